@@ -1,0 +1,71 @@
+// quilmo: a household account book. Usage:
+//   quilmo [data-folder]                 works on the data folder (default: the working directory)
+//   quilmo --seed-starter data-folder    writes a starter book into an empty data folder
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "entry/frmMain.h"
+#include "ledger/problems.h"
+#include "settings/starterbook_logic.h"
+
+namespace {
+
+bool enterFolder(const QString& folder) {
+  if (QDir::setCurrent(folder)) return true;
+  std::fprintf(stderr, "quilmo: cannot use the data folder %s\n", qPrintable(folder));
+  return false;
+}
+
+void chooseJapaneseFont() {
+  const QStringList families = QFontDatabase::families();
+  for (const QString& family : {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")}) {
+    if (families.contains(family)) {
+      QFont f(family);
+      f.setPointSize(10);
+      QApplication::setFont(f);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const QStringList args = [&] {
+    QStringList a;
+    for (int i = 1; i < argc; ++i) a.append(QString::fromLocal8Bit(argv[i]));
+    return a;
+  }();
+
+  if (args.value(0) == QStringLiteral("--seed-starter")) {
+    QCoreApplication core(argc, argv);
+    if (args.size() < 2 || !enterFolder(args[1])) return 2;
+    ledger::Problems problems;
+    const bool wrote = settings::seedStarterBook(problems);
+    if (!problems.empty()) {
+      std::fprintf(stderr, "quilmo: %s\n", qPrintable(problems.text()));
+      return 1;
+    }
+    if (wrote) std::printf("quilmo: wrote a starter book into %s\n", qPrintable(QDir::currentPath()));
+    return 0;
+  }
+
+  // The data folder is entered before anything else reads a file. (Options such as Qt's own
+  // "-platform" are left to QApplication.)
+  for (const QString& a : args) {
+    if (a.startsWith(QLatin1Char('-'))) continue;
+    if (!enterFolder(a)) return 2;
+    break;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("quilmo"));
+  chooseJapaneseFont();
+  frmMain w;
+  w.show();
+  return app.exec();
+}

@@ -1,0 +1,479 @@
+#include "entry/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "entry/startup_logic.h"
+#include "ledger/clock.h"
+#include "ledger/module.h"
+#include "ledger/numbers.h"
+#include "platform/flexgrid.h"
+#include "platform/messages.h"
+
+using namespace ledger;
+
+namespace {
+
+template <typename W, typename... Args>
+W* named(const char* name, Args&&... args) {
+  W* w = new W(std::forward<Args>(args)...);
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+QLabel* label(const char* name, const QString& text) { return named<QLabel>(name, text); }
+
+// A scroll bar whose top end is the larger value: Qt's vertical bar has its minimum at the top,
+// so the bar is inverted.
+QScrollBar* upScrollBar(const char* name, int low, int high) {
+  auto* bar = named<QScrollBar>(name, Qt::Vertical);
+  bar->setRange(low, high);
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  bar->setInvertedAppearance(true);
+  bar->setInvertedControls(true);
+  bar->setFixedSize(17, 26);
+  return bar;
+}
+
+QLineEdit* dateField(const char* name) {
+  auto* f = named<QLineEdit>(name);
+  f->setFixedWidth(34);
+  f->setAlignment(Qt::AlignCenter);
+  return f;
+}
+
+}  // namespace
+
+void frmMain::markProgramWindow(QWidget* w) { w->setProperty("quilmoWindow", true); }
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("QUILMO Ver 1.5"));
+  buildControls();
+  buildMenus();
+  setupDateNavigation();
+  setupEntry();
+  setupEditing();
+  setupReceipt();
+  load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("centralArea"));
+  setCentralWidget(central);
+
+  // Top row: the working date, today, the account and its balance.
+  nen = dateField("nen");
+  gatu = dateField("gatu");
+  nichi = dateField("nichi");
+  VScroll1 = upScrollBar("VScroll1", 1980, 2099);
+  VScroll2 = upScrollBar("VScroll2", 0, 13);
+  VScroll3 = upScrollBar("VScroll3", 0, 32);
+  ltuki = label("ltuki", QStringLiteral("年"));
+  Labelx = label("Labelx", QStringLiteral("月"));
+  Label3 = label("Label3", QStringLiteral("日"));
+  Label11 = label("Label11", QString());
+  Label9 = label("Label9", QStringLiteral("口座"));
+  Combo2 = named<QComboBox>("Combo2");
+  Combo2->setEditable(false);  // a list to choose from: no typed account that names no file
+  Combo2->setMinimumWidth(170);
+  Label12 = label("Label12", QStringLiteral("残高"));
+  zandaka = named<QLineEdit>("zandaka");
+  zandaka->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  zandaka->setFixedWidth(120);
+
+  auto* top = new QHBoxLayout;
+  for (auto [field, bar, cap] : {std::tuple{nen, VScroll1, ltuki}, std::tuple{gatu, VScroll2, Labelx},
+                                 std::tuple{nichi, VScroll3, Label3}}) {
+    top->addWidget(field);
+    top->addWidget(bar);
+    top->addWidget(cap);
+    top->addSpacing(6);
+  }
+  top->addSpacing(12);
+  top->addWidget(Label11);
+  top->addStretch(1);
+  top->addWidget(Label9);
+  top->addWidget(Combo2);
+  top->addSpacing(12);
+  top->addWidget(Label12);
+  top->addWidget(zandaka);
+
+  // Entry panel on the left.
+  Label7 = label("Label7", QStringLiteral("項目"));
+  Combo1 = named<QComboBox>("Combo1");
+  Combo1->setMinimumWidth(140);
+  Text3 = named<QLineEdit>("Text3");
+  Text3->setFixedWidth(34);
+  Label8 = label("Label8", QStringLiteral("品目"));
+  text4 = named<QLineEdit>("text4");
+  Command11 = named<QPushButton>("Command11", QStringLiteral("登録"));
+  Command11->hide();
+  List1 = named<QListWidget>("List1");
+  Label6 = label("Label6", QStringLiteral("金額"));
+  Text2 = named<QLineEdit>("Text2");
+  Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label2 = label("Label2", QString());
+  Label1 = label("Label1", QString());
+  combo3 = named<QComboBox>("combo3");
+  combo3->setEditable(false);
+  Label2->hide();
+  Label1->hide();
+  combo3->hide();
+  List3 = named<QListWidget>("List3");
+  List3->hide();
+  Command1 = named<QPushButton>("Command1", QStringLiteral("OK"));
+  Command1->hide();
+
+  auto* entry = new QGridLayout;
+  entry->addWidget(Label7, 0, 0);
+  entry->addWidget(Combo1, 0, 1);
+  entry->addWidget(Text3, 0, 2);
+  entry->addWidget(Label8, 1, 0);
+  entry->addWidget(text4, 1, 1);
+  entry->addWidget(Command11, 1, 2);
+  entry->addWidget(List1, 2, 1, 1, 2);
+  entry->addWidget(Label6, 3, 0);
+  entry->addWidget(Text2, 3, 1);
+  entry->addWidget(Command1, 3, 2);
+  entry->addWidget(Label2, 4, 0);
+  entry->addWidget(combo3, 4, 1);
+  entry->addWidget(Label1, 4, 2);
+  entry->addWidget(List3, 5, 1, 1, 2);
+  entry->setRowStretch(2, 3);
+  entry->setRowStretch(5, 2);
+  auto* entryBox = new QWidget;
+  entryBox->setLayout(entry);
+  entryBox->setFixedWidth(300);
+
+  // The month grid with its buttons, and the receipt panel laid over its left part.
+  MSFlexGrid1 = new platform::FlexGrid(6);
+  MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+  Label10 = label("Label10", QString());
+  Label10->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Command4 = named<QPushButton>("Command4", QStringLiteral("削除"));
+  Command3 = named<QPushButton>("Command3", QStringLiteral("ソート"));
+  Command2 = named<QPushButton>("Command2", QStringLiteral("レシートへ"));
+
+  Frame1 = named<QGroupBox>("Frame1", QStringLiteral("レシート入力"));
+  Frame1->setAutoFillBackground(true);
+  Label16 = label("Label16", QStringLiteral("項番,品名,金額"));
+  List4 = named<QListWidget>("List4");
+  Label13 = label("Label13", QStringLiteral("合計"));
+  Label14 = label("Label14", QString());
+  Label14->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label15 = label("Label15", QStringLiteral("金額調整"));
+  Label18 = label("Label18", QStringLiteral("調整したい行を選択"));
+  VScroll4 = named<QScrollBar>("VScroll4", Qt::Vertical);
+  VScroll4->setRange(-32767, 32767);
+  VScroll4->setSingleStep(1);
+  VScroll4->setPageStep(1);
+  VScroll4->setInvertedAppearance(true);
+  VScroll4->setInvertedControls(true);
+  VScroll4->setValue(32767);
+  VScroll4->setFixedWidth(17);
+  Command6 = named<QPushButton>("Command6", QStringLiteral("削除"));
+  Command7 = named<QPushButton>("Command7", QStringLiteral("全削除"));
+  Check1 = named<QCheckBox>("Check1", QStringLiteral("消費税付加"));
+  Check1->setChecked(true);
+  Text5 = named<QLineEdit>("Text5", QStringLiteral("5.0"));
+  Text5->setFixedWidth(50);
+  Label17 = label("Label17", QStringLiteral("％"));
+  Command5 = named<QPushButton>("Command5", QStringLiteral("一括処理"));
+
+  auto* receipt = new QGridLayout(Frame1);
+  receipt->addWidget(Label16, 0, 0, 1, 3);
+  receipt->addWidget(List4, 1, 0, 4, 2);
+  receipt->addWidget(Label15, 1, 2);
+  receipt->addWidget(VScroll4, 2, 2, 2, 1, Qt::AlignHCenter);
+  receipt->addWidget(Label18, 4, 2);
+  receipt->addWidget(Label13, 5, 0);
+  receipt->addWidget(Label14, 5, 1);
+  auto* tax = new QHBoxLayout;
+  tax->addWidget(Check1);
+  tax->addWidget(Text5);
+  tax->addWidget(Label17);
+  tax->addStretch(1);
+  receipt->addLayout(tax, 6, 0, 1, 3);
+  auto* receiptButtons = new QHBoxLayout;
+  receiptButtons->addWidget(Command6);
+  receiptButtons->addWidget(Command7);
+  receiptButtons->addStretch(1);
+  receiptButtons->addWidget(Command5);
+  receipt->addLayout(receiptButtons, 7, 0, 1, 3);
+  Frame1->setFixedWidth(380);
+  Frame1->hide();
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Command2);
+  buttons->addStretch(1);
+  buttons->addWidget(Label10);
+  buttons->addWidget(Command4);
+  buttons->addSpacing(12);
+  buttons->addWidget(Command3);
+
+  auto* gridArea = new QGridLayout;
+  gridArea->addWidget(MSFlexGrid1, 0, 0);
+  gridArea->addWidget(Frame1, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  gridArea->addLayout(buttons, 1, 0);
+
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(entryBox);
+  middle->addLayout(gridArea, 1);
+
+  auto* outer = new QVBoxLayout(central);
+  outer->addLayout(top);
+  outer->addLayout(middle, 1);
+  outer->addSpacing(22);  // room for text written onto the window's background
+
+  // The grid's overlay editors, shown over a clicked cell.
+  Combo4 = named<QComboBox>("Combo4", MSFlexGrid1->viewport());
+  Combo5 = named<QComboBox>("Combo5", MSFlexGrid1->viewport());
+  Text1 = named<QLineEdit>("Text1", MSFlexGrid1->viewport());
+  Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Combo4->hide();
+  Combo5->hide();
+  Text1->hide();
+
+  resize(1040, 660);
+}
+
+void frmMain::buildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+  mnuPrint = file->addAction(QStringLiteral("印刷(&P)..."));
+  mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
+  mnuPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  mnuPrint->setEnabled(false);  // the period report window is not part of this version yet
+  mnuExit = file->addAction(QStringLiteral("終了(&X)"));
+  mnuExit->setObjectName(QStringLiteral("mnuExit"));
+  connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  mnuDisp = view->addAction(QStringLiteral("表示"));
+  mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
+  mnuDisp->setEnabled(false);  // the budget and analysis window is not part of this version yet
+  mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
+  mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+  connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
+  mnuOptions->setEnabled(false);  // until the settings window is part of the program
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール"));
+  mnuIkkatu = tools->addAction(QStringLiteral("引去処理"));
+  mnuIkkatu->setObjectName(QStringLiteral("mnuIkkatu"));
+  mnuIkkatu->setEnabled(false);  // the recurring entries window is not part of this version yet
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+  mnuhlp = help->addAction(QStringLiteral("ヘルプ"));
+  mnuhlp->setObjectName(QStringLiteral("mnuhlp"));
+  connect(mnuhlp, &QAction::triggered, this, &frmMain::openHelp);
+  mnuhlp->setEnabled(false);
+  mnuHelpAbout = help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+  mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
+  connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::openAbout);
+  mnuHelpAbout->setEnabled(false);
+}
+
+void frmMain::load() {
+  ModuleValues& mv = moduleValues();
+  Label11->setText(entry::todayCaption());
+  mv.koza_max = 32;
+  mv.kyou_nen = todayYY();
+  mv.kyou_gatu = todayMM();
+
+  {
+    // Setting the date neither rebuilds the grid nor writes a balance file: the account
+    // selector is still empty, and the grid is first built at activation.
+    const QSignalBlocker b1(nen), b2(gatu), b3(nichi), b4(VScroll1), b5(VScroll2), b6(VScroll3);
+    nen->setText(todayYY());
+    VScroll1->setValue(today().year());
+    gatu->setText(todayMM());
+    VScroll2->setValue(today().month());
+    nichi->setText(todayDD());
+    VScroll3->setValue(today().day());
+  }
+
+  const int widths[] = {400, 1700, 1250, 400, 1250, 1250};
+  for (int c = 0; c < 6; ++c) MSFlexGrid1->setColWidthTwips(c, widths[c]);
+  MSFlexGrid1->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  MSFlexGrid1->setRows(2);
+  MSFlexGrid1->setRow(1);
+
+  Problems problems;
+  if (!entry::readBalanceFile(QStringLiteral("00"))) entry::firstRunSetup(problems);
+
+  const char* const headers[] = {"日", " 品目", " 支出", " 項目", " 収入", " 残高"};
+  for (int c = 0; c < 6; ++c) MSFlexGrid1->setTextMatrix(0, c, QString::fromUtf8(headers[c]));
+  KOZA = QStringLiteral("00");
+
+  if (!entry::cashMonthFileExists(nen->text(), gatu->text())) {
+    const double b = entry::readBalanceFile(QStringLiteral("00")).value_or(0.0);
+    MSFlexGrid1->addItem(QStringList{QString(), QStringLiteral("新規ﾌｧｲﾙ作成中"), QString(), QStringLiteral("1"),
+                                     zettaiti(b), zettaiti(b)}
+                             .join(QLatin1Char('\t')),
+                         1);
+    entry::newMonthSetup(nen->text(), gatu->text(), mv.koza_max, problems);
+  }
+  if (!problems.empty()) reportProblems(problems);
+}
+
+void frmMain::reportProblems(const Problems& problems) {
+  if (problems.empty()) return;
+  platform::message(this, problems.text(), true);
+}
+
+void frmMain::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  // The first showing is the first activation, whether or not the window system reports the
+  // window active (a bare X server without a window manager may not).
+  if (!activatedOnce_) activate();
+}
+
+void frmMain::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    // Coming back from another window of this program reloads the lists; coming back from
+    // another application leaves the selector and grid as the user left them.
+    if (!activatedOnce_ || leftForProgramWindow_) activate();
+    leftForProgramWindow_ = false;
+  } else {
+    QWidget* now = QApplication::activeWindow();
+    if (now && now != this && now->property("quilmoWindow").toBool()) leftForProgramWindow_ = true;
+  }
+}
+
+void frmMain::activate() {
+  activatedOnce_ = true;
+  kozaload();
+  kozaload3();
+
+  {
+    const QSignalBlocker block(Combo4);
+    Combo4->clear();
+    for (int d = 1; d <= 31; ++d) Combo4->addItem(twoDigits(d));
+  }
+
+  {
+    const QSignalBlocker b1(Combo1), b5(Combo5);
+    Combo1->clear();
+    Combo5->clear();
+    const auto names = entry::readCategoryNames();
+    if (!names) {
+      platform::endProgram(this, QStringLiteral("menuna.datがありません"));
+      return;
+    }
+    for (int n = 1; n <= names->size(); ++n) {
+      Combo1->addItem(names->at(n - 1));
+      if (n != 15 && n != 16) Combo5->addItem(names->at(n - 1));
+    }
+    Combo1->setCurrentIndex(-1);
+  }
+
+  if (const auto rate = entry::readTaxRate()) {
+    const QSignalBlocker block(Text5);
+    Text5->setText(*rate);
+  }
+  MSFlexGrid1->setRow(0);
+}
+
+void frmMain::kozaload() {
+  const QSignalBlocker b2(Combo2), b3(List3);
+  Combo2->clear();
+  List3->clear();
+  const auto names = entry::readAccountNames();
+  if (!names) {
+    platform::writeOnBackground(this, QStringLiteral("口座名.datがありません"));
+    return;
+  }
+  Combo2->addItem(QStringLiteral("現金"));
+  List3->addItem(QStringLiteral("現金"));
+  for (const QString& n : *names) {
+    Combo2->addItem(n);
+    List3->addItem(n);
+  }
+  selectAccount(0);
+}
+
+void frmMain::kozaload3() {
+  const QSignalBlocker block(combo3);
+  combo3->clear();
+  const auto names = entry::readPartnerNames();
+  if (!names) {
+    platform::endProgram(this, QStringLiteral("口座名.datがありません"));
+    return;
+  }
+  combo3->addItems(*names);
+  combo3->setCurrentIndex(-1);
+}
+
+void frmMain::selectAccount(int position) {
+  {
+    const QSignalBlocker block(Combo2);
+    Combo2->setCurrentIndex(position);
+  }
+  c2ck();
+}
+
+void frmMain::c2ck() {
+  Problems problems;
+  const QString account = twoDigits(Combo2->currentIndex());
+  const double v = entry::switchAccountBalance(account, problems);
+  zandaka->setText(zettaiti(v));
+  gridsakusei();
+  reportProblems(problems);
+}
+
+void frmMain::gridsakusei() {
+  KOZA = Combo2->currentIndex() < 0 ? QStringLiteral("-01") : twoDigits(Combo2->currentIndex());
+  const entry::MonthGrid grid = entry::buildMonthGrid(KOZA, nen->text(), gatu->text());
+
+  MSFlexGrid1->setUpdatesEnabled(false);
+  MSFlexGrid1->setRows(1);
+  for (int r = 0; r < grid.rows.size(); ++r) MSFlexGrid1->addItem(grid.rows[r].join(QLatin1Char('\t')), r + 1);
+  MSFlexGrid1->setUpdatesEnabled(true);
+  gridKind_ = grid.kind;
+
+  if (grid.kind == entry::MonthGrid::Kind::Entries) zandaka->setText(zettaiti(grid.balance));
+  if (entry::shouldSaveBalance(grid, nen->text(), gatu->text())) {
+    Problems problems;
+    entry::saveShownBalance(KOZA, zandaka->text(), problems);
+    reportProblems(problems);
+  }
+}
+
+void frmMain::mousePressEvent(QMouseEvent* e) {
+  QMainWindow::mousePressEvent(e);
+  backgroundClicked();
+}
+
+void frmMain::backgroundClicked() {
+  List3->hide();
+  Combo5->hide();
+  Text1->hide();
+  Combo4->hide();
+  Frame1->hide();
+}
+
+// The settings, help and version windows are added with the settings window.
+void frmMain::openOptions() {}
+void frmMain::openHelp() {}
+void frmMain::openAbout() {}

@@ -1,0 +1,162 @@
+#pragma once
+// The main window: the daily entry window with the working date, the month grid of one
+// account, the entry panel, the grid editors and the receipt panel.
+//
+// The window is thin: its handlers read the controls, call the window-free functions of
+// entry/*_logic.h and ledger/, and show what comes back. The handlers are spread over
+// frmMain.cpp (load, activation, grid, menus), frmMain_dates.cpp (date navigation),
+// frmMain_entry.cpp (pickers and new entries), frmMain_edit.cpp (editing, deleting, sorting)
+// and frmMain_receipt.cpp (receipt panel).
+#include <QMainWindow>
+#include <QPointer>
+
+#include "entry/monthgrid_logic.h"
+#include "ledger/problems.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollBar;
+
+namespace platform {
+class FlexGrid;
+}
+
+class frmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frmMain(QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // Runs the activation as when the user returns to this window from another window of the
+  // program (reload the lists, show cash). Called by the window itself; public for tests.
+  void activate();
+
+  // gridsakusei: rebuilds the grid and the balance box for the selected account and the shown
+  // month, and saves the balance file while that month is this month.
+  void gridsakusei();
+  // c2ck: the account switch: shows the selected account's balance file and rebuilds the grid.
+  void c2ck();
+  // kozaload: fills the account selector and the account list from the account list file.
+  void kozaload();
+  // kozaload3: fills the transfer partner selector; ends the program without an account list.
+  void kozaload3();
+
+  // The two-digit number of the account the window last showed or wrote.
+  QString KOZA;
+  // What the grid shows now (entries, "dataなし", or rows above an unreadable line).
+  entry::MonthGrid::Kind gridKind() const { return gridKind_; }
+
+  // Marks a window of this program, so that coming back from it counts as an activation.
+  static void markProgramWindow(QWidget* w);
+
+ protected:
+  void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  void buildControls();
+  void buildMenus();
+  void load();
+  // Shows the problems an operation met (a file not written, a line not read), if any.
+  void reportProblems(const ledger::Problems& problems);
+  // Selects an account position in Combo2 and runs the account switch once.
+  void selectAccount(int position);
+  void backgroundClicked();
+
+ public:
+  // Controls, named as their objectName.
+  QLineEdit* nen = nullptr;
+  QLineEdit* gatu = nullptr;
+  QLineEdit* nichi = nullptr;
+  QScrollBar* VScroll1 = nullptr;
+  QScrollBar* VScroll2 = nullptr;
+  QScrollBar* VScroll3 = nullptr;
+  QLabel* ltuki = nullptr;
+  QLabel* Labelx = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label9 = nullptr;
+  QComboBox* Combo2 = nullptr;
+  QLabel* Label12 = nullptr;
+  QLineEdit* zandaka = nullptr;
+  platform::FlexGrid* MSFlexGrid1 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLineEdit* Text2 = nullptr;
+  QLabel* Label7 = nullptr;
+  QComboBox* Combo1 = nullptr;
+  QLineEdit* Text3 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLineEdit* text4 = nullptr;
+  QListWidget* List1 = nullptr;
+  QListWidget* List3 = nullptr;
+  QComboBox* combo3 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* Command11 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QComboBox* Combo4 = nullptr;
+  QComboBox* Combo5 = nullptr;
+  QLineEdit* Text1 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QLabel* Label10 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QLabel* Label16 = nullptr;
+  QListWidget* List4 = nullptr;
+  QLabel* Label13 = nullptr;
+  QLabel* Label14 = nullptr;
+  QLabel* Label15 = nullptr;
+  QLabel* Label18 = nullptr;
+  QScrollBar* VScroll4 = nullptr;
+  QPushButton* Command6 = nullptr;
+  QPushButton* Command7 = nullptr;
+  QCheckBox* Check1 = nullptr;
+  QLineEdit* Text5 = nullptr;
+  QLabel* Label17 = nullptr;
+  QPushButton* Command5 = nullptr;
+
+  // Menu items.
+  QAction* mnuPrint = nullptr;
+  QAction* mnuExit = nullptr;
+  QAction* mnuDisp = nullptr;
+  QAction* mnuOptions = nullptr;
+  QAction* mnuIkkatu = nullptr;
+  QAction* mnuhlp = nullptr;
+  QAction* mnuHelpAbout = nullptr;
+
+ private:
+  entry::MonthGrid::Kind gridKind_ = entry::MonthGrid::Kind::NoData;
+  bool activatedOnce_ = false;
+  bool leftForProgramWindow_ = false;
+  bool selectingAccount_ = false;
+
+  // ---- Date navigation (frmMain_dates.cpp) ----
+ private:
+  void setupDateNavigation();
+
+  // ---- Category and product pickers, new entry (frmMain_entry.cpp) ----
+ private:
+  void setupEntry();
+
+  // ---- Editing, deleting and sorting lines (frmMain_edit.cpp) ----
+ private:
+  void setupEditing();
+
+  // ---- Receipt panel (frmMain_receipt.cpp) ----
+ private:
+  void setupReceipt();
+
+  // ---- Settings, help and version windows (frmMain.cpp) ----
+ private:
+  void openOptions();
+  void openHelp();
+  void openAbout();
+};

@@ -1,0 +1,83 @@
+#include "entry/monthgrid_logic.h"
+
+#include "entry/startup_logic.h"
+#include "ledger/clock.h"
+#include "ledger/datastore.h"
+#include "ledger/fieldreader.h"
+#include "ledger/ledgerfiles.h"
+#include "ledger/numbers.h"
+
+using namespace ledger;
+
+namespace entry {
+
+GridRow noDataRow() {
+  return {QStringLiteral("dataなし"), QStringLiteral(" "), QString(), QString(), QString(), QString()};
+}
+
+GridRow unreadableMarkerRow() {
+  return {QStringLiteral("読込ｴﾗｰ"), QStringLiteral("この月のファイルに読めない行があります"), QString(), QString(),
+          QString(), QString()};
+}
+
+MonthGrid buildMonthGrid(const QString& account, const QString& nen, const QString& gatu) {
+  MonthGrid grid;
+  const auto name = monthFileName(account, nen, gatu);
+  if (!name) {
+    grid.rows = {noDataRow()};
+    return grid;
+  }
+  const LedgerRead read = readLedger(*name);
+  grid.error = read.error;
+  if (read.entries.isEmpty()) {
+    grid.rows = {noDataRow()};
+    return grid;
+  }
+  double b = 0;
+  QList<GridRow> inFileOrder;
+  inFileOrder.reserve(read.entries.size());
+  for (const LedgerEntry& e : read.entries) {
+    const double a = numberReading(e.f3);
+    const QString day = e.f1.mid(2, 2);
+    const QString product = e.f1.mid(4);
+    if (isIncomeCategory(e.f2)) {
+      b += a;
+      inFileOrder.append({day, product, QString(), e.f2, e.f3, zettaiti(b)});
+    } else {
+      b -= a;
+      inFileOrder.append({day, product, e.f3, e.f2, QString(), zettaiti(b)});
+    }
+  }
+  for (auto it = inFileOrder.crbegin(); it != inFileOrder.crend(); ++it) grid.rows.append(*it);
+  if (read.complete) {
+    grid.kind = MonthGrid::Kind::Entries;
+    grid.balance = b;
+  } else {
+    grid.kind = MonthGrid::Kind::Partial;
+    grid.rows.prepend(unreadableMarkerRow());
+  }
+  return grid;
+}
+
+bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString& gatu) {
+  return grid.kind == MonthGrid::Kind::Entries && nen == todayYY() && gatu == todayMM();
+}
+
+bool saveShownBalance(const QString& account, const QString& zandakaText, Problems& problems) {
+  const auto name = balanceFileName(account);
+  if (!name) return false;
+  const WriteResult w = writeLines(*name, {zandakaText});
+  if (!w) problems.add(w.error);
+  return w.ok;
+}
+
+double switchAccountBalance(const QString& account, Problems& problems) {
+  if (const auto v = readBalanceFile(account)) return *v;
+  if (const auto name = balanceFileName(account)) {
+    const WriteResult w = writeLines(*name, {printForm(0)});
+    if (!w) problems.add(w.error);
+  }
+  return 0.0;
+}
+
+}  // namespace entry

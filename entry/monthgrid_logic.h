@@ -1,0 +1,46 @@
+#pragma once
+// The rows of the month grid and the balance shown with them.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "ledger/problems.h"
+
+namespace entry {
+
+// The cells of one grid row: day, product, spending, category, income, running balance.
+using GridRow = QStringList;
+
+// What the grid shows for one account and month.
+struct MonthGrid {
+  enum class Kind {
+    Entries,  // every line of the file read; rows 1..n map to file lines n..1
+    NoData,   // no file, an unreadable file, or a file without entries: the row "dataなし"
+    Partial,  // an unreadable line part-way: the rows read, under a marker row
+  };
+  Kind kind = Kind::NoData;
+  QList<GridRow> rows;  // rows 1.. in display order (row 1 first)
+  double balance = 0;   // the month net (Entries only)
+  QString error;        // why the file could not be read fully
+};
+
+// Builds the grid rows of the account's month file YY/MM.
+MonthGrid buildMonthGrid(const QString& account, const QString& nen, const QString& gatu);
+
+// The row shown when a month has no readable entries.
+GridRow noDataRow();
+// The marker row shown above the rows read from a file with an unreadable line.
+GridRow unreadableMarkerRow();
+
+// Whether the grid's balance should be saved into the balance file: only for a fully read
+// month with entries that is this month by the clock.
+bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString& gatu);
+
+// Writes the balance file "Z" + account holding the balance box's text.
+bool saveShownBalance(const QString& account, const QString& zandakaText, ledger::Problems& problems);
+
+// The account switch's reading of the balance file: its value, and whether it had to be created
+// (a missing or unreadable file is created holding 0).
+double switchAccountBalance(const QString& account, ledger::Problems& problems);
+
+}  // namespace entry

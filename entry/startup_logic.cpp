@@ -1,0 +1,97 @@
+#include "entry/startup_logic.h"
+
+#include "ledger/clock.h"
+#include "ledger/datastore.h"
+#include "ledger/fieldreader.h"
+#include "ledger/ledgerfiles.h"
+#include "ledger/numbers.h"
+
+using namespace ledger;
+
+namespace entry {
+
+std::optional<double> readBalanceFile(const QString& account) {
+  const auto name = balanceFileName(account);
+  if (!name) return std::nullopt;
+  const FileText ft = readText(*name);
+  if (!ft.ok) return std::nullopt;
+  const QStringList fields = readFields(ft.text);
+  if (fields.isEmpty()) return std::nullopt;  // an empty file has no first field to read
+  return numberReading(fields.first());
+}
+
+bool firstRunSetup(Problems& problems) {
+  const FileLines accounts = readLines(kAccountListFile);
+  if (!accounts.ok) return false;
+  auto writeZero = [&](const QString& account) {
+    if (readBalanceFile(account)) return;
+    const WriteResult w = writeLines(*balanceFileName(account), {printForm(0)});
+    if (!w) problems.add(w.error);
+  };
+  writeZero(QStringLiteral("00"));
+  for (int n = 1; n <= accounts.lines.size() && n <= 99; ++n) writeZero(twoDigits(n));
+  return true;
+}
+
+bool cashMonthFileExists(const QString& nen, const QString& gatu) {
+  const auto name = monthFileName(QStringLiteral("00"), nen, gatu, Ext::Upper);
+  return name && fileExists(*name);
+}
+
+double newMonthSetup(const QString& nen, const QString& gatu, int kozaMax, Problems& problems) {
+  auto writeCarry = [&](const QString& account, double balance) {
+    const auto name = monthFileName(account, nen, gatu, Ext::Upper);
+    if (!name || fileExists(*name)) return;  // an existing month keeps its entries
+    const WriteResult w = writeLines(*name, {carryOverLine(gatu, zettaiti(balance))});
+    if (!w) problems.add(w.error);
+  };
+  const double cash = readBalanceFile(QStringLiteral("00")).value_or(0.0);
+  writeCarry(QStringLiteral("00"), cash);
+  for (int n = 1; n <= kozaMax; ++n) {
+    const QString account = twoDigits(n);
+    if (const auto v = readBalanceFile(account)) writeCarry(account, *v);
+  }
+  return cash;
+}
+
+std::optional<QStringList> readAccountNames() {
+  const FileLines f = readLines(kAccountListFile);
+  if (!f.ok) return std::nullopt;
+  return f.lines;
+}
+
+std::optional<QStringList> readPartnerNames() {
+  const FileText f = readText(kAccountListFile);
+  if (!f.ok) return std::nullopt;
+  QStringList names{QStringLiteral("現金")};
+  names += readFields(f.text);
+  return names;
+}
+
+std::optional<QStringList> readCategoryNames() {
+  const FileLines f = readLines(kMenuFile);
+  if (!f.ok) return std::nullopt;
+  QStringList names;
+  for (const QString& line : f.lines) {
+    const qsizetype comma = line.indexOf(QLatin1Char(','));
+    if (comma < 0) return std::nullopt;
+    names.append(line.left(comma));
+  }
+  return names;
+}
+
+std::optional<QString> readTaxRate() {
+  const FileText f = readText(kTaxRateFile);
+  if (!f.ok || f.text.isEmpty()) return std::nullopt;
+  return firstField(f.text);
+}
+
+QString todayCaption() {
+  static const char* const youbi[] = {"日", "月", "火", "水", "木", "金", "土"};
+  const QDate d = today();
+  const int weekday = d.dayOfWeek() % 7;  // Qt: Monday 1 .. Sunday 7; here Sunday first
+  return d.toString(QStringLiteral("yy/MM/dd")) + QStringLiteral(" (") + QString::fromUtf8(youbi[weekday]) +
+         QStringLiteral(")");
+}
+
+}  // namespace entry

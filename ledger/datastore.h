@@ -1,0 +1,86 @@
+#pragma once
+// The one unit through which every data file is read and written.
+//
+// Files live in the working directory under bare names. Contents are CP932 with CR LF line
+// ends. Names match without regard to ASCII letter case: an existing "G002405.D20" is the file
+// asked for as "G002405.d20". Every write replaces the file atomically, so a failed write leaves
+// the old file whole; text that CP932 cannot hold is refused before anything is written.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace ledger {
+
+// The outcome of reading a file.
+struct FileText {
+  bool exists = false;  // a file of that name (any letter case) was found
+  bool ok = false;      // it was read and decoded without error
+  QString text;         // the decoded content (only when ok)
+  QString error;        // why it could not be read (a message for the user)
+};
+
+// The outcome of writing a file.
+struct WriteResult {
+  bool ok = true;
+  QString error;  // names the file and the reason, for the user
+  explicit operator bool() const { return ok; }
+};
+
+// The name of the existing file that matches `name` without regard to letter case, or `name`
+// itself when there is none. The directory is listed only when its contents have changed.
+QString resolveName(const QString& name);
+
+// Whether a file of that name exists (any letter case).
+bool fileExists(const QString& name);
+
+// Reads and decodes a whole file. Bytes that are not CP932 make the read fail.
+FileText readText(const QString& name);
+
+// Splits a text into lines at CR LF (or a lone CR or LF); a final line end adds no empty line.
+QStringList splitLines(const QString& text);
+
+// Reads a file as lines. ok is false when it is missing or unreadable.
+struct FileLines {
+  bool exists = false;
+  bool ok = false;
+  QStringList lines;
+  QString error;
+};
+FileLines readLines(const QString& name);
+
+// Replaces the file with `text` encoded as CP932, atomically. The file keeps the letter case of
+// an existing file's name; a new file gets `name` as given.
+WriteResult writeText(const QString& name, const QString& text);
+
+// Replaces the file with the lines, each followed by CR LF.
+WriteResult writeLines(const QString& name, const QStringList& lines);
+
+// Adds the lines, each followed by CR LF, at the end of the file (created when missing). The
+// whole file is replaced in one step, so the lines go in together or not at all.
+WriteResult appendLines(const QString& name, const QStringList& lines);
+
+// Removes the file when it exists; a missing file is not an error.
+bool removeFile(const QString& name);
+
+// The names of the files in the working directory that `accept` takes (one listing at most).
+QStringList listNames(const std::function<bool(const QString&)>& accept);
+
+// CP932 encoding and decoding of whole texts.
+bool encodeCp932(const QString& text, QByteArray* out);
+bool decodeCp932(const QByteArray& bytes, QString* out);
+
+// The first character of `text` that CP932 cannot hold, or an empty string when all can.
+QString firstUnencodable(const QString& text);
+
+// File names of the store.
+inline const QString kAccountListFile = QStringLiteral("口座名.dat");
+inline const QString kMenuFile = QStringLiteral("menuna.dat");
+inline const QString kScratchFile = QStringLiteral("file.tmp");
+inline const QString kBudgetFile = QStringLiteral("yosan.d20");
+inline const QString kTaxRateFile = QStringLiteral("shohizei.txt");
+inline const QString kRecurringFile = QStringLiteral("ikaktu.txt");
+inline const QString kTotalsFile = QStringLiteral("全合計.dat");
+inline const QString kHelpFile = QStringLiteral("quilmo15.hlp");
+
+}  // namespace ledger

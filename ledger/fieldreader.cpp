@@ -1,0 +1,110 @@
+#include "ledger/fieldreader.h"
+
+#include "ledger/datastore.h"
+#include "ledger/numbers.h"
+
+namespace ledger {
+
+QStringList readFields(const QString& text) {
+  QStringList fields;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  auto isLineEnd = [&](qsizetype k) { return text[k] == QLatin1Char('\r') || text[k] == QLatin1Char('\n'); };
+  auto skipLineEnd = [&]() {
+    if (i < n && text[i] == QLatin1Char('\r')) ++i;
+    if (i < n && text[i] == QLatin1Char('\n')) ++i;
+  };
+
+  while (i < n) {
+    // A field begins after any blanks.
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    if (i >= n) break;
+    // A line that holds nothing (or only blanks) carries no field. (An empty field after a
+    // comma at a line's end is taken where the comma is consumed, below.)
+    if (isLineEnd(i)) {
+      skipLineEnd();
+      continue;
+    }
+    QString field;
+    if (text[i] == QLatin1Char('"')) {
+      const qsizetype close = text.indexOf(QLatin1Char('"'), i + 1);
+      if (close < 0) {
+        field = text.mid(i + 1);
+        i = n;
+      } else {
+        field = text.mid(i + 1, close - i - 1);
+        i = close + 1;
+      }
+      // Whatever follows the closing quote up to the comma or line end is passed over.
+      while (i < n && text[i] != QLatin1Char(',') && !isLineEnd(i)) ++i;
+    } else {
+      const qsizetype begin = i;
+      while (i < n && text[i] != QLatin1Char(',') && !isLineEnd(i)) ++i;
+      field = text.mid(begin, i - begin);
+    }
+    fields.append(field);
+    if (i < n && text[i] == QLatin1Char(',')) {
+      ++i;
+      // A comma at the end of a line (or of the text) is followed by an empty field.
+      qsizetype k = i;
+      while (k < n && (text[k] == QLatin1Char(' ') || text[k] == QLatin1Char('\t'))) ++k;
+      if (k >= n || isLineEnd(k)) {
+        fields.append(QString());
+        i = k;
+        skipLineEnd();
+      }
+    } else {
+      skipLineEnd();
+    }
+  }
+  return fields;
+}
+
+QString firstField(const QString& text) {
+  const QStringList fields = readFields(splitLines(text).value(0));
+  return fields.value(0);
+}
+
+LedgerRead entriesFromText(const QString& text) {
+  LedgerRead result;
+  result.exists = true;
+  const QStringList fields = readFields(text);
+  const qsizetype whole = fields.size() / 3;
+  result.entries.reserve(whole);
+  for (qsizetype e = 0; e < whole; ++e)
+    result.entries.append(LedgerEntry{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
+  result.complete = fields.size() % 3 == 0;
+  if (!result.complete)
+    result.error = QStringLiteral("項目数が合わない行があります（品目の「,」など）");
+  return result;
+}
+
+LedgerRead readLedger(const QString& fileName) {
+  const FileText ft = readText(fileName);
+  if (!ft.ok) {
+    LedgerRead result;
+    result.exists = ft.exists;
+    result.error = ft.error;
+    return result;
+  }
+  LedgerRead result = entriesFromText(ft.text);
+  if (!result.complete)
+    result.error = QStringLiteral("%1 に読めない行があります（項目数が合いません）").arg(resolveName(fileName));
+  return result;
+}
+
+bool isIncomeCategory(const QString& categoryText) {
+  const double c = numberReading(categoryText);
+  return c == 1.0 || c == 16.0;
+}
+
+double monthNet(const QList<LedgerEntry>& entries) {
+  double sum = 0.0;
+  for (const LedgerEntry& e : entries) {
+    const double a = numberReading(e.f3);
+    sum += isIncomeCategory(e.f2) ? a : -a;
+  }
+  return sum;
+}
+
+}  // namespace ledger

@@ -1,0 +1,93 @@
+#include "platform/flexgrid.h"
+
+#include <QHeaderView>
+
+namespace platform {
+
+FlexGrid::FlexGrid(int cols, QWidget* parent) : QTableWidget(0, cols, parent), cols_(cols) {
+  for (int c = 0; c < cols; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+  verticalHeader()->setVisible(false);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  horizontalHeader()->setHighlightSections(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setAlternatingRowColors(true);
+  connect(this, &QTableWidget::cellPressed, this, [this](int r, int c) {
+    const QRect rect = visualItemRect(item(r, c));
+    const int yPixels = rect.top() + horizontalHeader()->height();
+    emit cellMouseDown(r + 1, c, yPixels * 1440 / qMax(1, logicalDpiY()));
+  });
+  connect(this, &QTableWidget::cellClicked, this, [this](int r, int c) { emit cellClick(r + 1, c); });
+}
+
+int FlexGrid::rows() const { return rowCount() + 1; }
+
+void FlexGrid::setRows(int n) {
+  const int body = qMax(0, n - 1);
+  setRowCount(body);
+  for (int r = 0; r < body; ++r)
+    for (int c = 0; c < cols_; ++c)
+      if (!item(r, c)) setItem(r, c, new QTableWidgetItem(QString()));
+}
+
+void FlexGrid::addItem(const QString& tabText, int index) {
+  const int at = qBound(0, index - 1, rowCount());
+  insertRow(at);
+  const QStringList cells = tabText.split(QLatin1Char('\t'));
+  for (int c = 0; c < cols_; ++c) setItem(at, c, new QTableWidgetItem(cells.value(c)));
+}
+
+void FlexGrid::removeItem(int index) {
+  if (index >= 1 && index - 1 < rowCount()) removeRow(index - 1);
+}
+
+QString FlexGrid::textMatrix(int row, int col) const {
+  if (row == 0) {
+    const QTableWidgetItem* h = horizontalHeaderItem(col);
+    return h ? h->text() : QString();
+  }
+  const QTableWidgetItem* it = item(row - 1, col);
+  return it ? it->text() : QString();
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
+  if (row == 0) {
+    horizontalHeaderItem(col)->setText(text);
+    return;
+  }
+  if (row - 1 >= rowCount() || col >= cols_) return;
+  QTableWidgetItem* it = item(row - 1, col);
+  if (!it) setItem(row - 1, col, new QTableWidgetItem(text));
+  else it->setText(text);
+}
+
+int FlexGrid::row() const { return currentRow() < 0 ? 0 : currentRow() + 1; }
+
+int FlexGrid::col() const { return qMax(0, currentColumn()); }
+
+void FlexGrid::setRow(int row) {
+  if (row <= 0 || row - 1 >= rowCount()) {
+    setCurrentCell(-1, currentColumn() < 0 ? 0 : currentColumn());
+    clearSelection();
+    return;
+  }
+  setCurrentCell(row - 1, qMax(0, currentColumn()));
+}
+
+void FlexGrid::setCol(int col) {
+  if (currentRow() >= 0) setCurrentCell(currentRow(), col);
+}
+
+void FlexGrid::setColWidthTwips(int col, int twips) {
+  setColumnWidth(col, twips * logicalDpiX() / 1440);
+}
+
+QRect FlexGrid::cellRect(int row, int col) const {
+  if (row <= 0) return QRect();
+  QRect r = visualRect(model()->index(row - 1, col));
+  r.translate(viewport()->pos());
+  return r;
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// Shared test support: every test runs in its own temporary working directory with a fixed
+// today, builds the data files it needs with their exact bytes, and records the messages the
+// program would show instead of opening dialogs.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class DataDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Sets today's date for the program.
+  void setToday(int year, int month, int day);
+
+  // Writes a file with exactly these bytes.
+  void writeBytes(const QString& name, const QByteArray& bytes);
+  // Writes a file from UTF-8 source text encoded as CP932, exactly as given (line ends included).
+  void writeCp932(const QString& name, const QString& text);
+  // Writes lines encoded as CP932, each followed by CR LF.
+  void writeLinesCrLf(const QString& name, const QStringList& lines);
+  // The bytes of a file (empty when missing).
+  QByteArray bytesOf(const QString& name) const;
+  // The file decoded from CP932.
+  QString textOf(const QString& name) const;
+  // The CP932 bytes of lines each followed by CR LF: what a whole file should hold.
+  static QByteArray crlf(const QStringList& lines);
+  bool exists(const QString& name) const;
+  // The file names in the working directory, sorted.
+  QStringList fileNames() const;
+
+  QStringList messages;        // message boxes shown
+  int beeps = 0;               // beeps sounded
+  QStringList endedWith;       // messages with which the program would have ended
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString previousDir_;
+};
