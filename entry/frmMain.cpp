@@ -67,6 +67,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("QUILMO Ver 1.5"));
   buildControls();
   buildMenus();
+  // A click on an account in the selector switches the window to that account.
+  connect(Combo2, &QComboBox::activated, this, [this] { c2ck(); });
   setupDateNavigation();
   setupEntry();
   setupEditing();

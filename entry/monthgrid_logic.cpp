@@ -29,14 +29,17 @@ MonthGrid buildMonthGrid(const QString& account, const QString& nen, const QStri
   }
   const LedgerRead read = readLedger(*name);
   grid.error = read.error;
-  if (read.entries.isEmpty()) {
+  if (!read.exists || (read.complete && read.entries.isEmpty())) {
     grid.rows = {noDataRow()};
     return grid;
   }
+  // With an unreadable line part-way, only the lines before it are shown: the entries after it
+  // are shifted and would show wrong cells.
+  const QList<LedgerEntry> shown = read.complete ? read.entries : read.entries.first(read.wellFormedEntries);
   double b = 0;
   QList<GridRow> inFileOrder;
-  inFileOrder.reserve(read.entries.size());
-  for (const LedgerEntry& e : read.entries) {
+  inFileOrder.reserve(shown.size());
+  for (const LedgerEntry& e : shown) {
     const double a = numberReading(e.f3);
     const QString day = e.f1.mid(2, 2);
     const QString product = e.f1.mid(4);

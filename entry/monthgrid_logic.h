@@ -15,8 +15,9 @@ using GridRow = QStringList;
 struct MonthGrid {
   enum class Kind {
     Entries,  // every line of the file read; rows 1..n map to file lines n..1
-    NoData,   // no file, an unreadable file, or a file without entries: the row "dataなし"
-    Partial,  // an unreadable line part-way: the rows read, under a marker row
+    NoData,   // no file, or a file without entries: the row "dataなし"
+    Partial,  // a file that cannot be read to its end: the lines before the first unreadable
+              // one, under a marker row (so rows no longer map to file lines)
   };
   Kind kind = Kind::NoData;
   QList<GridRow> rows;  // rows 1.. in display order (row 1 first)

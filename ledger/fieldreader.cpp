@@ -74,6 +74,17 @@ LedgerRead entriesFromText(const QString& text) {
   for (qsizetype e = 0; e < whole; ++e)
     result.entries.append(LedgerEntry{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
   result.complete = fields.size() % 3 == 0;
+  if (result.complete) {
+    result.wellFormedEntries = whole;
+  } else {
+    for (const QString& line : splitLines(text)) {
+      const qsizetype count = readFields(line).size();
+      if (count == 0) continue;
+      if (count != 3) break;
+      ++result.wellFormedEntries;
+    }
+    result.wellFormedEntries = qMin(result.wellFormedEntries, whole);
+  }
   if (!result.complete)
     result.error = QStringLiteral("項目数が合わない行があります（品目の「,」など）");
   return result;

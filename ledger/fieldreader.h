@@ -29,6 +29,9 @@ struct LedgerRead {
   bool exists = false;    // the file was found
   bool complete = false;  // read to its end without failure
   QList<LedgerEntry> entries;  // the entries read before any failure
+  // How many of the entries come from lines of exactly three fields before the first line that
+  // has another count: the entries that can be trusted when the file fails to read fully.
+  qsizetype wellFormedEntries = 0;
   QString error;          // why reading failed, for the user
 };
 

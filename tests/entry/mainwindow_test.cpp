@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "common/testsupport.h"
+#include "entry/frmMain.h"
+#include "platform/flexgrid.h"
+#include "platform/messages.h"
+
+class MainWindowTest : public DataDirTest {
+ protected:
+  void writeBook() {
+    writeLinesCrLf("口座名.dat", {"銀行", "カード"});
+    QStringList menu{"収入,給料"};
+    for (int n = 2; n <= 14; ++n) menu.append(QStringLiteral("費目%1,a,b").arg(n));
+    menu += QStringList{"振替出,振替", "振替入,振替"};
+    writeLinesCrLf("menuna.dat", menu);
+  }
+  static QStringList items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out.append(box->itemText(i));
+    return out;
+  }
+  static QStringList row(platform::FlexGrid* g, int r) {
+    QStringList out;
+    for (int c = 0; c < 6; ++c) out.append(g->textMatrix(r, c));
+    return out;
+  }
+};
+
+TEST_F(MainWindowTest, FirstStartSetsUpTheFilesAndShowsCash) {
+  writeBook();
+  frmMain w;
+  w.activate();
+  EXPECT_EQ(w.windowTitle(), "QUILMO Ver 1.5");
+  EXPECT_EQ(w.nen->text(), "24");
+  EXPECT_EQ(w.gatu->text(), "05");
+  EXPECT_EQ(w.nichi->text(), "15");
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 0 "}));
+  EXPECT_EQ(bytesOf("Z02"), crlf({" 0 "}));
+  for (const char* name : {"G002405.D20", "G012405.D20", "G022405.D20"})
+    EXPECT_EQ(bytesOf(name), crlf({"0501繰越,1,0"})) << name;
+  // Showing this month of cash wrote its balance file from the grid, in the plain form.
+  EXPECT_EQ(bytesOf("Z00"), crlf({"0"}));
+  EXPECT_EQ(items(w.Combo2), (QStringList{"現金", "銀行", "カード"}));
+  EXPECT_EQ(w.Combo2->currentIndex(), 0);
+  EXPECT_EQ(w.MSFlexGrid1->rows(), 2);
+  EXPECT_EQ(row(w.MSFlexGrid1, 0), (QStringList{"日", " 品目", " 支出", " 項目", " 収入", " 残高"}));
+  EXPECT_EQ(row(w.MSFlexGrid1, 1), (QStringList{"01", "繰越", "", "1", "0", "0"}));
+  EXPECT_EQ(w.zandaka->text(), "0");
+  EXPECT_EQ(w.KOZA, "00");
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, AStartInAMonthThatExistsChangesNoFile) {
+  writeBook();
+  writeLinesCrLf("Z00", {" 802 "});
+  writeLinesCrLf("Z01", {" 0 "});
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198"});
+  setToday(2024, 6, 3);  // shown month is June: no file, nothing written
+  {
+    frmMain w;
+    w.activate();
+  }
+  // The start in June made June's files; May is untouched.
+  EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0503パン,3, 198"}));
+  EXPECT_EQ(bytesOf("G002406.D20"), crlf({"0601繰越,1,802"}));
+  EXPECT_EQ(bytesOf("G012406.D20"), crlf({"0601繰越,1,0"}));
+  const QStringList before = fileNames();
+  const QByteArray z00 = bytesOf("Z00");
+  {
+    frmMain again;
+    again.activate();
+  }
+  EXPECT_EQ(fileNames(), before);
+  EXPECT_EQ(bytesOf("Z00"), z00);
+}
+
+TEST_F(MainWindowTest, ListsAreFilledOnceAtEveryActivation) {
+  writeBook();
+  frmMain w;
+  w.activate();
+  w.activate();
+  w.activate();
+  QStringList days;
+  for (int d = 1; d <= 31; ++d) days.append(QString::asprintf("%02d", d));
+  EXPECT_EQ(items(w.Combo4), days);
+  EXPECT_EQ(w.Combo1->count(), 16);
+  EXPECT_EQ(w.Combo5->count(), 14);
+  EXPECT_FALSE(items(w.Combo5).contains("振替出"));
+  EXPECT_FALSE(items(w.Combo5).contains("振替入"));
+  EXPECT_EQ(items(w.combo3), (QStringList{"現金", "銀行", "カード"}));
+  EXPECT_EQ(w.List3->count(), 3);
+}
+
+TEST_F(MainWindowTest, ChoosingAnotherAccountShowsItsMonth) {
+  writeBook();
+  writeLinesCrLf("Z00", {" 0 "});
+  writeLinesCrLf("Z01", {" 700 "});
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,0"});
+  writeLinesCrLf("G012405.D20", {"0501繰越,1,1000", "0503パン,3, 198", "0504本,3, 102"});
+  frmMain w;
+  w.activate();
+  w.Combo2->setCurrentIndex(1);
+  emit w.Combo2->activated(1);
+  EXPECT_EQ(w.KOZA, "01");
+  EXPECT_EQ(w.MSFlexGrid1->rows(), 4);
+  EXPECT_EQ(row(w.MSFlexGrid1, 1), (QStringList{"04", "本", "102", "3", "", "700"}));
+  EXPECT_EQ(row(w.MSFlexGrid1, 3), (QStringList{"01", "繰越", "", "1", "1000", "1000"}));
+  EXPECT_EQ(w.zandaka->text(), "700");
+  EXPECT_EQ(bytesOf("Z01"), crlf({"700"}));
+
+  // An account whose balance file is missing gets one holding 0.
+  w.Combo2->setCurrentIndex(2);
+  emit w.Combo2->activated(2);
+  EXPECT_EQ(bytesOf("Z02"), crlf({" 0 "}));
+  EXPECT_EQ(row(w.MSFlexGrid1, 1), (QStringList{"dataなし", " ", "", "", "", ""}));
+}
+
+TEST_F(MainWindowTest, AMonthWithoutReadableEntriesDoesNotWriteTheBalanceFile) {
+  writeBook();
+  writeLinesCrLf("Z00", {" 0 "});
+  writeLinesCrLf("Z01", {" 123 "});
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,0"});
+  writeLinesCrLf("G012404.d20", {"0401繰越,1,999"});
+  writeLinesCrLf("G012405.d20", {"0501繰越,1,123", "0502パン,ケーキ,3, 5"});
+  frmMain w;
+  w.activate();
+  // Show April (balance box 999), then switch to May whose file has an unreadable line.
+  w.Combo2->setCurrentIndex(1);
+  w.gatu->setText("04");
+  w.gridsakusei();
+  EXPECT_EQ(w.zandaka->text(), "999");
+  w.gatu->setText("05");
+  w.gridsakusei();
+  EXPECT_EQ(w.gridKind(), entry::MonthGrid::Kind::Partial);
+  EXPECT_EQ(w.MSFlexGrid1->textMatrix(1, 0), "読込ｴﾗｰ");
+  EXPECT_EQ(row(w.MSFlexGrid1, 2), (QStringList{"01", "繰越", "", "1", "123", "123"}));
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 123 "}));  // not overwritten with April's 999
+}
+
+TEST_F(MainWindowTest, MissingAccountListEndsTheProgramWithAMessage) {
+  writeLinesCrLf("menuna.dat", {"収入,給料"});
+  frmMain w;
+  w.activate();
+  EXPECT_EQ(endedWith, QStringList{"口座名.datがありません"});
+  EXPECT_EQ(platform::backgroundText(&w), "口座名.datがありません");
+  EXPECT_FALSE(exists("Z00"));  // no account list: no first-run files
+}
+
+TEST_F(MainWindowTest, MenuWithoutCommaEndsTheProgramWithAMessage) {
+  writeLinesCrLf("口座名.dat", {"銀行"});
+  writeLinesCrLf("menuna.dat", {"収入,給料", "食費"});
+  frmMain w;
+  w.activate();
+  EXPECT_EQ(endedWith, QStringList{"menuna.datがありません"});
+}
+
+TEST_F(MainWindowTest, BackgroundClickHidesEditorsAndPanels) {
+  writeBook();
+  frmMain w;
+  w.show();
+  w.List3->show();
+  w.Frame1->show();
+  w.Combo4->show();
+  QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(w.width() - 5, w.height() - 5));
+  EXPECT_FALSE(w.List3->isVisible());
+  EXPECT_FALSE(w.Frame1->isVisible());
+  EXPECT_FALSE(w.Combo4->isVisible());
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "common/testsupport.h"
+#include "entry/monthgrid_logic.h"
+#include "entry/startup_logic.h"
+#include "ledger/datastore.h"
+
+using namespace entry;
+
+class StartupTest : public DataDirTest {
+ protected:
+  ledger::Problems problems;
+};
+
+TEST_F(StartupTest, FirstRunWritesZeroBalancesAndNewMonthFiles) {
+  writeLinesCrLf("口座名.dat", {"銀行", "カード"});
+  ASSERT_FALSE(readBalanceFile("00"));
+  EXPECT_TRUE(firstRunSetup(problems));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 0 "}));
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 0 "}));
+  EXPECT_EQ(bytesOf("Z02"), crlf({" 0 "}));
+  ASSERT_FALSE(cashMonthFileExists("24", "05"));
+  newMonthSetup("24", "05", 32, problems);
+  for (const char* name : {"G002405.D20", "G012405.D20", "G022405.D20"})
+    EXPECT_EQ(bytesOf(name), crlf({"0501繰越,1,0"})) << name;
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(fileNames().size(), 7);  // the three balance files, three month files and the list
+}
+
+TEST_F(StartupTest, FirstRunWithoutAccountListWritesNothing) {
+  EXPECT_FALSE(firstRunSetup(problems));
+  EXPECT_EQ(fileNames(), QStringList{});
+}
+
+TEST_F(StartupTest, FirstRunKeepsABalanceFileThatHoldsARealBalance) {
+  writeLinesCrLf("口座名.dat", {"銀行"});
+  writeLinesCrLf("Z01", {" 52000 "});
+  firstRunSetup(problems);
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 52000 "}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 0 "}));
+}
+
+TEST_F(StartupTest, NewMonthCarriesANegativeBalanceInThePlainForm) {
+  writeLinesCrLf("Z00", {"-2500 "});
+  newMonthSetup("24", "05", 32, problems);
+  EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,-2500"}));
+}
+
+TEST_F(StartupTest, NewMonthMakesFilesForEveryReadableBalanceFileUpTo32) {
+  writeLinesCrLf("Z00", {" 1 "});
+  writeLinesCrLf("Z07", {" 70 "});   // no longer in the account list, still carried
+  writeLinesCrLf("Z32", {" 320 "});
+  writeLinesCrLf("Z33", {" 330 "});  // beyond the scanned accounts
+  writeBytes("Z05", QByteArray());    // empty: cannot be read
+  newMonthSetup("24", "05", 32, problems);
+  EXPECT_EQ(bytesOf("G072405.D20"), crlf({"0501繰越,1,70"}));
+  EXPECT_EQ(bytesOf("G322405.D20"), crlf({"0501繰越,1,320"}));
+  EXPECT_FALSE(exists("G332405.D20"));
+  EXPECT_FALSE(exists("G052405.D20"));
+}
+
+TEST_F(StartupTest, AnExistingMonthFileOfAnotherAccountKeepsItsEntries) {
+  writeLinesCrLf("Z00", {" 0 "});
+  writeLinesCrLf("Z01", {" 500 "});
+  writeLinesCrLf("g012405.d20", {"0501繰越,1, 500", "0502x,3, 10"});
+  newMonthSetup("24", "05", 32, problems);
+  EXPECT_EQ(bytesOf("g012405.d20"), crlf({"0501繰越,1, 500", "0502x,3, 10"}));
+  EXPECT_FALSE(exists("G012405.D20"));
+}
+
+TEST_F(StartupTest, AnUnreadableCashFileCountsAsPresentAndIsNotReplaced) {
+  const QByteArray broken("0501\x85\x40,1,0\r\n", 12);
+  writeBytes("G002405.d20", broken);
+  EXPECT_TRUE(cashMonthFileExists("24", "05"));
+  newMonthSetup("24", "05", 32, problems);  // even if it ran, the file stays
+  EXPECT_EQ(bytesOf("G002405.d20"), broken);
+}
+
+TEST_F(StartupTest, ListsFromTheAccountListAndTheMenu) {
+  writeLinesCrLf("口座名.dat", {"銀行", "カード,予備"});
+  writeLinesCrLf("menuna.dat", {"収入,給料", "食費,", "雑費"});
+  EXPECT_EQ(*readAccountNames(), (QStringList{"銀行", "カード,予備"}));
+  EXPECT_EQ(*readPartnerNames(), (QStringList{"現金", "銀行", "カード", "予備"}));
+  EXPECT_FALSE(readCategoryNames());  // a line without a comma
+  writeLinesCrLf("menuna.dat", {"収入,給料", "食費,"});
+  EXPECT_EQ(*readCategoryNames(), (QStringList{"収入", "食費"}));
+}
+
+TEST_F(StartupTest, TaxRateFromTheFirstField) {
+  EXPECT_FALSE(readTaxRate());
+  writeBytes("shohizei.txt", QByteArray());
+  EXPECT_FALSE(readTaxRate());
+  writeLinesCrLf("shohizei.txt", {"8"});
+  EXPECT_EQ(*readTaxRate(), "8");
+  writeLinesCrLf("shohizei.txt", {""});
+  EXPECT_EQ(*readTaxRate(), "");
+}
+
+TEST_F(StartupTest, TodayCaptionEndsWithTheWeekday) {
+  setToday(2024, 5, 12);  // a Sunday
+  EXPECT_EQ(todayCaption(), "24/05/12 (日)");
+  setToday(2024, 5, 18);
+  EXPECT_EQ(todayCaption(), "24/05/18 (土)");
+}
+
+class MonthGridTest : public DataDirTest {};
+
+TEST_F(MonthGridTest, RowsInReverseFileOrderWithRunningBalance) {
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198", "0504振替<銀行,16, 50",
+                                 "0505振替>銀行,15, 2000"});
+  const MonthGrid g = buildMonthGrid("00", "24", "05");
+  ASSERT_EQ(g.kind, MonthGrid::Kind::Entries);
+  ASSERT_EQ(g.rows.size(), 4);
+  EXPECT_EQ(g.rows[0], (GridRow{"05", "振替>銀行", "2000", "15", "", "-1148"}));
+  EXPECT_EQ(g.rows[1], (GridRow{"04", "振替<銀行", "", "16", "50", "852"}));
+  EXPECT_EQ(g.rows[2], (GridRow{"03", "パン", "198", "3", "", "802"}));
+  EXPECT_EQ(g.rows[3], (GridRow{"01", "繰越", "", "1", "1000", "1000"}));
+  EXPECT_DOUBLE_EQ(g.balance, -1148);
+}
+
+TEST_F(MonthGridTest, MissingEmptyOrUnreadableFilesShowNoData) {
+  EXPECT_EQ(buildMonthGrid("00", "24", "05").rows, QList<GridRow>{noDataRow()});
+  writeBytes("G002405.d20", QByteArray());
+  EXPECT_EQ(buildMonthGrid("00", "24", "05").kind, MonthGrid::Kind::NoData);
+  EXPECT_EQ(buildMonthGrid("-1", "24", "05").kind, MonthGrid::Kind::NoData);
+}
+
+TEST_F(MonthGridTest, AnUnreadableLinePartWayShowsTheRowsReadUnderAMarker) {
+  writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0503パン,ケーキ,3, 198"});
+  const MonthGrid g = buildMonthGrid("00", "24", "05");
+  EXPECT_EQ(g.kind, MonthGrid::Kind::Partial);
+  ASSERT_EQ(g.rows.size(), 2);
+  EXPECT_EQ(g.rows[0], unreadableMarkerRow());
+  EXPECT_EQ(g.rows[1], (GridRow{"01", "繰越", "", "1", "1000", "1000"}));
+  EXPECT_FALSE(shouldSaveBalance(g, "24", "05"));
+
+  // Bytes that are not CP932: nothing can be trusted, the marker alone says so.
+  writeBytes("G002405.D20", QByteArray("\xff\xff", 2));
+  const MonthGrid broken = buildMonthGrid("00", "24", "05");
+  EXPECT_EQ(broken.kind, MonthGrid::Kind::Partial);
+  EXPECT_EQ(broken.rows, QList<GridRow>{unreadableMarkerRow()});
+}
+
+TEST_F(MonthGridTest, BalanceIsSavedOnlyForAReadThisMonthWithEntries) {
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,10"});
+  writeLinesCrLf("G002404.d20", {"0401繰越,1,10"});
+  EXPECT_TRUE(shouldSaveBalance(buildMonthGrid("00", "24", "05"), "24", "05"));
+  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid("00", "24", "04"), "24", "04"));
+  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid("01", "24", "05"), "24", "05"));  // no file
+}
+
+TEST_F(MonthGridTest, AccountSwitchCreatesAMissingBalanceFileWithZero) {
+  ledger::Problems problems;
+  EXPECT_DOUBLE_EQ(switchAccountBalance("03", problems), 0);
+  EXPECT_EQ(bytesOf("Z03"), crlf({" 0 "}));
+  writeLinesCrLf("Z04", {"-2500 "});
+  EXPECT_DOUBLE_EQ(switchAccountBalance("04", problems), -2500);
+  EXPECT_EQ(bytesOf("Z04"), crlf({"-2500 "}));
+}
