@@ -316,6 +316,9 @@ void frmMain::load() {
   const int widths[] = {400, 1700, 1250, 400, 1250, 1250};
   for (int c = 0; c < 6; ++c) MSFlexGrid1->setColWidthTwips(c, widths[c]);
   MSFlexGrid1->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int c : {2, 4, 5}) MSFlexGrid1->setColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  MSFlexGrid1->setColAlignment(0, Qt::AlignCenter);
+  MSFlexGrid1->setColAlignment(3, Qt::AlignCenter);
   MSFlexGrid1->setRows(2);
   MSFlexGrid1->setRow(1);
 

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-FlexGrid::FlexGrid(int cols, QWidget* parent) : QTableWidget(0, cols, parent), cols_(cols) {
+FlexGrid::FlexGrid(int cols, QWidget* parent)
+    : QTableWidget(0, cols, parent), cols_(cols), alignment_(cols, Qt::AlignLeft | Qt::AlignVCenter) {
   for (int c = 0; c < cols; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
   verticalHeader()->setVisible(false);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -35,7 +36,15 @@ void FlexGrid::addItem(const QString& tabText, int index) {
   const int at = qBound(0, index - 1, rowCount());
   insertRow(at);
   const QStringList cells = tabText.split(QLatin1Char('\t'));
-  for (int c = 0; c < cols_; ++c) setItem(at, c, new QTableWidgetItem(cells.value(c)));
+  for (int c = 0; c < cols_; ++c) {
+    auto* cell = new QTableWidgetItem(cells.value(c));
+    cell->setTextAlignment(alignment_[c]);
+    setItem(at, c, cell);
+  }
+}
+
+void FlexGrid::setColAlignment(int col, Qt::Alignment alignment) {
+  if (col >= 0 && col < cols_) alignment_[col] = alignment;
 }
 
 void FlexGrid::removeItem(int index) {

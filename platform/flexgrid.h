@@ -33,6 +33,9 @@ class FlexGrid : public QTableWidget {
   // Left edge, top and height of a cell in widget pixels (for editors laid over it).
   QRect cellRect(int row, int col) const;
 
+  // Alignment of the cells of a column in the rows added from now on.
+  void setColAlignment(int col, Qt::Alignment alignment);
+
  signals:
   // A mouse press on a cell (row counted with the header as 0); the cell is current by then.
   void cellMouseDown(int row, int col, int yTwips);
@@ -41,6 +44,7 @@ class FlexGrid : public QTableWidget {
 
  private:
   int cols_;
+  QList<Qt::Alignment> alignment_;
 };
 
 }  // namespace platform
