@@ -17,6 +17,10 @@ struct TaxCase {
   const char* expectedLine;  // gathered with category 3 and product パン
 };
 
+void PrintTo(const TaxCase& c, std::ostream* os) {
+  *os << "amount \"" << c.amount << "\" tax " << (c.addTax ? "on" : "off") << " rate \"" << c.rate << '"';
+}
+
 class TaxedAmountTest : public ::testing::TestWithParam<TaxCase> {};
 
 TEST_P(TaxedAmountTest, GathersTheLineWithTheTaxedAmount) {
