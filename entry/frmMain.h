@@ -151,8 +151,33 @@ class frmMain : public QMainWindow {
   void setupEditing();
 
   // ---- Receipt panel (frmMain_receipt.cpp) ----
+ public:
+  // Click on Command2 "レシートへ": shows the panel and adds the entry fields as a receipt line.
+  void Command2_Click();
+  // Selection of a line in List4: loads its amount into the adjuster VScroll4.
+  void List4_Click();
+  // Change of VScroll4: writes the adjuster's value into the selected receipt line.
+  void VScroll4_Change(int value);
+  // Click on Command6 "削除": removes the selected receipt line.
+  void Command6_Click();
+  // Click on Command7 "全削除": removes every receipt line.
+  void Command7_Click();
+  // Click on Command5 "一括処理": registers every receipt line into the shown account's month.
+  void Command5_Click();
+  // Key-up in Text5: saves the tax rate into "shohizei.txt".
+  void Text5_KeyUp();
+  // list4keisan: recomputes the receipt total into Label14.
+  void list4keisan();
+
  private:
   void setupReceipt();
+  QStringList receiptLines() const;
+  // Selects no receipt line, so the adjuster has nothing to change.
+  void clearReceiptSelection();
+  // The List4 row whose amount the adjuster holds; -1 when it holds none.
+  int adjustRow_ = -1;
+  // The rate box was changed without a key (paste from the context menu) since the last save.
+  bool rateEditedUnsaved_ = false;
 
   // ---- Settings, help and version windows (frmMain.cpp) ----
  private:

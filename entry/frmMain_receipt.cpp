@@ -1,4 +1,174 @@
+// The receipt panel of the main window: gathers a receipt's lines with consumption tax, lets the
+// user adjust an amount yen by yen, and registers all lines into the shown account's month.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <functional>
+
 #include "entry/frmMain.h"
+#include "entry/receipt_logic.h"
+#include "platform/messages.h"
+
+namespace {
+
+// Runs an action when a key is released in the watched widget (after the widget has handled it).
+class KeyUpWatcher : public QObject {
+ public:
+  KeyUpWatcher(QObject* parent, std::function<void()> onKeyUp) : QObject(parent), onKeyUp_(std::move(onKeyUp)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease) onKeyUp_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> onKeyUp_;
+};
+
+}  // namespace
 
 // Connects the handlers of this part of the main window.
-void frmMain::setupReceipt() {}
+void frmMain::setupReceipt() {
+  List4->setSelectionMode(QAbstractItemView::SingleSelection);
+  VScroll4->setEnabled(false);  // nothing to adjust until a line is selected
+
+  connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
+  connect(List4, &QListWidget::itemSelectionChanged, this, &frmMain::List4_Click);
+  connect(VScroll4, &QScrollBar::valueChanged, this, &frmMain::VScroll4_Change);
+  // The adjuster is drawn with its larger end at the top, while Qt's step actions count from the
+  // top down. Each step is mirrored, so that the up arrow, a click above the thumb, the up key
+  // and the wheel turned up all add 1, and their opposites subtract 1. Dragging needs no help.
+  connect(VScroll4, &QScrollBar::actionTriggered, this, [this](int action) {
+    const bool step = action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderSingleStepSub ||
+                      action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub;
+    const bool wheel = action == QAbstractSlider::SliderMove && !VScroll4->isSliderDown();
+    if (step || wheel) VScroll4->setSliderPosition(2 * VScroll4->value() - VScroll4->sliderPosition());
+  });
+  connect(Command6, &QPushButton::clicked, this, &frmMain::Command6_Click);
+  connect(Command7, &QPushButton::clicked, this, &frmMain::Command7_Click);
+  connect(Command5, &QPushButton::clicked, this, &frmMain::Command5_Click);
+
+  Text5->installEventFilter(new KeyUpWatcher(Text5, [this] { Text5_KeyUp(); }));
+  // A change without a key (paste or undo from the context menu) is saved when editing ends.
+  connect(Text5, &QLineEdit::textEdited, this, [this] { rateEditedUnsaved_ = true; });
+  connect(Text5, &QLineEdit::editingFinished, this, [this] {
+    if (rateEditedUnsaved_) Text5_KeyUp();
+  });
+}
+
+QStringList frmMain::receiptLines() const {
+  QStringList lines;
+  for (int i = 0; i < List4->count(); ++i) lines.append(List4->item(i)->text());
+  return lines;
+}
+
+void frmMain::Command2_Click() {
+  Frame1->show();
+  Frame1->raise();
+  const entry::GatheredLine g = entry::gatherReceiptLine(Text3->text(), text4->text(), Text2->text(),
+                                                         Check1->isChecked(), Text5->text());
+  if (!g.refusal.isEmpty())
+    platform::message(this, g.refusal, true);
+  else if (!g.line.isEmpty())
+    List4->addItem(g.line);
+  list4keisan();
+}
+
+void frmMain::list4keisan() { Label14->setText(entry::receiptTotalText(receiptLines())); }
+
+void frmMain::List4_Click() {
+  adjustRow_ = -1;
+  const QList<QListWidgetItem*> selected = List4->selectedItems();
+  if (selected.isEmpty()) {
+    VScroll4->setEnabled(false);
+    return;
+  }
+  const int row = List4->row(selected.first());
+  const entry::AdjusterLoad load = entry::adjusterValueFor(selected.first()->text());
+  if (!load.value) {
+    // The adjuster keeps its value and is not tied to this line, so moving it cannot overwrite
+    // an amount it could not show.
+    VScroll4->setEnabled(false);
+    platform::message(this, load.refusal);
+    return;
+  }
+  {
+    // The line already holds this amount: setting the adjuster rewrites nothing.
+    const QSignalBlocker block(VScroll4);
+    VScroll4->setValue(*load.value);
+  }
+  adjustRow_ = row;
+  VScroll4->setEnabled(true);
+}
+
+void frmMain::VScroll4_Change(int value) {
+  if (adjustRow_ < 0 || adjustRow_ >= List4->count()) return;
+  QListWidgetItem* item = List4->item(adjustRow_);
+  if (!item->isSelected()) return;
+  item->setText(entry::adjustedReceiptLine(item->text(), value));
+  list4keisan();
+}
+
+void frmMain::clearReceiptSelection() {
+  {
+    const QSignalBlocker block(List4);
+    List4->clearSelection();
+    List4->setCurrentRow(-1);
+  }
+  adjustRow_ = -1;
+  VScroll4->setEnabled(false);
+}
+
+void frmMain::Command6_Click() {
+  const QList<QListWidgetItem*> selected = List4->selectedItems();
+  if (selected.isEmpty()) return;
+  const int row = List4->row(selected.first());
+  clearReceiptSelection();
+  delete List4->takeItem(row);
+  clearReceiptSelection();
+  list4keisan();
+}
+
+void frmMain::Command7_Click() {
+  {
+    const QSignalBlocker block(List4);
+    List4->clear();
+  }
+  clearReceiptSelection();
+  list4keisan();
+}
+
+void frmMain::Command5_Click() {
+  ledger::Problems problems;
+  const entry::ReceiptRegistration r = entry::registerReceipt(Combo2->currentIndex(), nen->text(), gatu->text(),
+                                                              nichi->text(), receiptLines(), problems);
+  using Outcome = entry::ReceiptRegistration::Outcome;
+  if (r.outcome == Outcome::Refused) {
+    // The panel stays open with its lines, so the user can put the date or account right and
+    // register again without gathering anything anew.
+    platform::message(this, r.message);
+    return;
+  }
+  if (r.outcome == Outcome::WriteFailed) {
+    reportProblems(problems);
+    return;
+  }
+  Frame1->hide();
+  List3->hide();
+  gridsakusei();
+  reportProblems(problems);
+}
+
+void frmMain::Text5_KeyUp() {
+  rateEditedUnsaved_ = false;
+  const QString error = entry::saveTaxRate(Text5->text());
+  if (!error.isEmpty()) platform::message(this, error, true);
+}
