@@ -183,7 +183,7 @@ void frmMain::Combo5Click() {
 }
 
 void frmMain::Text1Enter() {
-  if (!Text1->isVisible()) return;
+  if (Text1->isHidden()) return;
   if (!editContextHolds()) {
     Text1->hide();
     platform::message(this, kChangedMeanwhile);
