@@ -118,7 +118,7 @@ inline constexpr int kMaxSortLines = 200;
 double sortKey(const QString& line);
 
 // Exchange sort, ascending by key: for each position p and each later position q, the lines
-// are exchanged when key(p) > key(q). Not stable, by design of the file format's users.
+// are exchanged when key(p) > key(q). Not stable: lines of one day may change places.
 void exchangeSort(QStringList& lines);
 
 // Sorts the account's month file YY/MM by day and rewrites it. More than 200 lines, a missing
