@@ -147,8 +147,39 @@ class frmMain : public QMainWindow {
   void setupEntry();
 
   // ---- Editing, deleting and sorting lines (frmMain_edit.cpp) ----
+ public:
+  // Mouse-down on a grid cell: opens the editor of the clicked column over the cell.
+  void gridMouseDown(int row, int col);
+  // Click on the grid: names the current row in Label10 ("5行を").
+  void gridClick(int row, int col);
+  // A day chosen in Combo4: writes it into the edited row.
+  void Combo4Click();
+  // A category chosen in Combo5: writes it into the edited row.
+  void Combo5Click();
+  // Enter in Text1: checks the typed text and writes it into the edited row.
+  void Text1Enter();
+  // KOUSIN: writes grid row `kline` back to the month file, rolls the account forward and
+  // rebuilds the grid with the row still selected.
+  void KOUSIN(int kline);
+  // The delete button: deletes the current row's line (and a transfer's partner line).
+  void Command4Click();
+  // sakujo: deletes the current row's line and its transfer partner, rolls forward, rebuilds.
+  void sakujo();
+  // The sort button: orders the shown month's lines by day.
+  void Command3Click();
+  // Hides the three grid editors without writing anything.
+  void hideEditors();
+
  private:
   void setupEditing();
+  void updateLabel10();
+  // Whether the grid still shows what it showed when the editor was opened.
+  bool editContextHolds() const;
+  int editRow_ = 0;
+  int editCol_ = 0;
+  QString editKoza_;
+  QString editNen_;
+  QString editGatu_;
 
   // ---- Receipt panel (frmMain_receipt.cpp) ----
  public:

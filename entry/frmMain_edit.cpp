@@ -1,4 +1,274 @@
+// Editing a recorded line from the grid, deleting lines (with a transfer's partner line) and
+// sorting a month by day.
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "entry/editing_logic.h"
 #include "entry/frmMain.h"
+#include "ledger/fieldreader.h"
+#include "ledger/numbers.h"
+#include "platform/flexgrid.h"
+#include "platform/messages.h"
+
+using entry::MonthGrid;
+
+namespace {
+
+// Escape in the grid's text editor closes it without writing anything.
+class EscapeCloses : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+      if (auto* w = qobject_cast<QWidget*>(watched)) w->hide();
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+// Shows what an operation reports: the text on the window's background, then the message boxes;
+// the beep sounds once, with the first of them.
+void showOutcome(QWidget* window, const entry::Outcome& o) {
+  bool beep = o.beep;
+  if (!o.background.isEmpty()) {
+    platform::writeOnBackground(window, o.background);
+    if (beep) platform::beep();
+    beep = false;
+  }
+  for (const QString& m : o.messages) {
+    platform::message(window, m, beep);
+    beep = false;
+  }
+}
+
+const QString kNoDataToEdit = QStringLiteral("この月にはデータがありません（変更・削除できる行がありません）");
+const QString kUnreadableMonth =
+    QStringLiteral("この月のファイルに読めない行があるため、表の行から変更・削除はできません");
+const QString kChangedMeanwhile = QStringLiteral("表示が変わったため、この変更は取り消しました");
+
+}  // namespace
 
 // Connects the handlers of this part of the main window.
-void frmMain::setupEditing() {}
+void frmMain::setupEditing() {
+  connect(MSFlexGrid1, &platform::FlexGrid::cellMouseDown, this,
+          [this](int row, int col, int) { gridMouseDown(row, col); });
+  connect(MSFlexGrid1, &platform::FlexGrid::cellClick, this, &frmMain::gridClick);
+  // Keyboard moves in the grid change the row "削除" acts on, so the label follows them.
+  connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this, [this] { updateLabel10(); });
+  connect(Combo4, &QComboBox::activated, this, [this] { Combo4Click(); });
+  connect(Combo5, &QComboBox::activated, this, [this] { Combo5Click(); });
+  connect(Text1, &QLineEdit::returnPressed, this, &frmMain::Text1Enter);
+  Text1->installEventFilter(new EscapeCloses(Text1));
+  connect(Command4, &QPushButton::clicked, this, &frmMain::Command4Click);
+  connect(Command3, &QPushButton::clicked, this, &frmMain::Command3Click);
+}
+
+void frmMain::hideEditors() {
+  Combo4->hide();
+  Combo5->hide();
+  Text1->hide();
+}
+
+void frmMain::updateLabel10() {
+  const int row = MSFlexGrid1->row();
+  if (gridKind() == MonthGrid::Kind::Entries && row > 0)
+    Label10->setText(QStringLiteral("%1行を").arg(row));
+  else
+    Label10->clear();
+}
+
+void frmMain::gridClick(int, int) { updateLabel10(); }
+
+void frmMain::gridMouseDown(int row, int col) {
+  // Any press on the grid closes an editor left open, so that no confirmation can land on a
+  // row other than the one it was opened for.
+  hideEditors();
+  if (row < 1 || col < 0 || col > 4) return;
+  if (gridKind() == MonthGrid::Kind::NoData) {
+    platform::message(this, kNoDataToEdit);
+    return;
+  }
+  if (gridKind() == MonthGrid::Kind::Partial) {
+    platform::message(this, kUnreadableMonth);
+    return;
+  }
+  const QString category = MSFlexGrid1->textMatrix(row, 3);
+  if (entry::isTransferCategory(category)) {
+    platform::message(this, entry::kTransferNotEditable);
+    return;
+  }
+  const bool income = ledger::isIncomeCategory(category);
+  const QString text = MSFlexGrid1->textMatrix(row, col);
+  QWidget* editor = nullptr;
+  switch (col) {
+    case 0:
+      Combo4->setCurrentIndex(Combo4->findText(text));
+      editor = Combo4;
+      break;
+    case 1:
+      Text1->setText(text);
+      editor = Text1;
+      break;
+    case 2:
+      if (income) return;
+      Text1->setText(text);
+      editor = Text1;
+      break;
+    case 3: {
+      const int c = int(ledger::numberReading(category));
+      Combo5->setCurrentIndex(c >= 1 && c <= Combo5->count() ? c - 1 : -1);
+      editor = Combo5;
+      break;
+    }
+    case 4:
+      if (!income) return;
+      Text1->setText(text);
+      editor = Text1;
+      break;
+  }
+  editRow_ = row;
+  editCol_ = col;
+  editKoza_ = KOZA;
+  editNen_ = nen->text();
+  editGatu_ = gatu->text();
+
+  QRect cell = MSFlexGrid1->cellRect(row, col).translated(-MSFlexGrid1->viewport()->pos());
+  const QSize hint = editor->sizeHint();
+  editor->setGeometry(cell.left(), cell.top(), qMax(cell.width(), editor == Text1 ? 0 : hint.width()),
+                      qMax(cell.height(), hint.height()));
+  editor->show();
+  editor->raise();
+  editor->setFocus();
+  if (editor == Text1) Text1->selectAll();
+}
+
+bool frmMain::editContextHolds() const {
+  return gridKind() == MonthGrid::Kind::Entries && KOZA == editKoza_ && nen->text() == editNen_ &&
+         gatu->text() == editGatu_ && editRow_ >= 1 && editRow_ < MSFlexGrid1->rows();
+}
+
+void frmMain::Combo4Click() {
+  Combo4->hide();
+  if (!editContextHolds()) {
+    platform::message(this, kChangedMeanwhile);
+    return;
+  }
+  MSFlexGrid1->setTextMatrix(editRow_, 0, Combo4->currentText());
+  KOUSIN(editRow_);
+}
+
+void frmMain::Combo5Click() {
+  Combo5->hide();
+  if (!editContextHolds() || Combo5->currentIndex() < 0) {
+    platform::message(this, kChangedMeanwhile);
+    return;
+  }
+  const QString category = QString::number(Combo5->currentIndex() + 1);
+  MSFlexGrid1->setTextMatrix(editRow_, 3, category);
+  // The amount stands in the other kind's column: the line is written with an empty amount,
+  // and the user is asked to enter it in the right column.
+  if (ledger::isIncomeCategory(category)) {
+    if (!MSFlexGrid1->textMatrix(editRow_, 2).isEmpty())
+      platform::message(this, QStringLiteral("収入を再入力してください。"));
+  } else if (!MSFlexGrid1->textMatrix(editRow_, 4).isEmpty()) {
+    platform::message(this, QStringLiteral("支出を再入力してください。"));
+  }
+  KOUSIN(editRow_);
+}
+
+void frmMain::Text1Enter() {
+  if (Text1->isHidden()) return;
+  if (!editContextHolds()) {
+    Text1->hide();
+    platform::message(this, kChangedMeanwhile);
+    return;
+  }
+  const QString text = Text1->text();
+  // A text left as it stood is written back as it was (the carry-over line's "繰越" included).
+  if (text != MSFlexGrid1->textMatrix(editRow_, editCol_)) {
+    const QString problem = entry::editedTextProblem(editCol_, text);
+    if (!problem.isEmpty()) {
+      platform::message(this, problem, true);
+      Text1->setFocus();  // the editor stays open for a correction
+      return;
+    }
+  }
+  Text1->hide();
+  MSFlexGrid1->setTextMatrix(editRow_, editCol_, text);
+  KOUSIN(editRow_);
+}
+
+void frmMain::KOUSIN(int kline) {
+  const int col = editCol_;
+  QStringList cells;
+  for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(kline, c));
+  const entry::Outcome o = entry::KOUSIN(KOZA, nen->text(), gatu->text(), kline, MSFlexGrid1->rows() - 1, cells);
+  // The grid is rebuilt whether or not the line was written, so that it shows what the file holds.
+  gridsakusei();
+  if (kline < MSFlexGrid1->rows()) {
+    MSFlexGrid1->setRow(kline);
+    MSFlexGrid1->setCol(col);
+  }
+  showOutcome(this, o);
+}
+
+void frmMain::Command4Click() {
+  const int row = MSFlexGrid1->row();
+  if (row == 0) {
+    platform::message(this, QStringLiteral("削除したい行を選択してください"));
+    return;
+  }
+  if (gridKind() == MonthGrid::Kind::NoData)
+    platform::message(this, kNoDataToEdit);
+  else if (gridKind() == MonthGrid::Kind::Partial)
+    platform::message(this, kUnreadableMonth);
+  else
+    sakujo();
+  hideEditors();
+  MSFlexGrid1->setRow(0);
+  Label10->clear();
+}
+
+void frmMain::sakujo() {
+  if (Combo2->currentText().isEmpty() || Combo2->currentIndex() < 0) {
+    Label12->setText(QStringLiteral("口座名を指定してください"));
+    return;
+  }
+  if (nen->text().isEmpty() || gatu->text().isEmpty()) {
+    platform::beep();
+    gridsakusei();
+    return;
+  }
+  const int row = MSFlexGrid1->row();
+  entry::DeleteRequest request;
+  request.account = KOZA;
+  request.accountName = Combo2->currentText();
+  request.nen = nen->text();
+  request.gatu = gatu->text();
+  request.row = row;
+  request.shownRows = MSFlexGrid1->rows() - 1;
+  for (int c = 0; c < 6; ++c) request.cells.append(MSFlexGrid1->textMatrix(row, c));
+  entry::Outcome o;
+  if (KOZA != ledger::twoDigits(Combo2->currentIndex()))
+    o.messages.append(entry::kStaleGrid);  // the grid shows another account than the selector
+  else
+    o = entry::sakujo(request);
+  gridsakusei();
+  showOutcome(this, o);
+}
+
+void frmMain::Command3Click() {
+  hideEditors();
+  const entry::Outcome o = entry::sortMonth(KOZA, nen->text(), gatu->text());
+  if (o.changed) gridsakusei();
+  // The rows have moved: "削除" needs a new choice of row.
+  MSFlexGrid1->setRow(0);
+  Label10->clear();
+  showOutcome(this, o);
+}

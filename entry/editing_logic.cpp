@@ -1,0 +1,363 @@
+#include "entry/editing_logic.h"
+
+#include "ledger/helpers.h"
+#include "ledger/ledgerfiles.h"
+#include "ledger/numbers.h"
+#include "ledger/rollforward.h"
+#include "ledger/textchecks.h"
+
+using namespace ledger;
+
+namespace entry {
+
+namespace {
+
+// Adds the problems an operation met to the messages the user is shown.
+void addProblems(Outcome& outcome, const Problems& problems) {
+  for (const QString& m : problems.messages)
+    if (!outcome.messages.contains(m)) outcome.messages.append(m);
+}
+
+QString cell(const QStringList& cells, int col) { return cells.value(col); }
+
+}  // namespace
+
+MonthLines readMonthLines(const QString& fileName) {
+  MonthLines ml;
+  ml.fileName = fileName;
+  const FileLines f = readLines(fileName);
+  ml.exists = f.exists;
+  if (!f.exists) {
+    ml.error = QStringLiteral("%1 がありません").arg(fileName);
+    return ml;
+  }
+  if (!f.ok) {
+    ml.error = f.error;
+    return ml;
+  }
+  ml.lines = f.lines;
+  for (int i = 0; i < ml.lines.size(); ++i) {
+    const QString& line = ml.lines[i];
+    if (line.trimmed().isEmpty()) continue;  // a blank line carries no entry
+    const QStringList fields = readFields(line);
+    if (fields.size() != 3) {
+      ml.error = QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(resolveName(fileName)).arg(i + 1);
+      return ml;
+    }
+    ml.entryLine.append(i);
+    ml.entries.append(LedgerEntry{fields[0], fields[1], fields[2]});
+  }
+  // The grid reads the file as one text; the line-by-line reading must find the same entries,
+  // or rows and lines would not correspond.
+  if (entriesFromText(ml.lines.join(QStringLiteral("\r\n"))).entries.size() != ml.entries.size()) {
+    ml.error = QStringLiteral("%1 に読めない行があります（引用符の対応が合いません）").arg(resolveName(fileName));
+    return ml;
+  }
+  ml.ok = true;
+  return ml;
+}
+
+WriteResult copy(const QString& source, const QString& target, int* lineCount) {
+  const FileLines f = readLines(source);
+  if (!f.ok) {
+    WriteResult w;
+    w.ok = false;
+    w.error = f.exists ? f.error : QStringLiteral("%1 がありません").arg(source);
+    return w;
+  }
+  if (lineCount) *lineCount = int(f.lines.size());
+  return writeLines(target, f.lines);
+}
+
+namespace {
+
+// Reads the file for a one-line rewrite, checks the grid still matches it and keeps the
+// previous content in "file.tmp". Empty when the rewrite must not go ahead.
+std::optional<MonthLines> prepareRewrite(const QString& fl, int shownRows, Problems& problems) {
+  MonthLines ml = readMonthLines(fl);
+  if (!ml.ok) {
+    problems.add(ml.error);
+    return std::nullopt;
+  }
+  if (shownRows >= 0 && shownRows != ml.entries.size()) {
+    problems.add(kStaleGrid);
+    return std::nullopt;
+  }
+  const WriteResult backup = copy(fl, kScratchFile);
+  if (!backup) {
+    problems.add(backup.error + QStringLiteral("\n変更前の内容を残せないため、何も変更していません。"));
+    return std::nullopt;
+  }
+  return ml;
+}
+
+}  // namespace
+
+bool gyohenko(const QString& fl, int kline, const QString& ss, int shownRows, Problems& problems) {
+  std::optional<MonthLines> ml = prepareRewrite(fl, shownRows, problems);
+  if (!ml) return false;
+  const int n = int(ml->entries.size());
+  if (kline < 1 || kline > n) {
+    problems.add(kStaleGrid);
+    return false;
+  }
+  QStringList lines = ml->lines;
+  lines[ml->entryLine[n - kline]] = ss;
+  const WriteResult w = writeLines(fl, lines);
+  if (!w) problems.add(w.error);
+  return w.ok;
+}
+
+bool delfile(const QString& fl, int kline, int shownRows, Problems& problems) {
+  std::optional<MonthLines> ml = prepareRewrite(fl, shownRows, problems);
+  if (!ml) return false;
+  const int n = int(ml->entries.size());
+  const int index = n - kline - 1;  // entry n - kline, counted from 1
+  if (index < 0 || index >= n) {
+    problems.add(kStaleGrid);
+    return false;
+  }
+  QStringList lines = ml->lines;
+  lines.removeAt(ml->entryLine[index]);
+  const WriteResult w = writeLines(fl, lines);
+  if (!w) problems.add(w.error);
+  return w.ok;
+}
+
+bool isTransferCategory(const QString& categoryText) {
+  const double c = numberReading(categoryText);
+  return c == 15.0 || c == 16.0;
+}
+
+QString buildEditedLine(const QString& gatu, const QStringList& cells) {
+  const QString category = cell(cells, 3);
+  const QString amount = isIncomeCategory(category) ? cell(cells, 4) : cell(cells, 2);
+  return gatu + cell(cells, 0) + cell(cells, 1) + QLatin1Char(',') + category + QLatin1Char(',') + amount;
+}
+
+QString editedTextProblem(int column, const QString& text) {
+  switch (column) {
+    case 0:
+      return fieldTextProblem(text, QStringLiteral("日"));
+    case 1:
+      return productTextProblem(text);
+    default:
+      return fieldTextProblem(text, QStringLiteral("金額"));
+  }
+}
+
+Outcome KOUSIN(const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
+               const QStringList& cells) {
+  Outcome out;
+  if (isAfterThisMonth(nen, gatu)) {
+    out.messages.append(kEditMonthRefused);
+    out.beep = true;
+    return out;
+  }
+  if (isTransferCategory(cell(cells, 3))) {
+    out.messages.append(kTransferNotEditable);
+    return out;
+  }
+  const auto fl = monthFileName(account, nen, gatu, Ext::Upper);
+  if (!fl) {
+    out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
+    return out;
+  }
+  Problems problems;
+  if (!gyohenko(*fl, row, buildEditedLine(gatu, cells), shownRows, problems)) {
+    addProblems(out, problems);
+    out.beep = true;
+    return out;
+  }
+  out.changed = true;
+  zandaka_kousin(account, nen, gatu, problems);
+  addProblems(out, problems);
+  return out;
+}
+
+Partner partnerOf(const QStringList& cells, const QStringList& accountList) {
+  Partner p;
+  const bool out = numberReading(cell(cells, 3)) == 15.0;
+  p.category = out ? QStringLiteral("16") : QStringLiteral("15");
+  p.marker = out ? QStringLiteral(">") : QStringLiteral("<");
+  p.amount = out ? cell(cells, 2) : cell(cells, 4);
+  const QString productCell = cell(cells, 1);
+  const qsizetype at = productCell.indexOf(p.marker);
+  if (at < 0) return p;
+  p.hasMarker = true;
+  p.product = productCell.left(at);
+  p.accountName = productCell.mid(at + 1);
+  if (p.accountName == QStringLiteral("現金")) {
+    p.account = QStringLiteral("00");
+  } else {
+    const qsizetype line = accountList.indexOf(p.accountName);
+    if (line >= 0 && line + 1 <= 99) p.account = twoDigits(int(line + 1));
+  }
+  return p;
+}
+
+std::optional<int> findPartnerEntry(const QList<LedgerEntry>& entries, const QString& gatu, const QString& day,
+                                    const Partner& partner, const QString& ownName) {
+  const QString opposite = partner.marker == QStringLiteral(">") ? QStringLiteral("<") : QStringLiteral(">");
+  const QString expected = gatu + day + partner.product + opposite + ownName;
+  const double category = numberReading(partner.category);
+  const double amount = numberReading(partner.amount);
+  std::optional<int> found;
+  for (int i = 0; i < entries.size(); ++i) {
+    const LedgerEntry& e = entries[i];
+    if (e.f1 == expected && numberReading(e.f2) == category && numberReading(e.f3) == amount) found = i;
+  }
+  return found;
+}
+
+void del_koza_saki(const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
+                   const Partner& partner, Outcome& outcome) {
+  auto notDeleted = [&outcome] {
+    outcome.background = kPartnerNotDeleted;
+    outcome.beep = true;
+  };
+  const auto fl = partner.account ? monthFileName(*partner.account, nen, gatu) : std::nullopt;
+  if (!fl) {
+    notDeleted();
+    return;
+  }
+  const MonthLines ml = readMonthLines(*fl);
+  if (!ml.exists) {
+    notDeleted();
+    return;
+  }
+  if (!ml.ok) {
+    outcome.messages.append(ml.error + QStringLiteral("\n相手口座の行は削除していません。"));
+    notDeleted();
+    return;
+  }
+  const std::optional<int> b = findPartnerEntry(ml.entries, gatu, cell(cells, 0), partner, ownName);
+  if (!b) {
+    notDeleted();
+    return;
+  }
+  Problems problems;
+  const int n = int(ml.entries.size());
+  if (!delfile(*fl, n - (*b + 1), n, problems)) {
+    addProblems(outcome, problems);
+    notDeleted();
+    return;
+  }
+  zandaka_kousin(*partner.account, nen, gatu, problems);
+  addProblems(outcome, problems);
+}
+
+Outcome sakujo(const DeleteRequest& r) {
+  Outcome out;
+  if (isAfterThisMonth(r.nen, r.gatu)) {
+    out.messages.append(kDeleteMonthRefused);
+    out.beep = true;
+    return out;
+  }
+  const auto fl = monthFileName(r.account, r.nen, r.gatu, Ext::Upper);
+  if (!fl) {
+    out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
+    return out;
+  }
+  const MonthLines ml = readMonthLines(*fl);
+  if (!ml.ok) {
+    out.messages.append(ml.error + QStringLiteral("\n削除していません。"));
+    out.beep = true;
+    return out;
+  }
+  // The row must still show the line it stands for; otherwise a wrong line would go.
+  const int n = int(ml.entries.size());
+  const int index = n - r.row;  // entry n + 1 - row, counted from 0
+  if (r.shownRows != n || index < 0 || index >= n || ml.entries[index].f1.mid(2, 2) != cell(r.cells, 0) ||
+      ml.entries[index].f1.mid(4) != cell(r.cells, 1) || ml.entries[index].f2 != cell(r.cells, 3)) {
+    out.messages.append(kStaleGrid);
+    return out;
+  }
+
+  const bool transfer = isTransferCategory(cell(r.cells, 3));
+  Partner partner;
+  if (transfer) {
+    const FileLines list = readLines(kAccountListFile);
+    partner = partnerOf(r.cells, list.ok ? list.lines : QStringList());
+    if (partner.hasMarker && !partner.account && !list.ok) {
+      out.messages.append(list.error + QStringLiteral("\n相手口座がわからないため、削除していません。"));
+      out.beep = true;
+      return out;
+    }
+  }
+
+  Problems problems;
+  if (!delfile(*fl, r.row - 1, r.shownRows, problems)) {
+    addProblems(out, problems);
+    out.beep = true;
+    return out;
+  }
+  out.changed = true;
+  zandaka_kousin(r.account, r.nen, r.gatu, problems);
+  addProblems(out, problems);
+
+  if (!transfer) return out;
+  if (!partner.hasMarker) {
+    out.messages.append(
+        QStringLiteral("口座間移動の行ですが、品目に相手の口座名がありません。この行だけを削除しました（相手口座の行は見つかりません）。"));
+    out.beep = true;
+    return out;
+  }
+  if (!partner.account) {
+    out.messages.append(QStringLiteral("相手口座「%1」は口座名.datにありません。この行だけを削除しました（相手口座の行は削除していません）。")
+                            .arg(partner.accountName));
+    out.beep = true;
+    return out;
+  }
+  del_koza_saki(r.nen, r.gatu, r.cells, r.accountName, partner, out);
+  return out;
+}
+
+double sortKey(const QString& line) {
+  if (line.startsWith(QLatin1Char('"'))) return numberReading(line.mid(1, 4));
+  return numberReading(line.left(4));
+}
+
+void exchangeSort(QStringList& lines) {
+  const qsizetype n = lines.size();
+  for (qsizetype p = 0; p + 1 < n; ++p)
+    for (qsizetype q = p + 1; q < n; ++q)
+      if (sortKey(lines[p]) > sortKey(lines[q])) lines.swapItemsAt(p, q);
+}
+
+Outcome sortMonth(const QString& account, const QString& nen, const QString& gatu) {
+  Outcome out;
+  const auto fl = monthFileName(account, nen, gatu);
+  if (!fl) {
+    out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
+    return out;
+  }
+  const FileLines f = readLines(*fl);
+  if (!f.exists) {
+    out.messages.append(QStringLiteral("この月のデータはありません（ソートするものがありません）"));
+    return out;
+  }
+  if (!f.ok) {
+    out.messages.append(f.error + QStringLiteral("\nソートしていません。"));
+    out.beep = true;
+    return out;
+  }
+  if (f.lines.size() > kMaxSortLines) {
+    out.background = kSortTooMany;
+    out.beep = true;
+    return out;
+  }
+  if (f.lines.isEmpty()) return out;
+  QStringList lines = f.lines;
+  exchangeSort(lines);
+  const WriteResult w = writeLines(*fl, lines);
+  if (!w) {
+    out.messages.append(w.error);
+    out.beep = true;
+    return out;
+  }
+  out.changed = true;
+  return out;
+}
+
+}  // namespace entry
