@@ -52,6 +52,12 @@ void typeText(QWidget* w, const QString& text) {
   }
 }
 
+// Clicks the arrow at the top or the bottom end of a scroll bar.
+void clickUpArrow(QScrollBar* bar) { QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 2)); }
+void clickDownArrow(QScrollBar* bar) {
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+}
+
 // Chooses a category as the user does: the combo's current item changes, then it is activated.
 void chooseCategory(frmMain& w, int position) {
   w.Combo1->setCurrentIndex(position);
@@ -282,14 +288,14 @@ TEST_F(EntryWindowTest, TheDayBarRollsOverIntoTheNextMonthAndRebuildsTheGrid) {
     w->VScroll3->setValue(31);
   }
   w->nichi->setText("31");
-  w->VScroll3->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  clickUpArrow(w->VScroll3);
   EXPECT_EQ(w->gatu->text(), "06");
   EXPECT_EQ(w->nichi->text(), "01");
   EXPECT_EQ(w->VScroll3->value(), 1);
   EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 0), "dataなし");
 
   // And back: 06/01 down gives 05/31, with May's grid.
-  w->VScroll3->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  clickDownArrow(w->VScroll3);
   EXPECT_EQ(w->gatu->text(), "05");
   EXPECT_EQ(w->nichi->text(), "31");
   EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 1), "繰越");
@@ -303,15 +309,39 @@ TEST_F(EntryWindowTest, TheMonthBarRollsOverTheYearBothWays) {
   }
   w->nen->setText("99");
   w->gatu->setText("12");
-  w->VScroll2->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  clickUpArrow(w->VScroll2);
   EXPECT_EQ(w->nen->text(), "00");
   EXPECT_EQ(w->gatu->text(), "01");
   EXPECT_EQ(w->VScroll2->value(), 1);
 
-  w->VScroll2->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  clickDownArrow(w->VScroll2);
   EXPECT_EQ(w->nen->text(), "99");
   EXPECT_EQ(w->gatu->text(), "12");
   EXPECT_EQ(w->VScroll2->value(), 12);
+}
+
+// The bars hold their larger value at the top: every step upwards adds.
+TEST_F(EntryWindowTest, StepsUpwardsAddOnEveryBar) {
+  auto w = open();
+  for (QScrollBar* bar : {w->VScroll1, w->VScroll2, w->VScroll3}) {
+    SCOPED_TRACE(bar->objectName().toStdString());
+    {
+      const QSignalBlocker block(bar);
+      bar->setValue(bar->minimum() + 5);
+    }
+    const int start = bar->value();
+    clickUpArrow(bar);
+    EXPECT_EQ(bar->value(), start + 1);
+    clickDownArrow(bar);
+    EXPECT_EQ(bar->value(), start);
+    QTest::keyClick(bar, Qt::Key_Up);
+    EXPECT_EQ(bar->value(), start + 1);
+    QTest::keyClick(bar, Qt::Key_Down);
+    EXPECT_EQ(bar->value(), start);
+  }
+  // The day bar stepped from 05 to 06 and back: the day field follows it.
+  EXPECT_EQ(w->nichi->text(), "05");
+  EXPECT_EQ(w->nen->text(), "85");
 }
 
 TEST_F(EntryWindowTest, TheYearBarSetsTheYearAndStaysInItsRange) {
@@ -319,10 +349,10 @@ TEST_F(EntryWindowTest, TheYearBarSetsTheYearAndStaysInItsRange) {
   w->VScroll1->setValue(2000);
   EXPECT_EQ(w->nen->text(), "00");
   w->VScroll1->setValue(1980);
-  w->VScroll1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  clickDownArrow(w->VScroll1);
   EXPECT_EQ(w->nen->text(), "80");
   w->VScroll1->setValue(2099);
-  w->VScroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  clickUpArrow(w->VScroll1);
   EXPECT_EQ(w->nen->text(), "99");
 }
 
