@@ -142,9 +142,51 @@ class frmMain : public QMainWindow {
  private:
   void setupDateNavigation();
 
+ public:
+  // Year bar changed: the year field becomes the bar's last two digits; rebuilds the grid.
+  void VScroll1_Change(int value);
+  // Month bar changed: sets the month, rolling 13 over to 01 of the next year and 0 to 12 of
+  // the year before; rebuilds the grid.
+  void VScroll2_Change(int value);
+  // Day bar changed: sets the day, rolling 0 back to the last day of the month before and a day
+  // past the month's end over to the 1st of the next month; rebuilds the grid.
+  void VScroll3_Change(int value);
+  // Key-up in a date field: two characters rebuild the grid, more empty the field.
+  void dateField_KeyUp(QLineEdit* field);
+  // Click into a date field: empties it for a new value.
+  void dateField_Click(QLineEdit* field);
+
   // ---- Category and product pickers, new entry (frmMain_entry.cpp) ----
  private:
   void setupEntry();
+
+ public:
+  // Category chosen in Combo1: sets the category number, lists its products and shows the
+  // partner selector for the transfer categories.
+  void Combo1_Click(int position);
+  // Product picked in List1: puts it into the product field and learns it.
+  void List1_Click(int row);
+  // GAKUSHU: product learning: moves the product in text4 to the front of its category's menu
+  // line and shows the category's 20 products.
+  void GAKUSHU();
+  // Typing in the product field (any key but Enter): offers "登録".
+  void text4_KeyPress();
+  // Enter in the product field: evaluates the amount and records the entry.
+  void text4_Enter();
+  // "登録": puts the typed product first in its category's product list.
+  void Command11_Click();
+  // Amount field: a click empties it, getting the focus offers the account list and reloads
+  // the accounts (back to cash), losing it evaluates the amount expression.
+  void Text2_Click();
+  void Text2_GotFocus();
+  void Text2_LostFocus();
+  // Account clicked in List3: selects it, switches the grid to it and records the entry there.
+  void List3_Click(int row);
+  // "OK": records the entry.
+  void Command1_Click();
+  // okbotan: records the entry of the entry panel into the selected account's month file (for a
+  // transfer also into the partner's), rolls the balances forward and rebuilds the grid.
+  void okbotan();
 
   // ---- Editing, deleting and sorting lines (frmMain_edit.cpp) ----
  public:

@@ -1,4 +1,116 @@
+// Date navigation of the main window: the year, month and day fields and their scroll bars.
+#include <QEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <algorithm>
+#include <functional>
+
+#include "entry/datenav_logic.h"
 #include "entry/frmMain.h"
 
+namespace {
+
+// Passes the events of watched widgets to a function (the function returns true to eat one).
+class DateFieldFilter : public QObject {
+ public:
+  DateFieldFilter(QObject* parent, std::function<bool(QObject*, QEvent*)> f) : QObject(parent), f_(std::move(f)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override { return f_(watched, event); }
+
+ private:
+  std::function<bool(QObject*, QEvent*)> f_;
+};
+
+entry::DateFields readDate(const frmMain* w) { return {w->nen->text(), w->gatu->text(), w->nichi->text()}; }
+
+void showDate(frmMain* w, const entry::DateFields& f) {
+  w->nen->setText(f.nen);
+  w->gatu->setText(f.gatu);
+  w->nichi->setText(f.nichi);
+}
+
+// A setter for a bar that behaves as the bar does: the fields are shown first, the bar's change
+// handler runs nested when the value changes, and the fields are taken back afterwards.
+entry::SetBar barSetter(frmMain* w, QScrollBar* bar, entry::DateFields& f) {
+  return [w, bar, &f](int value) {
+    showDate(w, f);
+    bar->setValue(value);
+    f = readDate(w);
+  };
+}
+
+// The date bars have their larger value at the top (the bar is drawn upside down), so every
+// step the user takes upwards (up arrow, Up key, wheel up, a click in the track above the
+// handle) must add and every step downwards subtract. Qt's scroll bar steps by where the
+// control sits, not by the drawing, so the steps are mirrored here before the value changes.
+void stepUpwardsAdds(QScrollBar* bar) {
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar](int action) {
+    int delta = 0;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: delta = -bar->singleStep(); break;
+      case QAbstractSlider::SliderSingleStepSub: delta = bar->singleStep(); break;
+      case QAbstractSlider::SliderPageStepAdd: delta = -bar->pageStep(); break;
+      case QAbstractSlider::SliderPageStepSub: delta = bar->pageStep(); break;
+      default: return;
+    }
+    bar->setSliderPosition(std::clamp(bar->value() + delta, bar->minimum(), bar->maximum()));
+  });
+}
+
+}  // namespace
+
 // Connects the handlers of this part of the main window.
-void frmMain::setupDateNavigation() {}
+void frmMain::setupDateNavigation() {
+  for (QScrollBar* bar : {VScroll1, VScroll2, VScroll3}) stepUpwardsAdds(bar);
+  connect(VScroll1, &QScrollBar::valueChanged, this, &frmMain::VScroll1_Change);
+  connect(VScroll2, &QScrollBar::valueChanged, this, &frmMain::VScroll2_Change);
+  connect(VScroll3, &QScrollBar::valueChanged, this, &frmMain::VScroll3_Change);
+
+  // Digits only: a typed date becomes part of file names.
+  static const QRegularExpression digits(QStringLiteral("[0-9]*"));
+  auto* filter = new DateFieldFilter(this, [this](QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field) return false;
+    if (event->type() == QEvent::KeyRelease) dateField_KeyUp(field);
+    if (event->type() == QEvent::MouseButtonPress) dateField_Click(field);
+    return false;
+  });
+  for (QLineEdit* field : {nen, gatu, nichi}) {
+    field->setValidator(new QRegularExpressionValidator(digits, field));
+    field->installEventFilter(filter);
+  }
+}
+
+void frmMain::VScroll1_Change(int value) {
+  nen->setText(entry::yearFromBar(value));
+  gridsakusei();
+}
+
+void frmMain::VScroll2_Change(int value) {
+  entry::DateFields f = readDate(this);
+  entry::monthBarChanged(f, value, barSetter(this, VScroll2, f));
+  showDate(this, f);
+  gridsakusei();
+}
+
+void frmMain::VScroll3_Change(int value) {
+  entry::DateFields f = readDate(this);
+  entry::dayBarChanged(f, value, barSetter(this, VScroll3, f));
+  showDate(this, f);
+  gridsakusei();
+}
+
+void frmMain::dateField_KeyUp(QLineEdit* field) {
+  switch (entry::typedDateField(field->text())) {
+    case entry::TypedDate::Rebuild:
+      gridsakusei();
+      break;
+    case entry::TypedDate::Empty:
+      field->clear();
+      break;
+    case entry::TypedDate::Nothing:
+      break;
+  }
+}
+
+void frmMain::dateField_Click(QLineEdit* field) { field->clear(); }

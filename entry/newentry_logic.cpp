@@ -1,0 +1,147 @@
+#include "entry/newentry_logic.h"
+
+#include "ledger/datastore.h"
+#include "ledger/helpers.h"
+#include "ledger/ledgerfiles.h"
+#include "ledger/ledgerops.h"
+#include "ledger/numbers.h"
+#include "ledger/rollforward.h"
+#include "ledger/textchecks.h"
+
+using namespace ledger;
+
+namespace entry {
+
+QString tooManyTermsMessage() {
+  return QStringLiteral("金額の式が長すぎます（足し引きする項は20個まで）");
+}
+
+std::optional<QString> evaluateAmount(const QString& text, QString* problem) {
+  double value = 0.0;
+  if (!siki_keisan(value, text)) {
+    if (problem) *problem = tooManyTermsMessage();
+    return std::nullopt;
+  }
+  return blankOrMinus(value);
+}
+
+std::optional<EntryLines> formEntryLines(const NewEntry& e) {
+  const QString date = e.gatu + e.nichi;
+  const QString tail = QLatin1Char(',') + e.category + QLatin1Char(',') + e.amount;
+  EntryLines lines;
+  // Only the exact texts "15" and "16" make a transfer.
+  if (e.category == QStringLiteral("15") || e.category == QStringLiteral("16")) {
+    if (e.partnerName.isEmpty()) return std::nullopt;
+    const bool out = e.category == QStringLiteral("15");
+    const QChar mark = out ? QLatin1Char('>') : QLatin1Char('<');
+    const QChar back = out ? QLatin1Char('<') : QLatin1Char('>');
+    lines.transfer = true;
+    lines.line = date + e.product + mark + e.partnerName + tail;
+    lines.partnerLine = date + e.product + back + e.accountName + QLatin1Char(',') +
+                        (out ? QStringLiteral("16") : QStringLiteral("15")) + QLatin1Char(',') + e.amount;
+    return lines;
+  }
+  lines.line = date + e.product + tail;
+  return lines;
+}
+
+namespace {
+
+bool isDay(const QString& dd) {
+  if (!isTwoDigits(dd)) return false;
+  const int d = dd.toInt();
+  return d >= 1 && d <= 31;
+}
+
+// Why the entry's texts cannot form ledger lines, or empty when they can.
+QString textProblem(const NewEntry& e, bool transfer) {
+  if (!isTwoDigits(e.nen) || !monthIndex(e.nen, e.gatu) || !isDay(e.nichi))
+    return QStringLiteral("日付は2桁の数字で入力してください（月は01～12、日は01～31）");
+  QString p = productTextProblem(e.product);
+  if (p.isEmpty()) p = fieldTextProblem(e.category, QStringLiteral("項目番号"));
+  if (p.isEmpty()) p = fieldTextProblem(e.amount, QStringLiteral("金額"));
+  if (p.isEmpty()) {
+    double ignored = 0.0;
+    if (!siki_keisan(ignored, e.amount)) p = tooManyTermsMessage();
+  }
+  if (p.isEmpty() && transfer) {
+    p = fieldTextProblem(e.accountName, QStringLiteral("口座名"));
+    if (p.isEmpty()) p = fieldTextProblem(e.partnerName, QStringLiteral("移動先・移動元の口座名"));
+  }
+  return p;
+}
+
+}  // namespace
+
+EntryResult recordEntry(const NewEntry& e, Problems& problems) {
+  using Outcome = EntryResult::Outcome;
+  EntryResult r;
+
+  if (isAfterThisMonth(e.nen, e.gatu)) {
+    r.outcome = Outcome::FutureMonth;
+    r.message = QStringLiteral("入力は、今月か前の月の分のみです");
+    r.beep = true;
+    return r;
+  }
+
+  r.koza = e.account < 0 ? QString() : twoDigits(e.account);
+  if (r.koza.isEmpty() || e.gatu.isEmpty() || e.nichi.isEmpty() || e.product.isEmpty() || e.category.isEmpty() ||
+      e.amount.isEmpty()) {
+    r.outcome = Outcome::Incomplete;
+    r.message = QStringLiteral("未入力項目あり");
+    r.clearFields = true;
+    return r;
+  }
+
+  const std::optional<EntryLines> lines = formEntryLines(e);
+  if (!lines) {
+    r.outcome = Outcome::NoPartner;
+    r.message = QStringLiteral("未入力項目あり");
+    r.rebuildGrid = true;
+    r.clearFields = true;
+    return r;
+  }
+
+  if (const QString p = textProblem(e, lines->transfer); !p.isEmpty()) {
+    r.outcome = Outcome::Refused;
+    r.message = p;
+    r.beep = true;
+    return r;
+  }
+
+  const QString partner = lines->transfer ? twoDigits(e.partner) : QString();
+  if (lines->transfer && e.partner < 0) {
+    r.outcome = Outcome::NoPartner;
+    r.message = QStringLiteral("未入力項目あり");
+    r.rebuildGrid = true;
+    r.clearFields = true;
+    return r;
+  }
+
+  // Both month files exist (a new one starting from the balance brought forward) before any
+  // line goes in, so that a transfer is not left half written.
+  r.outcome = Outcome::WriteFailed;
+  r.rebuildGrid = true;
+  if (!ensureMonthFile(r.koza, e.nen, e.gatu, problems)) return r;
+  if (lines->transfer && !ensureMonthFile(partner, e.nen, e.gatu, problems)) return r;
+
+  const QString accountFile = *monthFileName(r.koza, e.nen, e.gatu, Ext::Upper);
+  const FileText before = readText(accountFile);
+  if (!appendToMonth(r.koza, e.nen, e.gatu, {lines->line}, problems)) return r;
+  if (lines->transfer && !appendToMonth(partner, e.nen, e.gatu, {lines->partnerLine}, problems)) {
+    // Take the first half of the pair out again.
+    if (before.ok) {
+      const WriteResult undo = writeText(accountFile, before.text);
+      if (!undo) problems.add(undo.error);
+    }
+    return r;
+  }
+
+  zandaka_kousin(r.koza, e.nen, e.gatu, problems);
+  if (lines->transfer) zandaka_kousin(partner, e.nen, e.gatu, problems);
+  r.outcome = Outcome::Recorded;
+  r.clearFields = true;
+  return r;
+}
+
+}  // namespace entry
