@@ -24,6 +24,7 @@
 #include "ledger/numbers.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
+#include "platform/scrollbars.h"
 
 using namespace ledger;
 
@@ -38,8 +39,7 @@ W* named(const char* name, Args&&... args) {
 
 QLabel* label(const char* name, const QString& text) { return named<QLabel>(name, text); }
 
-// A scroll bar whose top end is the larger value: Qt's vertical bar has its minimum at the top,
-// so the bar is inverted.
+// A scroll bar whose top end is the larger value and whose upward steps add 1.
 QScrollBar* upScrollBar(const char* name, int low, int high) {
   auto* bar = named<QScrollBar>(name, Qt::Vertical);
   bar->setRange(low, high);
@@ -47,7 +47,7 @@ QScrollBar* upScrollBar(const char* name, int low, int high) {
   bar->setPageStep(1);
   bar->setInvertedAppearance(true);
   bar->setInvertedControls(true);
-  bar->setFixedSize(17, 26);
+  platform::stepUpwardsAdds(bar);
   return bar;
 }
 
@@ -90,6 +90,7 @@ void frmMain::buildControls() {
   VScroll1 = upScrollBar("VScroll1", 1980, 2099);
   VScroll2 = upScrollBar("VScroll2", 0, 13);
   VScroll3 = upScrollBar("VScroll3", 0, 32);
+  for (QScrollBar* bar : {VScroll1, VScroll2, VScroll3}) bar->setFixedSize(17, 26);
   ltuki = label("ltuki", QStringLiteral("年"));
   Labelx = label("Labelx", QStringLiteral("月"));
   Label3 = label("Label3", QStringLiteral("日"));
@@ -185,12 +186,7 @@ void frmMain::buildControls() {
   Label14->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label15 = label("Label15", QStringLiteral("金額調整"));
   Label18 = label("Label18", QStringLiteral("調整したい行を選択"));
-  VScroll4 = named<QScrollBar>("VScroll4", Qt::Vertical);
-  VScroll4->setRange(-32767, 32767);
-  VScroll4->setSingleStep(1);
-  VScroll4->setPageStep(1);
-  VScroll4->setInvertedAppearance(true);
-  VScroll4->setInvertedControls(true);
+  VScroll4 = upScrollBar("VScroll4", -32767, 32767);
   VScroll4->setValue(32767);
   VScroll4->setFixedWidth(17);
   Command6 = named<QPushButton>("Command6", QStringLiteral("削除"));

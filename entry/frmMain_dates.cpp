@@ -39,29 +39,10 @@ entry::SetBar barSetter(frmMain* w, QScrollBar* bar, entry::DateFields& f) {
   };
 }
 
-// The date bars have their larger value at the top (the bar is drawn upside down), so every
-// step the user takes upwards (up arrow, Up key, wheel up, a click in the track above the
-// handle) must add and every step downwards subtract. Qt's scroll bar steps by where the
-// control sits, not by the drawing, so the steps are mirrored here before the value changes.
-void stepUpwardsAdds(QScrollBar* bar) {
-  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar](int action) {
-    int delta = 0;
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd: delta = -bar->singleStep(); break;
-      case QAbstractSlider::SliderSingleStepSub: delta = bar->singleStep(); break;
-      case QAbstractSlider::SliderPageStepAdd: delta = -bar->pageStep(); break;
-      case QAbstractSlider::SliderPageStepSub: delta = bar->pageStep(); break;
-      default: return;
-    }
-    bar->setSliderPosition(std::clamp(bar->value() + delta, bar->minimum(), bar->maximum()));
-  });
-}
-
 }  // namespace
 
 // Connects the handlers of this part of the main window.
 void frmMain::setupDateNavigation() {
-  for (QScrollBar* bar : {VScroll1, VScroll2, VScroll3}) stepUpwardsAdds(bar);
   connect(VScroll1, &QScrollBar::valueChanged, this, &frmMain::VScroll1_Change);
   connect(VScroll2, &QScrollBar::valueChanged, this, &frmMain::VScroll2_Change);
   connect(VScroll3, &QScrollBar::valueChanged, this, &frmMain::VScroll3_Change);

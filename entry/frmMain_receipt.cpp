@@ -43,15 +43,6 @@ void frmMain::setupReceipt() {
   connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
   connect(List4, &QListWidget::itemSelectionChanged, this, &frmMain::List4_Click);
   connect(VScroll4, &QScrollBar::valueChanged, this, &frmMain::VScroll4_Change);
-  // The adjuster is drawn with its larger end at the top, while Qt's step actions count from the
-  // top down. Each step is mirrored, so that the up arrow, a click above the thumb, the up key
-  // and the wheel turned up all add 1, and their opposites subtract 1. Dragging needs no help.
-  connect(VScroll4, &QScrollBar::actionTriggered, this, [this](int action) {
-    const bool step = action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderSingleStepSub ||
-                      action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub;
-    const bool wheel = action == QAbstractSlider::SliderMove && !VScroll4->isSliderDown();
-    if (step || wheel) VScroll4->setSliderPosition(2 * VScroll4->value() - VScroll4->sliderPosition());
-  });
   connect(Command6, &QPushButton::clicked, this, &frmMain::Command6_Click);
   connect(Command7, &QPushButton::clicked, this, &frmMain::Command7_Click);
   connect(Command5, &QPushButton::clicked, this, &frmMain::Command5_Click);
