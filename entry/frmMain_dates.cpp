@@ -8,18 +8,9 @@
 
 #include "entry/datenav_logic.h"
 #include "entry/frmMain.h"
+#include "platform/eventfilter.h"
 
 namespace {
-
-// Passes the events of watched widgets to a function (the function returns true to eat one).
-class DateFieldFilter : public QObject {
- public:
-  DateFieldFilter(QObject* parent, std::function<bool(QObject*, QEvent*)> f) : QObject(parent), f_(std::move(f)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override { return f_(watched, event); }
-
- private:
-  std::function<bool(QObject*, QEvent*)> f_;
-};
 
 entry::DateFields readDate(const frmMain* w) { return {w->nen->text(), w->gatu->text(), w->nichi->text()}; }
 
@@ -49,7 +40,7 @@ void frmMain::setupDateNavigation() {
 
   // Digits only: a typed date becomes part of file names.
   static const QRegularExpression digits(QStringLiteral("[0-9]*"));
-  auto* filter = new DateFieldFilter(this, [this](QObject* watched, QEvent* event) {
+  auto* filter = new platform::FunctionFilter(this, [this](QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (!field) return false;
     if (event->type() == QEvent::KeyRelease) dateField_KeyUp(field);

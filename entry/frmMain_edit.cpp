@@ -10,27 +10,13 @@
 #include "entry/frmMain.h"
 #include "ledger/fieldreader.h"
 #include "ledger/numbers.h"
+#include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 
 using entry::MonthGrid;
 
 namespace {
-
-// Escape in the grid's text editor closes it without writing anything.
-class EscapeCloses : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-      if (auto* w = qobject_cast<QWidget*>(watched)) w->hide();
-      return true;
-    }
-    return QObject::eventFilter(watched, e);
-  }
-};
 
 // Shows what an operation reports: the text on the window's background, then the message boxes;
 // the beep sounds once, with the first of them.
@@ -64,7 +50,12 @@ void frmMain::setupEditing() {
   connect(Combo4, &QComboBox::activated, this, [this] { Combo4Click(); });
   connect(Combo5, &QComboBox::activated, this, [this] { Combo5Click(); });
   connect(Text1, &QLineEdit::returnPressed, this, &frmMain::Text1Enter);
-  Text1->installEventFilter(new EscapeCloses(Text1));
+  // Escape closes the product or amount editor without writing anything.
+  Text1->installEventFilter(new platform::FunctionFilter(Text1, [this](QObject*, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+    Text1->hide();
+    return true;
+  }));
   connect(Command4, &QPushButton::clicked, this, &frmMain::Command4Click);
   connect(Command3, &QPushButton::clicked, this, &frmMain::Command3Click);
 }

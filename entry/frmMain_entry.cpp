@@ -14,19 +14,10 @@
 #include "entry/frmMain.h"
 #include "entry/newentry_logic.h"
 #include "entry/picker_logic.h"
+#include "platform/eventfilter.h"
 #include "platform/messages.h"
 
 namespace {
-
-// Passes the events of watched widgets to a function (the function returns true to eat one).
-class EntryFilter : public QObject {
- public:
-  EntryFilter(QObject* parent, std::function<bool(QObject*, QEvent*)> f) : QObject(parent), f_(std::move(f)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override { return f_(watched, event); }
-
- private:
-  std::function<bool(QObject*, QEvent*)> f_;
-};
 
 bool isEnter(QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
@@ -58,7 +49,7 @@ void frmMain::setupEntry() {
   // Typing through an input method sends no key presses; an edit offers "登録" all the same.
   connect(text4, &QLineEdit::textEdited, this, &frmMain::text4_KeyPress);
 
-  auto* filter = new EntryFilter(this, [this](QObject* watched, QEvent* event) {
+  auto* filter = new platform::FunctionFilter(this, [this](QObject* watched, QEvent* event) {
     if (watched == text4 && event->type() == QEvent::KeyPress) {
       if (isEnter(event)) {
         text4_Enter();

@@ -14,26 +14,8 @@
 
 #include "entry/frmMain.h"
 #include "entry/receipt_logic.h"
+#include "platform/eventfilter.h"
 #include "platform/messages.h"
-
-namespace {
-
-// Runs an action when a key is released in the watched widget (after the widget has handled it).
-class KeyUpWatcher : public QObject {
- public:
-  KeyUpWatcher(QObject* parent, std::function<void()> onKeyUp) : QObject(parent), onKeyUp_(std::move(onKeyUp)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyRelease) onKeyUp_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> onKeyUp_;
-};
-
-}  // namespace
 
 // Connects the handlers of this part of the main window.
 void frmMain::setupReceipt() {
@@ -47,7 +29,10 @@ void frmMain::setupReceipt() {
   connect(Command7, &QPushButton::clicked, this, &frmMain::Command7_Click);
   connect(Command5, &QPushButton::clicked, this, &frmMain::Command5_Click);
 
-  Text5->installEventFilter(new KeyUpWatcher(Text5, [this] { Text5_KeyUp(); }));
+  Text5->installEventFilter(new platform::FunctionFilter(Text5, [this](QObject*, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease) Text5_KeyUp();
+    return false;
+  }));
   // A change without a key (paste or undo from the context menu) is saved when editing ends.
   connect(Text5, &QLineEdit::textEdited, this, [this] { rateEditedUnsaved_ = true; });
   connect(Text5, &QLineEdit::editingFinished, this, [this] {
