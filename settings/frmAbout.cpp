@@ -44,7 +44,8 @@ void frmAbout::showEvent(QShowEvent* e) {
   // Centred on the owner window.
   if (QWidget* owner = parentWidget()) {
     const QRect g = owner->frameGeometry();
-    move(g.center() - rect().center());
+    const QSize own = frameGeometry().size();
+    move(g.x() + (g.width() - own.width()) / 2, g.y() + (g.height() - own.height()) / 2);
   }
   cmdOK->setFocus();
 }

@@ -13,10 +13,12 @@
 // here keeps the linker from dropping it.
 static void registerHelpResource() { Q_INIT_RESOURCE(quilmohelp); }
 
-QString frmHelp::builtInHelpPath() { return QStringLiteral(":/help/quilmo15.html"); }
+QString frmHelp::builtInHelpPath() {
+  registerHelpResource();
+  return QStringLiteral(":/help/quilmo15.html");
+}
 
 frmHelp::frmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
-  registerHelpResource();
   setObjectName(QStringLiteral("frmHelp"));
   setWindowTitle(QStringLiteral("QUILMO ヘルプ"));
   setAttribute(Qt::WA_DeleteOnClose);
