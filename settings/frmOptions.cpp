@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ledger/module.h"
@@ -45,6 +46,18 @@ QLabel* wrappedLabel(const char* name, const QString& text) {
   return l;
 }
 
+// The column beside a text box: its "登録" button with its label below.
+QWidget* sidePanel(QPushButton* button, QLabel* label) {
+  auto* panel = new QWidget;
+  panel->setFixedWidth(200);
+  auto* l = new QVBoxLayout(panel);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(button);
+  l->addWidget(label);
+  l->addStretch(1);
+  return panel;
+}
+
 }  // namespace
 
 frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
@@ -65,13 +78,9 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
   Label1->setStyleSheet(QStringLiteral("color: #b00000;"));
   Label1->hide();
   auto* accounts = new QWidget;
-  auto* al = new QGridLayout(accounts);
-  al->addWidget(Text1, 0, 0, 3, 1);
-  al->addWidget(Command1, 0, 1, Qt::AlignTop);
-  al->addWidget(Label1, 1, 1, Qt::AlignTop);
-  al->setColumnStretch(0, 1);
-  al->setColumnMinimumWidth(1, 200);
-  al->setRowStretch(2, 1);
+  auto* al = new QHBoxLayout(accounts);
+  al->addWidget(Text1, 1);
+  al->addWidget(sidePanel(Command1, Label1));
   SSTab1->addTab(accounts, QStringLiteral("口座名登録"));
 
   // Tab "項目名登録": the category menu.
@@ -81,13 +90,10 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
   Label3 = wrappedLabel("Label3", settings::kMenuHint);
   auto* menu = new QWidget;
   auto* ml = new QGridLayout(menu);
-  ml->addWidget(Label3, 0, 0);
-  ml->addWidget(Text2, 1, 0, 3, 1);
-  ml->addWidget(Command2, 1, 1, Qt::AlignTop);
-  ml->addWidget(Label2, 2, 1, Qt::AlignTop);
+  ml->addWidget(Label3, 0, 0, 1, 2);
+  ml->addWidget(Text2, 1, 0);
+  ml->addWidget(sidePanel(Command2, Label2), 1, 1);
   ml->setColumnStretch(0, 1);
-  ml->setColumnMinimumWidth(1, 200);
-  ml->setRowStretch(3, 1);
   SSTab1->addTab(menu, QStringLiteral("項目名登録"));
 
   // Tab "予算設定": the category names beside their budget lines.
@@ -97,16 +103,15 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
   List1->setFixedWidth(160);
   Text3 = textBox("Text3", false);
   Text3->setFixedWidth(160);
+  Text3->document()->setDocumentMargin(0);  // its lines start level with List1's rows
   Command3 = button("Command3", QStringLiteral("登録"));
   Label5 = wrappedLabel("Label5", settings::kBudgetHint);
   auto* budget = new QWidget;
-  auto* bl = new QGridLayout(budget);
-  bl->addWidget(List1, 0, 0, 3, 1);
-  bl->addWidget(Text3, 0, 1, 3, 1);
-  bl->addWidget(Command3, 0, 2, Qt::AlignTop);
-  bl->addWidget(Label5, 1, 2, Qt::AlignTop);
-  bl->setColumnMinimumWidth(2, 200);
-  bl->setRowStretch(2, 1);
+  auto* bl = new QHBoxLayout(budget);
+  bl->addWidget(List1);
+  bl->addWidget(Text3);
+  bl->addStretch(1);
+  bl->addWidget(sidePanel(Command3, Label5));
   SSTab1->addTab(budget, QStringLiteral("予算設定"));
   // The list follows the budget box line for line.
   connect(Text3->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int first) {
