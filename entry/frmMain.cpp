@@ -25,6 +25,9 @@
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 #include "platform/scrollbars.h"
+#include "settings/frmAbout.h"
+#include "settings/frmHelp.h"
+#include "settings/frmOptions.h"
 
 using namespace ledger;
 
@@ -272,7 +275,6 @@ void frmMain::buildMenus() {
   mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
   connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
-  mnuOptions->setEnabled(false);  // until the settings window is part of the program
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール"));
   mnuIkkatu = tools->addAction(QStringLiteral("引去処理"));
@@ -283,11 +285,9 @@ void frmMain::buildMenus() {
   mnuhlp = help->addAction(QStringLiteral("ヘルプ"));
   mnuhlp->setObjectName(QStringLiteral("mnuhlp"));
   connect(mnuhlp, &QAction::triggered, this, &frmMain::openHelp);
-  mnuhlp->setEnabled(false);
   mnuHelpAbout = help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
   mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
   connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::openAbout);
-  mnuHelpAbout->setEnabled(false);
 }
 
 void frmMain::load() {
@@ -474,7 +474,38 @@ void frmMain::backgroundClicked() {
   Frame1->hide();
 }
 
-// The settings, help and version windows are added with the settings window.
-void frmMain::openOptions() {}
-void frmMain::openHelp() {}
-void frmMain::openAbout() {}
+// Shows the settings window, modeless; a window already open is brought to the front.
+void frmMain::openOptions() {
+  for (frmOptions* open : findChildren<frmOptions*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* w = new frmOptions(this);
+  markProgramWindow(w);
+  w->show();
+}
+
+// Shows the help's contents page in the help window; a help file that cannot be read is
+// reported and the built-in help is shown instead.
+void frmMain::openHelp() {
+  for (frmHelp* open : findChildren<frmHelp*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* w = new frmHelp(this);
+  markProgramWindow(w);
+  const QString problem = w->loadHelp();
+  w->show();
+  if (!problem.isEmpty()) platform::message(w, problem, true);
+}
+
+// Shows the version window, modal; the main window waits until it is closed.
+void frmMain::openAbout() {
+  frmAbout about(this);
+  markProgramWindow(&about);
+  about.exec();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The help window: shows the help file "quilmo15.hlp" of the data folder when there is one
+// (HTML or plain text, CP932 like every file of the book), else the help built into the program.
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QTextBrowser;
+
+class frmHelp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit frmHelp(QWidget* parent = nullptr);
+
+  // Loads the help text into the browser and shows its contents page. Returns why the help file
+  // could not be read (the built-in help is shown then), or an empty text.
+  QString loadHelp();
+  // Whether the text shown came from the data folder's help file.
+  bool showsHelpFile() const { return fromFile_; }
+
+  // The path of the help built into the program.
+  static QString builtInHelpPath();
+
+  QTextBrowser* helpBrowser = nullptr;
+  QPushButton* cmdClose = nullptr;
+
+ private:
+  bool fromFile_ = false;
+};
