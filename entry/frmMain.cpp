@@ -24,6 +24,7 @@
 #include "ledger/numbers.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
+#include "platform/named.h"
 #include "platform/scrollbars.h"
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
@@ -33,12 +34,7 @@ using namespace ledger;
 
 namespace {
 
-template <typename W, typename... Args>
-W* named(const char* name, Args&&... args) {
-  W* w = new W(std::forward<Args>(args)...);
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using platform::named;
 
 QLabel* label(const char* name, const QString& text) { return named<QLabel>(name, text); }
 

@@ -14,16 +14,12 @@
 
 #include "ledger/module.h"
 #include "platform/messages.h"
+#include "platform/named.h"
 #include "settings/settings_logic.h"
 
 namespace {
 
-template <typename W, typename... Args>
-W* named(const char* name, Args&&... args) {
-  W* w = new W(std::forward<Args>(args)...);
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using platform::named;
 
 QPlainTextEdit* textBox(const char* name, bool bothScrollBars) {
   auto* box = named<QPlainTextEdit>(name);
