@@ -55,7 +55,9 @@ void frmMain::setupEntry() {
         text4_Enter();
         return true;
       }
-      text4_KeyPress();
+      // Keys that type something offer "登録"; moving the focus with Tab does not.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (!key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) text4_KeyPress();
       return false;
     }
     if (watched == Text2) {

@@ -114,6 +114,19 @@ TEST_F(EntryWindowTest, EnterInTheProductFieldRecordsASpendingShownAtTheTop) {
   EXPECT_EQ(w->Label12->text(), "残高");
 }
 
+TEST_F(EntryWindowTest, OnlyKeysThatTypeInTheProductFieldOfferRegistering) {
+  auto w = open();
+  chooseCategory(*w, 2);
+  clickItem(w->List1, 1);
+  ASSERT_TRUE(w->Command11->isHidden());
+  QTest::keyClick(w->text4, Qt::Key_Tab);
+  EXPECT_TRUE(w->Command11->isHidden());
+  QTest::keyClick(w->text4, Qt::Key_Left);
+  EXPECT_TRUE(w->Command11->isHidden());
+  QTest::keyClick(w->text4, Qt::Key_A);
+  EXPECT_FALSE(w->Command11->isHidden());
+}
+
 TEST_F(EntryWindowTest, PickingAProductLearnsItAndOffersTheAccountsWhenAnAmountIsGiven) {
   auto w = open();
   chooseCategory(*w, 2);
