@@ -172,3 +172,38 @@ TEST_F(MainWindowTest, BackgroundClickHidesEditorsAndPanels) {
   EXPECT_FALSE(w.Frame1->isVisible());
   EXPECT_FALSE(w.Combo4->isVisible());
 }
+
+TEST_F(MainWindowTest, ComingBackFromAProgramWindowReloadsButNotFromElsewhere) {
+  writeBook();
+  frmMain w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.Combo2->setCurrentIndex(1);
+  emit w.Combo2->activated(1);
+  ASSERT_EQ(w.KOZA, "01");
+
+  // Another window that is not one of the program's windows (as another application would be):
+  // coming back leaves the account as the user chose it.
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.Combo2->currentIndex(), 1);
+  EXPECT_EQ(w.KOZA, "01");
+
+  // One of the program's windows: coming back reloads the lists and shows cash.
+  writeLinesCrLf("口座名.dat", {"銀行", "カード", "財布"});
+  QWidget settings;
+  frmMain::markProgramWindow(&settings);
+  settings.show();
+  settings.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.Combo2->currentIndex(), 0);
+  EXPECT_EQ(w.KOZA, "00");
+  EXPECT_EQ(w.Combo2->count(), 4);
+}
