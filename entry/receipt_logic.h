@@ -37,7 +37,8 @@ struct GatheredLine {
 // An empty field gives nothing and no refusal. Refused with a reason: a transfer category
 // (15 or 16: a receipt line has no partner account), a product the ledger cannot hold (comma,
 // line break, "繰越", ">" "<", characters outside CP932), a category text with a comma, line
-// break or such a character, and an amount too large to be a number.
+// break or such a character, an amount expression of more than 20 terms (left unevaluated in
+// the amount field) and an amount too large to be a number.
 GatheredLine gatherReceiptLine(const QString& category, const QString& product, const QString& amount, bool addTax,
                                const QString& rateText);
 

@@ -1,6 +1,7 @@
 // The receipt panel's window-free work: taxed amounts, receipt lines, the total, the adjuster,
 // registering a receipt into a month file and saving the tax rate.
 #include "common/testsupport.h"
+#include "entry/newentry_logic.h"
 #include "entry/receipt_logic.h"
 #include "entry/startup_logic.h"
 #include "ledger/textchecks.h"
@@ -104,6 +105,16 @@ TEST(GatherReceiptLine, RefusesAnAmountTooLargeToBeANumber) {
       entry::gatherReceiptLine(QStringLiteral("3"), QStringLiteral("パン"), QStringLiteral("1e308"), true, "5.0");
   EXPECT_EQ(g.line, QString());
   EXPECT_EQ(g.refusal, QStringLiteral("金額が大きすぎます"));
+}
+
+// The amount field keeps an expression it refused on losing the focus; its leading number
+// must not become the receipt amount.
+TEST(GatherReceiptLine, RefusesAnAmountExpressionOfMoreThanTwentyTerms) {
+  const GatheredLine g = entry::gatherReceiptLine(QStringLiteral("3"), QStringLiteral("パン"),
+                                                  QStringLiteral("1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1"),
+                                                  true, QStringLiteral("5.0"));
+  EXPECT_EQ(g.line, QString());
+  EXPECT_EQ(g.refusal, entry::tooManyTermsMessage());
 }
 
 TEST(ReceiptTotal, SumsTheAmountFieldsInTheBlankOrMinusForm) {
