@@ -99,8 +99,13 @@ ReceiptRegistration registerReceipt(int accountPosition, const QString& nen, con
   using Outcome = ReceiptRegistration::Outcome;
   if (isAfterThisMonth(nen, gatu)) return {Outcome::Refused, QStringLiteral("先の年月の処理はできません")};
   if (accountPosition < 0) return {Outcome::Refused, QStringLiteral("口座が選択されていません")};
+  // A typed month such as 00 or 13 passes the check above but names no month: its file would
+  // stand outside every balance.
+  if (!monthIndex(nen, gatu))
+    return {Outcome::Refused, QStringLiteral("年は2桁の数字、月は01から12で入力してください")};
   if (nichi.isEmpty()) return {Outcome::Refused, QStringLiteral("日が入力されていません")};
-  if (!isTwoDigits(nichi)) return {Outcome::Refused, QStringLiteral("日は2桁の数字（01から31）で入力してください")};
+  if (!isTwoDigits(nichi) || nichi.toInt() < 1 || nichi.toInt() > 31)
+    return {Outcome::Refused, QStringLiteral("日は2桁の数字（01から31）で入力してください")};
 
   const QString account = twoDigits(accountPosition);
   // All lines go into the month file together, so a failure cannot leave half a receipt.
