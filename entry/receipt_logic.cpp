@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "entry/newentry_logic.h"
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerops.h"
@@ -44,6 +45,9 @@ GatheredLine gatherReceiptLine(const QString& category, const QString& product, 
     return {QString(), QStringLiteral("口座間移動（項目15・16）はレシートに入れられません。新規入力で相手口座を選んで入力してください")};
   if (const QString p = fieldTextProblem(category, QStringLiteral("項目番号")); !p.isEmpty()) return {QString(), p};
   if (const QString p = productTextProblem(product); !p.isEmpty()) return {QString(), p};
+  // An expression the amount field refused to evaluate is still in it; reading its first
+  // number would put a wrong amount on the receipt.
+  if (double ignored = 0.0; !siki_keisan(ignored, amount)) return {QString(), tooManyTermsMessage()};
   const double taxed = taxedAmount(numberReading(amount), effectiveTaxRate(addTax, rateText));
   if (!std::isfinite(taxed)) return {QString(), QStringLiteral("金額が大きすぎます")};
   return {receiptLineText(category, product, taxed), QString()};
@@ -95,8 +99,13 @@ ReceiptRegistration registerReceipt(int accountPosition, const QString& nen, con
   using Outcome = ReceiptRegistration::Outcome;
   if (isAfterThisMonth(nen, gatu)) return {Outcome::Refused, QStringLiteral("先の年月の処理はできません")};
   if (accountPosition < 0) return {Outcome::Refused, QStringLiteral("口座が選択されていません")};
+  // A typed month such as 00 or 13 passes the check above but names no month: its file would
+  // stand outside every balance.
+  if (!monthIndex(nen, gatu))
+    return {Outcome::Refused, QStringLiteral("年は2桁の数字、月は01から12で入力してください")};
   if (nichi.isEmpty()) return {Outcome::Refused, QStringLiteral("日が入力されていません")};
-  if (!isTwoDigits(nichi)) return {Outcome::Refused, QStringLiteral("日は2桁の数字（01から31）で入力してください")};
+  if (!isTwoDigits(nichi) || nichi.toInt() < 1 || nichi.toInt() > 31)
+    return {Outcome::Refused, QStringLiteral("日は2桁の数字（01から31）で入力してください")};
 
   const QString account = twoDigits(accountPosition);
   // All lines go into the month file together, so a failure cannot leave half a receipt.

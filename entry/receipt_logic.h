@@ -37,7 +37,8 @@ struct GatheredLine {
 // An empty field gives nothing and no refusal. Refused with a reason: a transfer category
 // (15 or 16: a receipt line has no partner account), a product the ledger cannot hold (comma,
 // line break, "繰越", ">" "<", characters outside CP932), a category text with a comma, line
-// break or such a character, and an amount too large to be a number.
+// break or such a character, an amount expression of more than 20 terms (left unevaluated in
+// the amount field) and an amount too large to be a number.
 GatheredLine gatherReceiptLine(const QString& category, const QString& product, const QString& amount, bool addTax,
                                const QString& rateText);
 
@@ -77,8 +78,9 @@ struct ReceiptRegistration {
 
 // Registers every receipt line into the month file of the account at `accountPosition` (its
 // place in the account selector; −1 when none is chosen) for YY `nen`, MM `gatu`, all on day
-// `nichi`. Refuses a month after this month ("先の年月の処理はできません"), no account, and a day
-// that is empty or not two digits, writing nothing. Otherwise appends all lines in one atomic
+// `nichi`. Refuses a month after this month ("先の年月の処理はできません"), no account, a year or
+// month that names no month (month 00 or 13), and a day that is empty or not 01 to 31, writing
+// nothing. Otherwise appends all lines in one atomic
 // step (a missing month file starts from the balance brought forward; an empty receipt writes
 // nothing) and then rolls the account forward once.
 ReceiptRegistration registerReceipt(int accountPosition, const QString& nen, const QString& gatu,

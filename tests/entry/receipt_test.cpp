@@ -1,6 +1,7 @@
 // The receipt panel's window-free work: taxed amounts, receipt lines, the total, the adjuster,
 // registering a receipt into a month file and saving the tax rate.
 #include "common/testsupport.h"
+#include "entry/newentry_logic.h"
 #include "entry/receipt_logic.h"
 #include "entry/startup_logic.h"
 #include "ledger/textchecks.h"
@@ -104,6 +105,16 @@ TEST(GatherReceiptLine, RefusesAnAmountTooLargeToBeANumber) {
       entry::gatherReceiptLine(QStringLiteral("3"), QStringLiteral("パン"), QStringLiteral("1e308"), true, "5.0");
   EXPECT_EQ(g.line, QString());
   EXPECT_EQ(g.refusal, QStringLiteral("金額が大きすぎます"));
+}
+
+// The amount field keeps an expression it refused on losing the focus; its leading number
+// must not become the receipt amount.
+TEST(GatherReceiptLine, RefusesAnAmountExpressionOfMoreThanTwentyTerms) {
+  const GatheredLine g = entry::gatherReceiptLine(QStringLiteral("3"), QStringLiteral("パン"),
+                                                  QStringLiteral("1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1"),
+                                                  true, QStringLiteral("5.0"));
+  EXPECT_EQ(g.line, QString());
+  EXPECT_EQ(g.refusal, entry::tooManyTermsMessage());
 }
 
 TEST(ReceiptTotal, SumsTheAmountFieldsInTheBlankOrMinusForm) {
@@ -222,6 +233,12 @@ TEST_F(RegisterReceiptTest, RefusalsWriteNothing) {
       {0, "24", "05", "", "日が入力されていません"},
       {0, "24", "05", "5", "日は2桁の数字（01から31）で入力してください"},
       {0, "24", "05", "1a", "日は2桁の数字（01から31）で入力してください"},
+      {0, "24", "05", "00", "日は2桁の数字（01から31）で入力してください"},
+      {0, "24", "05", "32", "日は2桁の数字（01から31）で入力してください"},
+      // Typed months that are no month would make a file outside every balance.
+      {0, "24", "00", "15", "年は2桁の数字、月は01から12で入力してください"},
+      {0, "23", "13", "15", "年は2桁の数字、月は01から12で入力してください"},
+      {0, "", "05", "15", "年は2桁の数字、月は01から12で入力してください"},
   };
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
   writeLinesCrLf("Z00", {" 1000 "});
