@@ -129,6 +129,8 @@ Outcome sortMonth(const QString& account, const QString& nen, const QString& gat
 inline const QString kTransferNotEditable = QStringLiteral("口座間移動のあるデータは変更不可。削除は可。");
 inline const QString kEditMonthRefused = QStringLiteral("更新は、今月か前の月の分のみです");
 inline const QString kDeleteMonthRefused = QStringLiteral("削除は、今月か前の月の分のみです");
+inline const QString kLineNotRewritable = QStringLiteral(
+    "この行は品目か金額に「,」または「\"」があり、書き直すと項目の区切りが変わるため、変更しませんでした");
 inline const QString kPartnerNotDeleted = QStringLiteral("口座（先）の削除がうまくできませんでした");
 inline const QString kSortTooMany = QStringLiteral("ﾃﾞｰﾀが200ｵｰﾊﾞｰ");
 inline const QString kStaleGrid =
