@@ -149,6 +149,12 @@ QString buildEditedLine(const QString& gatu, const QStringList& cells) {
   return gatu + cell(cells, 0) + cell(cells, 1) + QLatin1Char(',') + category + QLatin1Char(',') + amount;
 }
 
+QString reenterAmountMessage(const QStringList& cells) {
+  if (isIncomeCategory(cell(cells, 3)))
+    return cell(cells, 2).isEmpty() ? QString() : QStringLiteral("収入を再入力してください。");
+  return cell(cells, 4).isEmpty() ? QString() : QStringLiteral("支出を再入力してください。");
+}
+
 QString editedTextProblem(int column, const QString& text) {
   switch (column) {
     case 0:

@@ -56,6 +56,12 @@ bool delfile(const QString& fl, int kline, int shownRows, ledger::Problems& prob
 // from the spending column otherwise. `cells` are the six cells of the row.
 QString buildEditedLine(const QString& gatu, const QStringList& cells);
 
+// After the category cell of a row was changed: the message asking for the amount again when it
+// stands in the other kind's column ("収入を再入力してください。" when the row is now income,
+// "支出を再入力してください。" when it is now spending), or an empty text. `cells` are the six
+// cells of the row with the new category.
+QString reenterAmountMessage(const QStringList& cells);
+
 // Whether a category cell names a transfer (its value is 15 or 16).
 bool isTransferCategory(const QString& categoryText);
 

@@ -176,12 +176,10 @@ void frmMain::Combo5Click() {
   MSFlexGrid1->setTextMatrix(editRow_, 3, category);
   // The amount stands in the other kind's column: the line is written with an empty amount,
   // and the user is asked to enter it in the right column.
-  if (ledger::isIncomeCategory(category)) {
-    if (!MSFlexGrid1->textMatrix(editRow_, 2).isEmpty())
-      platform::message(this, QStringLiteral("収入を再入力してください。"));
-  } else if (!MSFlexGrid1->textMatrix(editRow_, 4).isEmpty()) {
-    platform::message(this, QStringLiteral("支出を再入力してください。"));
-  }
+  QStringList cells;
+  for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(editRow_, c));
+  const QString reenter = entry::reenterAmountMessage(cells);
+  if (!reenter.isEmpty()) platform::message(this, reenter);
   KOUSIN(editRow_);
 }
 

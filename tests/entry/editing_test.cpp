@@ -182,6 +182,24 @@ TEST_F(EditingTest, BuildEditedLineTakesTheAmountOfTheCategorysKind) {
   EXPECT_EQ(buildEditedLine("05", {"10", "給料", "", "16", " 50", "x"}), "0510給料,16, 50");
 }
 
+TEST_F(EditingTest, ACategoryOfTheOtherKindAsksForTheAmountAgain) {
+  struct Case {
+    QStringList cellsAfter;  // the row with its new category
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"03", "パン", "198", "1", "", "0"}, "収入を再入力してください。"},
+      {{"10", "給料", "", "5", "5000", "0"}, "支出を再入力してください。"},
+      {{"03", "パン", "198", "5", "", "0"}, ""},
+      {{"10", "給料", "", "1", "5000", "0"}, ""},
+      {{"03", "パン", "", "1", "", "0"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cellsAfter.join("|").toStdString());
+    EXPECT_EQ(reenterAmountMessage(c.cellsAfter), QString::fromUtf8(c.message));
+  }
+}
+
 TEST_F(EditingTest, TypedTextsAreCheckedLikeNewEntries) {
   struct Case {
     int col;
