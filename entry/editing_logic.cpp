@@ -20,6 +20,20 @@ void addProblems(Outcome& outcome, const Problems& problems) {
 
 QString cell(const QStringList& cells, int col) { return cells.value(col); }
 
+// The text as the field reader takes a field: without the blanks it begins with.
+QString withoutLeadingBlanks(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+  return text.mid(i);
+}
+
+// Whether a rebuilt line reads back as exactly the three fields it was built from. A comma that
+// stood inside a quoted field, or a field that now begins with a double quote, would not.
+bool readsBackAs(const QString& line, const QString& first, const QString& category, const QString& amount) {
+  return readFields(line) ==
+         QStringList{first, withoutLeadingBlanks(category), withoutLeadingBlanks(amount)};
+}
+
 }  // namespace
 
 MonthLines readMonthLines(const QString& fileName) {
@@ -135,6 +149,12 @@ QString buildEditedLine(const QString& gatu, const QStringList& cells) {
   return gatu + cell(cells, 0) + cell(cells, 1) + QLatin1Char(',') + category + QLatin1Char(',') + amount;
 }
 
+QString reenterAmountMessage(const QStringList& cells) {
+  if (isIncomeCategory(cell(cells, 3)))
+    return cell(cells, 2).isEmpty() ? QString() : QStringLiteral("収入を再入力してください。");
+  return cell(cells, 4).isEmpty() ? QString() : QStringLiteral("支出を再入力してください。");
+}
+
 QString editedTextProblem(int column, const QString& text) {
   switch (column) {
     case 0:
@@ -163,8 +183,16 @@ Outcome KOUSIN(const QString& account, const QString& nen, const QString& gatu, 
     out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
     return out;
   }
+  const QString line = buildEditedLine(gatu, cells);
+  const QString category = cell(cells, 3);
+  if (!readsBackAs(line, gatu + cell(cells, 0) + cell(cells, 1), category,
+                   isIncomeCategory(category) ? cell(cells, 4) : cell(cells, 2))) {
+    out.messages.append(kLineNotRewritable);
+    out.beep = true;
+    return out;
+  }
   Problems problems;
-  if (!gyohenko(*fl, row, buildEditedLine(gatu, cells), shownRows, problems)) {
+  if (!gyohenko(*fl, row, line, shownRows, problems)) {
     addProblems(out, problems);
     out.beep = true;
     return out;

@@ -56,6 +56,12 @@ bool delfile(const QString& fl, int kline, int shownRows, ledger::Problems& prob
 // from the spending column otherwise. `cells` are the six cells of the row.
 QString buildEditedLine(const QString& gatu, const QStringList& cells);
 
+// After the category cell of a row was changed: the message asking for the amount again when it
+// stands in the other kind's column ("収入を再入力してください。" when the row is now income,
+// "支出を再入力してください。" when it is now spending), or an empty text. `cells` are the six
+// cells of the row with the new category.
+QString reenterAmountMessage(const QStringList& cells);
+
 // Whether a category cell names a transfer (its value is 15 or 16).
 bool isTransferCategory(const QString& categoryText);
 
@@ -129,6 +135,8 @@ Outcome sortMonth(const QString& account, const QString& nen, const QString& gat
 inline const QString kTransferNotEditable = QStringLiteral("口座間移動のあるデータは変更不可。削除は可。");
 inline const QString kEditMonthRefused = QStringLiteral("更新は、今月か前の月の分のみです");
 inline const QString kDeleteMonthRefused = QStringLiteral("削除は、今月か前の月の分のみです");
+inline const QString kLineNotRewritable = QStringLiteral(
+    "この行は品目か金額に「,」または「\"」があり、書き直すと項目の区切りが変わるため、変更しませんでした");
 inline const QString kPartnerNotDeleted = QStringLiteral("口座（先）の削除がうまくできませんでした");
 inline const QString kSortTooMany = QStringLiteral("ﾃﾞｰﾀが200ｵｰﾊﾞｰ");
 inline const QString kStaleGrid =

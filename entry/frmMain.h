@@ -217,11 +217,13 @@ class frmMain : public QMainWindow {
   void updateLabel10();
   // Whether the grid still shows what it showed when the editor was opened.
   bool editContextHolds() const;
+  QStringList rowCells(int row) const;
   int editRow_ = 0;
   int editCol_ = 0;
   QString editKoza_;
   QString editNen_;
   QString editGatu_;
+  QStringList editCells_;  // the row's cells when the editor was opened
 
   // ---- Receipt panel (frmMain_receipt.cpp) ----
  public:

@@ -125,6 +125,7 @@ void frmMain::gridMouseDown(int row, int col) {
   }
   editRow_ = row;
   editCol_ = col;
+  editCells_ = rowCells(row);
   editKoza_ = KOZA;
   editNen_ = nen->text();
   editGatu_ = gatu->text();
@@ -139,9 +140,20 @@ void frmMain::gridMouseDown(int row, int col) {
   if (editor == Text1) Text1->selectAll();
 }
 
+// The day, product, amount and category cells of a grid row (the balance left out, since a
+// change elsewhere in the month moves it).
+QStringList frmMain::rowCells(int row) const {
+  QStringList cells;
+  for (int c = 0; c < 5; ++c) cells.append(MSFlexGrid1->textMatrix(row, c));
+  return cells;
+}
+
 bool frmMain::editContextHolds() const {
+  // The grid may have been rebuilt while the editor was open (a new entry, a receipt): the row
+  // must still show the line the editor was opened on, or the edit would land on another line.
   return gridKind() == MonthGrid::Kind::Entries && KOZA == editKoza_ && nen->text() == editNen_ &&
-         gatu->text() == editGatu_ && editRow_ >= 1 && editRow_ < MSFlexGrid1->rows();
+         gatu->text() == editGatu_ && editRow_ >= 1 && editRow_ < MSFlexGrid1->rows() &&
+         rowCells(editRow_) == editCells_;
 }
 
 void frmMain::Combo4Click() {
@@ -164,12 +176,10 @@ void frmMain::Combo5Click() {
   MSFlexGrid1->setTextMatrix(editRow_, 3, category);
   // The amount stands in the other kind's column: the line is written with an empty amount,
   // and the user is asked to enter it in the right column.
-  if (ledger::isIncomeCategory(category)) {
-    if (!MSFlexGrid1->textMatrix(editRow_, 2).isEmpty())
-      platform::message(this, QStringLiteral("収入を再入力してください。"));
-  } else if (!MSFlexGrid1->textMatrix(editRow_, 4).isEmpty()) {
-    platform::message(this, QStringLiteral("支出を再入力してください。"));
-  }
+  QStringList cells;
+  for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(editRow_, c));
+  const QString reenter = entry::reenterAmountMessage(cells);
+  if (!reenter.isEmpty()) platform::message(this, reenter);
   KOUSIN(editRow_);
 }
 

@@ -204,3 +204,24 @@ TEST_F(EditWindowTest, SortRewritesTheShownMonthAndTooManyLinesKeepTheProgramRun
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(bytesOf("G002405.D20"), crlf(many));
 }
+
+TEST_F(EditWindowTest, AnEditorLeftOpenWhileTheGridIsRebuiltWritesNoOtherLine) {
+  const QStringList may = {"0501繰越,1,1000", "0503パン,3, 198", "0504米,3, 300"};
+  writeLinesCrLf("G002405.D20", may);
+  auto w = open();
+  pressCell(*w, 2, 1);
+  ASSERT_FALSE(w->Text1->isHidden());
+  ASSERT_EQ(w->Text1->text(), "パン");
+  w->Text1->setText("食パン");
+  // Before Enter, a new entry of the same month is added (as the entry panel does): the rows
+  // move down by one, and row 2 now shows the line of 米.
+  QStringList after = may;
+  after.append("0506卵,3, 100");
+  writeLinesCrLf("G002405.D20", after);
+  w->gridsakusei();
+  ASSERT_EQ(w->MSFlexGrid1->textMatrix(2, 1), "米");
+  QTest::keyClick(w->Text1, Qt::Key_Return);
+  EXPECT_EQ(messages, QStringList{"表示が変わったため、この変更は取り消しました"});
+  EXPECT_EQ(bytesOf("G002405.D20"), crlf(after));
+  EXPECT_FALSE(exists("file.tmp"));
+}

@@ -128,6 +128,36 @@ TEST_F(EditingTest, RefusedEditsChangeNothing) {
   }
 }
 
+TEST_F(EditingTest, ALineThatWouldNotReadBackAsThreeFieldsIsNotWritten) {
+  // Quoted fields may hold a comma; written back unquoted they would shift every later entry.
+  // An amount typed with a leading double quote would swallow the lines after it.
+  struct Case {
+    const char* what;
+    QStringList file;
+    int row;
+    int col;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"comma in a quoted product, amount edited", {"0501繰越,1,1000", "\"0503パン,ケーキ\",3, 198", "0510給料,1, 5000"}, 2, 2, "250"},
+      {"comma in a quoted amount, day edited", {"0501繰越,1,1000", "0503パン,3,\"1,200\"", "0510給料,1, 5000"}, 2, 0, "04"},
+      {"typed amount with a leading quote", {"0501繰越,1,1000", "0503パン,3, 198", "0510給料,1, 5000"}, 2, 2, "\"250"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeLinesCrLf("G002405.D20", c.file);
+    QStringList cells = rowCells("00", "24", "05", c.row);
+    ASSERT_EQ(cells.size(), 6);
+    cells[c.col] = QString::fromUtf8(c.text);
+    const Outcome o = KOUSIN("00", "24", "05", c.row, 3, cells);
+    EXPECT_FALSE(o.changed);
+    EXPECT_EQ(o.messages, QStringList{kLineNotRewritable});
+    EXPECT_EQ(bytesOf("G002405.D20"), crlf(c.file));
+    EXPECT_FALSE(exists("file.tmp"));
+    EXPECT_FALSE(exists("Z00"));
+  }
+}
+
 TEST_F(EditingTest, YearNinetyCountsAsThe1990sAndPassesTheMonthCheck) {
   writeLinesCrLf("G009912.D20", {"1201繰越,1,10", "1203パン,3, 5"});
   QStringList cells = rowCells("00", "99", "12", 1);
@@ -150,6 +180,24 @@ TEST_F(EditingTest, BuildEditedLineTakesTheAmountOfTheCategorysKind) {
   EXPECT_EQ(buildEditedLine("05", {"03", "パン", "198", "1", "", "x"}), "0503パン,1,");
   EXPECT_EQ(buildEditedLine("05", {"10", "給料", "", "1", "5000", "x"}), "0510給料,1,5000");
   EXPECT_EQ(buildEditedLine("05", {"10", "給料", "", "16", " 50", "x"}), "0510給料,16, 50");
+}
+
+TEST_F(EditingTest, ACategoryOfTheOtherKindAsksForTheAmountAgain) {
+  struct Case {
+    QStringList cellsAfter;  // the row with its new category
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"03", "パン", "198", "1", "", "0"}, "収入を再入力してください。"},
+      {{"10", "給料", "", "5", "5000", "0"}, "支出を再入力してください。"},
+      {{"03", "パン", "198", "5", "", "0"}, ""},
+      {{"10", "給料", "", "1", "5000", "0"}, ""},
+      {{"03", "パン", "", "1", "", "0"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cellsAfter.join("|").toStdString());
+    EXPECT_EQ(reenterAmountMessage(c.cellsAfter), QString::fromUtf8(c.message));
+  }
 }
 
 TEST_F(EditingTest, TypedTextsAreCheckedLikeNewEntries) {
