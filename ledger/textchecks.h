@@ -9,8 +9,9 @@ namespace ledger {
 // are the marks of a transfer, and the file holds only CP932 characters.
 QString productTextProblem(const QString& product);
 
-// Why a field text (day, category, amount) cannot stand in a ledger line: comma, line break or a
-// character outside CP932. Empty when it can.
+// Why a field text (day, category, amount) cannot stand in a ledger line: comma, line break, a
+// leading double quote (it would start a quoted field) or a character outside CP932. Empty when
+// it can.
 QString fieldTextProblem(const QString& text, const QString& what);
 
 // Why a text cannot be written to a data file (a character outside CP932), or empty.
