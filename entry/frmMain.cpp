@@ -187,6 +187,7 @@ void frmMain::buildControls() {
   Label18 = label("Label18", QStringLiteral("調整したい行を選択"));
   VScroll4 = upScrollBar("VScroll4", -32767, 32767);
   VScroll4->setValue(32767);
+  VScroll4->setMinimumHeight(140);
   VScroll4->setFixedWidth(17);
   Command6 = named<QPushButton>("Command6", QStringLiteral("削除"));
   Command7 = named<QPushButton>("Command7", QStringLiteral("全削除"));
