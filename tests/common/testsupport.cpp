@@ -7,6 +7,14 @@
 #include "ledger/datastore.h"
 #include "platform/messages.h"
 
+QStringList sixteenLineMenu() {
+  QStringList m = {QStringLiteral("収入,給料,賞与"), QStringLiteral("食費,パン,米")};
+  for (int n = 3; n <= 14; ++n) m.append(QStringLiteral("支出%1,").arg(QChar(u'Ａ' + n)));
+  m.append(QStringLiteral("移動出,引出"));
+  m.append(QStringLiteral("移動入,預入"));
+  return m;
+}
+
 void DataDirTest::SetUp() {
   previousDir_ = QDir::currentPath();
   dir_ = std::make_unique<QTemporaryDir>();

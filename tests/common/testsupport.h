@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// A category menu of the usual 16 lines: income, thirteen spending categories, the two transfer
+// lines.
+QStringList sixteenLineMenu();
+
 class DataDirTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -10,14 +10,6 @@ using namespace settings;
 
 namespace {
 
-QStringList menu16() {
-  QStringList m = {QStringLiteral("収入,給料,賞与"), QStringLiteral("食費,パン,米")};
-  for (int n = 3; n <= 14; ++n) m.append(QStringLiteral("支出%1,").arg(QChar(u'Ａ' + n)));
-  m.append(QStringLiteral("移動出,引出"));
-  m.append(QStringLiteral("移動入,預入"));
-  return m;
-}
-
 QStringList namesOf(const QStringList& menu) {
   QStringList names;
   for (const QString& l : menu) names.append(l.section(QLatin1Char(','), 0, 0));
@@ -39,13 +31,13 @@ class LoadOptionsTest : public DataDirTest {};
 
 TEST_F(LoadOptionsTest, FillsTheThreeBoxesFromTheFiles) {
   writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("普通預金"), QStringLiteral("カード")});
-  writeLinesCrLf(QStringLiteral("menuna.dat"), menu16());
+  writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
   writeLinesCrLf(QStringLiteral("yosan.d20"), {QStringLiteral("収入,300000"), QStringLiteral("食費,50000"),
                                                QStringLiteral("予備"), QStringLiteral("移動,")});
   const OptionsContent c = loadOptions();
   EXPECT_EQ(c.accounts, QStringLiteral("普通預金\nカード\n"));
-  EXPECT_EQ(c.menu, box(menu16()));
-  EXPECT_EQ(c.categories, namesOf(menu16()));
+  EXPECT_EQ(c.menu, box(sixteenLineMenu()));
+  EXPECT_EQ(c.categories, namesOf(sixteenLineMenu()));
   EXPECT_TRUE(c.menuComplete);
   // The text after the first ",", or the whole line when it holds none.
   EXPECT_EQ(c.budget, QStringLiteral("300000\n50000\n予備\n\n"));
@@ -79,13 +71,13 @@ TEST_F(LoadOptionsTest, MissingMenuAndBudgetAreNamedInLabel1) {
 
 TEST_F(LoadOptionsTest, UnreadableAccountListIsReportedAndTheOtherTabsStillLoad) {
   writeBytes(QStringLiteral("口座名.dat"), QByteArray("\x82\x0d\x0a", 3));  // a lead byte without its pair
-  writeLinesCrLf(QStringLiteral("menuna.dat"), menu16());
+  writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
   writeLinesCrLf(QStringLiteral("yosan.d20"), {QStringLiteral("収入,1")});
   const OptionsContent c = loadOptions();
   EXPECT_EQ(c.accounts, QString());
   ASSERT_EQ(c.notices.size(), 1);
   EXPECT_TRUE(c.notices[0].startsWith(QStringLiteral("口座名.dat"))) << c.notices[0].toStdString();
-  EXPECT_EQ(c.categories, namesOf(menu16()));
+  EXPECT_EQ(c.categories, namesOf(sixteenLineMenu()));
   EXPECT_TRUE(c.menuComplete);
   EXPECT_EQ(c.budget, QStringLiteral("1\n"));
 }
@@ -242,7 +234,7 @@ class SaveMenuTest : public DataDirTest {};
 
 TEST_F(SaveMenuTest, SixteenLinesAreWrittenVerbatimWithCrLf) {
   writeLinesCrLf(QStringLiteral("menuna.dat"), {QStringLiteral("古い,行")});
-  QStringList menu = menu16();
+  QStringList menu = sixteenLineMenu();
   menu[1] = QStringLiteral("食費,パン,,米");  // empty product fields stay as typed
   const SaveOutcome out = saveCategoryMenu(box(menu));
   EXPECT_TRUE(out.saved) << out.refusal.toStdString();
@@ -250,7 +242,7 @@ TEST_F(SaveMenuTest, SixteenLinesAreWrittenVerbatimWithCrLf) {
 }
 
 TEST_F(SaveMenuTest, FaultyMenusAreRefusedAndTheFileStays) {
-  const QStringList good = menu16();
+  const QStringList good = sixteenLineMenu();
   auto with = [&](int line, const QString& text) {
     QStringList m = good;
     m[line - 1] = text;
@@ -286,7 +278,7 @@ TEST_F(SaveMenuTest, FaultyMenusAreRefusedAndTheFileStays) {
 class SaveBudgetTest : public DataDirTest {};
 
 TEST_F(SaveBudgetTest, OneLinePerCategoryWithTheCategoryName) {
-  const QStringList names = namesOf(menu16());
+  const QStringList names = namesOf(sixteenLineMenu());
   QStringList amounts;
   for (int n = 1; n <= 16; ++n) amounts.append(n == 15 || n == 16 ? QString() : QString::number(n * 1000));
   const SaveOutcome out = saveBudget(box(amounts), names, true);
@@ -298,7 +290,7 @@ TEST_F(SaveBudgetTest, OneLinePerCategoryWithTheCategoryName) {
 }
 
 TEST_F(SaveBudgetTest, AsManyLinesAsTheBoxHasCompleteLines) {
-  const QStringList names = namesOf(menu16());
+  const QStringList names = namesOf(sixteenLineMenu());
   struct Case {
     QString box;
     QStringList file;
@@ -331,7 +323,7 @@ TEST_F(SaveBudgetTest, AsManyLinesAsTheBoxHasCompleteLines) {
 }
 
 TEST_F(SaveBudgetTest, RefusedWithoutTheWholeMenuOrWithACommaInAnAmount) {
-  const QStringList names = namesOf(menu16());
+  const QStringList names = namesOf(sixteenLineMenu());
   struct Case {
     QString box;
     QStringList categories;

@@ -21,14 +21,6 @@
 
 namespace {
 
-QStringList menu16() {
-  QStringList m = {QStringLiteral("収入,給料"), QStringLiteral("食費,パン,米")};
-  for (int n = 3; n <= 14; ++n) m.append(QStringLiteral("支出%1,").arg(QChar(u'Ａ' + n)));
-  m.append(QStringLiteral("移動出,引出"));
-  m.append(QStringLiteral("移動入,預入"));
-  return m;
-}
-
 QStringList itemsOf(const QListWidget* list) {
   QStringList items;
   for (int i = 0; i < list->count(); ++i) items.append(list->item(i)->text());
@@ -48,9 +40,9 @@ class SettingsWindowTest : public DataDirTest {
   void SetUp() override {
     DataDirTest::SetUp();
     writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("普通預金"), QStringLiteral("カード")});
-    writeLinesCrLf(QStringLiteral("menuna.dat"), menu16());
+    writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
     QStringList budget;
-    for (const QString& l : menu16()) budget.append(l.section(QLatin1Char(','), 0, 0) + QStringLiteral(",1000"));
+    for (const QString& l : sixteenLineMenu()) budget.append(l.section(QLatin1Char(','), 0, 0) + QStringLiteral(",1000"));
     writeLinesCrLf(QStringLiteral("yosan.d20"), budget);
   }
 };
@@ -82,7 +74,7 @@ TEST_F(SettingsWindowTest, BoxesAreLoadedAtTheFirstShowingOnly) {
   w.show();
   EXPECT_TRUE(w.loaded());
   EXPECT_EQ(w.Text1->toPlainText(), QStringLiteral("普通預金\nカード\n"));
-  EXPECT_EQ(w.Text2->toPlainText(), menu16().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  EXPECT_EQ(w.Text2->toPlainText(), sixteenLineMenu().join(QLatin1Char('\n')) + QLatin1Char('\n'));
   EXPECT_EQ(itemsOf(w.List1).size(), 16);
   EXPECT_EQ(itemsOf(w.List1).first(), QStringLiteral("収入"));
   EXPECT_EQ(w.Text3->toPlainText(), QString(QStringLiteral("1000\n")).repeated(16));
@@ -123,7 +115,7 @@ TEST_F(SettingsWindowTest, RegisterButtonsSaveTheirBoxes) {
   EXPECT_FALSE(w.Label1->isVisibleTo(&w));
   EXPECT_TRUE(messages.isEmpty());
 
-  QStringList menu = menu16();
+  QStringList menu = sixteenLineMenu();
   menu[1] = QStringLiteral("食費,米,パン,卵");
   w.Text2->setPlainText(menu.join(QLatin1Char('\n')) + QLatin1Char('\n'));
   QTest::mouseClick(w.Command2, Qt::LeftButton);
@@ -157,7 +149,7 @@ TEST_F(SettingsWindowTest, RefusalsBeepAndShowTheirTextWithNothingWritten) {
   EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), accounts);
   EXPECT_FALSE(exists(QStringLiteral("Z03")));
 
-  QString fifteen = menu16().join(QLatin1Char('\n'));  // the 16th line without its line break
+  QString fifteen = sixteenLineMenu().join(QLatin1Char('\n'));  // the 16th line without its line break
   w.Text2->setPlainText(fifteen);
   QTest::mouseClick(w.Command2, Qt::LeftButton);
   EXPECT_EQ(w.Label2->text(), QStringLiteral("行数は16にしてください(現在 15)"));
@@ -232,7 +224,7 @@ TEST_F(AboutWindowTest, EnterAndEscCloseIt) {
 
 TEST_F(AboutWindowTest, MainWindowShowsItModalAndCentred) {
   writeLinesCrLf(QStringLiteral("口座名.dat"), {});
-  writeLinesCrLf(QStringLiteral("menuna.dat"), menu16());
+  writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
   frmMain main;
   main.show();
   ASSERT_TRUE(main.mnuHelpAbout->isEnabled());
@@ -264,7 +256,7 @@ class HelpWindowTest : public DataDirTest {
   void SetUp() override {
     DataDirTest::SetUp();
     writeLinesCrLf(QStringLiteral("口座名.dat"), {});
-    writeLinesCrLf(QStringLiteral("menuna.dat"), menu16());
+    writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
   }
   frmHelp* openHelp(frmMain& main) {
     main.mnuhlp->trigger();
