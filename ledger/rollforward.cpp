@@ -17,7 +17,7 @@ double tuki_zandaka(const QString& account, const QString& yy, const QString& mm
 }
 
 bool kurikosi_kaki(const QString& account, const QString& yy, const QString& mm, double balance,
-                   Problems& problems) {
+                   Problems& problems, double* net) {
   const auto name = monthFileName(account, yy, mm);
   if (!name) return false;
   const QString carried = blankOrMinus(balance);
@@ -26,6 +26,7 @@ bool kurikosi_kaki(const QString& account, const QString& yy, const QString& mm,
   if (!fileExists(*name)) {
     const WriteResult w = writeLines(*name, {carryOverLine(mm, carried)});
     if (!w) problems.add(w.error);
+    if (w.ok && net) *net = balance;
     return w.ok;
   }
 
@@ -36,21 +37,28 @@ bool kurikosi_kaki(const QString& account, const QString& yy, const QString& mm,
   }
   QStringList lines;
   lines.reserve(read.entries.size() + 1);
+  QList<LedgerEntry> written;
+  written.reserve(read.entries.size() + 1);
   bool seen = false;
   for (const LedgerEntry& e : read.entries) {
-    QString f3 = e.f3;
+    LedgerEntry out = e;
     if (isCarryOverField(e.f1)) {
-      f3 = carried;
+      out.f3 = carried;
       seen = true;
     }
-    lines.append(e.f1 + QLatin1Char(',') + e.f2 + QLatin1Char(',') + f3);
+    lines.append(out.f1 + QLatin1Char(',') + out.f2 + QLatin1Char(',') + out.f3);
+    written.append(out);
   }
-  if (!seen) lines.append(carryOverLine(mm, carried));
+  if (!seen) {
+    lines.append(carryOverLine(mm, carried));
+    written.append(LedgerEntry{mm + QStringLiteral("01繰越"), QStringLiteral("1"), carried});
+  }
 
   // "file.tmp" keeps a copy of the rewritten month, as it always has.
   writeLines(kScratchFile, lines);
   const WriteResult w = writeLines(*name, lines);
   if (!w) problems.add(w.error);
+  if (w.ok && net) *net = monthNet(written);
   return w.ok;
 }
 
@@ -76,8 +84,9 @@ void zandaka_kousin(const QString& account, const QString& yy, const QString& mm
   double v = first.complete ? monthNet(first.entries) : 0.0;
   for (int step = *start; step < *stop; ++step) {
     plus_nengatu(y, m);
-    kurikosi_kaki(account, y, m, v, problems);
-    v = tuki_zandaka(account, y, m, v);
+    // The net of the month as rewritten; a month left as it was is read as it stands.
+    double net = 0.0;
+    v = kurikosi_kaki(account, y, m, v, problems, &net) ? net : tuki_zandaka(account, y, m, v);
   }
   zandaka_hozon(account, v, problems);
 }

@@ -13,9 +13,10 @@ double tuki_zandaka(const QString& account, const QString& yy, const QString& mm
 
 // kurikosi_kaki: sets the carry-over line of the account's month file YY/MM to the balance,
 // creating the file when it is missing. A file that cannot be read is left exactly as it was.
-// Returns false (with the reason in `problems`) when the file was not updated.
+// Returns false (with the reason in `problems`) when the file was not updated; when it was, and
+// `net` is given, sets it to the month net of the file as written.
 bool kurikosi_kaki(const QString& account, const QString& yy, const QString& mm, double balance,
-                   Problems& problems);
+                   Problems& problems, double* net = nullptr);
 
 // zandaka_hozon: writes the balance file "Z" + account holding the balance in the print form.
 bool zandaka_hozon(const QString& account, double balance, Problems& problems);
