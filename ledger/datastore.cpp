@@ -69,7 +69,25 @@ NameIndex& index() {
 
 QString stripDirs(const QString& name) { return QFileInfo(name).fileName(); }
 
+bool& readOnlyFlag() {
+  static bool on = false;
+  return on;
+}
+
 }  // namespace
+
+void setReadOnly(bool on) { readOnlyFlag() = on; }
+bool isReadOnly() { return readOnlyFlag(); }
+
+QString folderWriteProblem() {
+  QFile probe(QStringLiteral(".quilmo-write-probe"));
+  if (!probe.open(QIODevice::WriteOnly)) {
+    return QStringLiteral("このフォルダーに書き込めません（%1）").arg(probe.errorString());
+  }
+  probe.close();
+  probe.remove();
+  return QString();
+}
 
 bool encodeCp932(const QString& text, QByteArray* out) {
   QStringEncoder enc("windows-31j", QStringConverter::Flag::Stateless);
@@ -163,6 +181,7 @@ FileLines readLines(const QString& name) {
 
 WriteResult writeText(const QString& name, const QString& text) {
   WriteResult result;
+  if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
   const QString bare = stripDirs(name);
   QByteArray bytes;
   if (!encodeCp932(text, &bytes)) {
@@ -193,6 +212,7 @@ WriteResult writeLines(const QString& name, const QStringList& lines) {
 }
 
 WriteResult appendLines(const QString& name, const QStringList& lines) {
+  if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
   QByteArray existing;
   const QString actual = index().lookup(name);
   if (!actual.isEmpty()) {
@@ -222,6 +242,7 @@ WriteResult appendLines(const QString& name, const QStringList& lines) {
 }
 
 bool removeFile(const QString& name) {
+  if (isReadOnly()) return false;
   const QString actual = index().lookup(name);
   if (actual.isEmpty()) return true;
   const bool ok = QFile::remove(actual);

@@ -66,6 +66,17 @@ bool removeFile(const QString& name);
 // The names of the files in the working directory that `accept` takes (one listing at most).
 QStringList listNames(const std::function<bool(const QString&)>& accept);
 
+// Read-only mode, for a data folder the program cannot write: every write, append and removal
+// is refused with kReadOnlyMessage and nothing on disk changes.
+void setReadOnly(bool on);
+bool isReadOnly();
+inline const QString kReadOnlyMessage =
+    QStringLiteral("読み取り専用で開いているため、変更は保存できません");
+
+// Why the working directory cannot be written (a probe file is created and removed), in
+// Japanese with the system's reason after it; empty when it can be written.
+QString folderWriteProblem();
+
 // CP932 encoding and decoding of whole texts.
 bool encodeCp932(const QString& text, QByteArray* out);
 bool decodeCp932(const QByteArray& bytes, QString* out);

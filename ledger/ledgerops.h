@@ -21,4 +21,30 @@ bool ensureMonthFile(const QString& account, const QString& yy, const QString& m
 bool appendToMonth(const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
                    Problems& problems);
 
+// One ledger line to be added to an account's month file YY/MM.
+struct NewLine {
+  QString account;  // two digits
+  QString yy;       // two digits
+  QString mm;       // two digits, 01 to 12
+  QString line;     // the whole ledger line, without its line end
+};
+
+// Writes a set of ledger lines (an entry, a transfer pair, a receipt, a recurring run) as one
+// step, then rolls each touched account forward once from its earliest touched month.
+//  - Every target month file must read completely: a file with a line that does not read as
+//    one three-field record is refused, naming the file and the line, and nothing is written.
+//  - A missing month file is created starting with its carry-over line, holding the balance
+//    brought forward from the account's latest earlier month.
+//  - A last line without its line end is ended with CR LF before the new lines follow it.
+//  - When any file cannot be written, the files already written go back to their previous
+//    content, so that no half of a transfer pair stays behind; false is returned.
+// The lines of one file keep their order. Returns true when every line was written (problems
+// of the roll-forward that followed may still have been added).
+bool postLines(const QList<NewLine>& lines, Problems& problems);
+
+// Why the month file's text cannot be trusted for writing: the first line that does not read as
+// exactly one three-field record (named with the file and the line number), or empty when the
+// whole text reads.
+QString unreadableLineProblem(const QString& fileName, const QString& text);
+
 }  // namespace ledger
