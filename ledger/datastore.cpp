@@ -7,7 +7,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ledger {
 namespace {
@@ -89,9 +95,23 @@ QString folderWriteProblem() {
   return QString();
 }
 
+QString toCp932Forms(const QString& text) {
+  // Linux input methods give these where Windows' code page has the look-alikes.
+  static const char16_t from[] = {0x301C, 0x2212, 0x2016, 0x00A2, 0x00A3, 0x00AC, 0x2014};
+  static const char16_t to[] = {0xFF5E, 0xFF0D, 0x2225, 0xFFE0, 0xFFE1, 0xFFE2, 0x2015};
+  QString out = text;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i].unicode();
+    if (c < 0xA2) continue;
+    for (size_t k = 0; k < sizeof(from) / sizeof(from[0]); ++k)
+      if (c == from[k]) out[i] = QChar(to[k]);
+  }
+  return out;
+}
+
 bool encodeCp932(const QString& text, QByteArray* out) {
   QStringEncoder enc("windows-31j", QStringConverter::Flag::Stateless);
-  QByteArray bytes = enc.encode(text);
+  QByteArray bytes = enc.encode(toCp932Forms(text));
   if (enc.hasError()) return false;
   if (out) *out = std::move(bytes);
   return true;
@@ -126,8 +146,8 @@ QString resolveName(const QString& name) {
 
 bool fileExists(const QString& name) { return !index().lookup(name).isEmpty(); }
 
-FileText readText(const QString& name) {
-  FileText result;
+FileBytes readBytes(const QString& name) {
+  FileBytes result;
   const QString actual = index().lookup(name);
   if (actual.isEmpty()) {
     result.error = QStringLiteral("%1 がありません").arg(name);
@@ -139,14 +159,25 @@ FileText readText(const QString& name) {
     result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
     return result;
   }
-  const QByteArray bytes = f.readAll();
+  result.bytes = f.readAll();
   if (f.error() != QFileDevice::NoError) {
+    result.bytes.clear();
     result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
     return result;
   }
-  if (!decodeCp932(bytes, &result.text)) {
+  result.ok = true;
+  return result;
+}
+
+FileText readText(const QString& name) {
+  FileText result;
+  const FileBytes fb = readBytes(name);
+  result.exists = fb.exists;
+  result.error = fb.error;
+  if (!fb.ok) return result;
+  if (!decodeCp932(fb.bytes, &result.text)) {
     result.text.clear();
-    result.error = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(actual);
+    result.error = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(resolveName(name));
     return result;
   }
   result.ok = true;
@@ -179,27 +210,115 @@ FileLines readLines(const QString& name) {
   return result;
 }
 
-WriteResult writeText(const QString& name, const QString& text) {
-  WriteResult result;
+namespace {
+
+FaultHook& faultHook() {
+  static FaultHook hook;
+  return hook;
+}
+
+bool stepAllowed(WriteStep step, const QString& name) {
+  const FaultHook& hook = faultHook();
+  return !hook || hook(step, name);
+}
+
+// The reason for a failed system call, in Japanese, with the system's own text after it.
+QString reasonText(int err) {
+  QString jp;
+  switch (err) {
+    case ENOSPC: jp = QStringLiteral("ディスクの空きがありません"); break;
+    case EDQUOT: jp = QStringLiteral("ディスクの使用量の上限を超えました"); break;
+    case EACCES:
+    case EPERM: jp = QStringLiteral("書き込みが許可されていません"); break;
+    case EROFS: jp = QStringLiteral("読み取り専用の場所です"); break;
+    case EISDIR: jp = QStringLiteral("同じ名前のフォルダーがあります"); break;
+    case EIO: jp = QStringLiteral("ディスクの読み書きに失敗しました"); break;
+    default: jp = QStringLiteral("書き込みに失敗しました"); break;
+  }
+  return QStringLiteral("%1: %2").arg(jp, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+QString writeFailure(const QString& name, int err) {
+  return QStringLiteral("%1 に書き込めませんでした（%2）").arg(name, reasonText(err));
+}
+
+// A temporary name beside the file, hidden, recognisable as this store's own.
+QString temporaryNameFor(const QString& actual) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QString suffix;
+  for (int i = 0; i < 6; ++i) suffix.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]));
+  return QStringLiteral(".%1.quilmo-%2").arg(actual, suffix);
+}
+
+// Puts `bytes` in place as the file `actual`: written to a temporary file beside it, flushed to
+// disk, then renamed over the old file. Any failure leaves the old file as it was and removes
+// the temporary file. Returns the errno of the failure, or 0.
+int replaceFile(const QString& actual, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(actual);
+  mode_t mode = 0666;
+  struct stat st {};
+  if (::stat(target.constData(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    mode = st.st_mode & 07777;
+  }
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+    temp = QFile::encodeName(temporaryNameFor(actual));
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  auto fail = [&](int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.constData());
+    return err;
+  };
+
+  const bool writeAllowed = stepAllowed(WriteStep::Write, actual);
+  // A refused write stops half-way, as a full disk does.
+  const qsizetype toWrite = writeAllowed ? bytes.size() : bytes.size() / 2;
+  qsizetype done = 0;
+  while (done < toWrite) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(toWrite - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += n;
+  }
+  if (!writeAllowed) return fail(ENOSPC);
+  if (!stepAllowed(WriteStep::Flush, actual)) return fail(ENOSPC);
+  if (::fsync(fd) != 0) return fail(errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  if (!stepAllowed(WriteStep::Rename, actual)) return fail(ENOSPC);
+  if (::rename(temp.constData(), target.constData()) != 0) return fail(errno);
+  return 0;
+}
+
+QString unencodableMessage(const QString& name, const QString& text) {
+  return QStringLiteral("%1 に書けない文字「%2」があります（Shift-JISにない文字）").arg(name, firstUnencodable(text));
+}
+
+}  // namespace
+
+void setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
+
+WriteResult writeBytes(const QString& name, const QByteArray& bytes) {
   if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
-  const QString bare = stripDirs(name);
-  QByteArray bytes;
-  if (!encodeCp932(text, &bytes)) {
-    result.ok = false;
-    result.error = QStringLiteral("%1 に書けない文字「%2」があります（Shift-JISにない文字）")
-                       .arg(bare, firstUnencodable(text));
-    return result;
-  }
-  const QString actual = resolveName(bare);
-  QSaveFile f(actual);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    result.ok = false;
-    result.error = QStringLiteral("%1 に書き込めませんでした（%2）").arg(actual, f.errorString());
-    f.cancelWriting();
-    return result;
-  }
+  const QString actual = resolveName(stripDirs(name));
+  if (const int err = replaceFile(actual, bytes)) return WriteResult{false, writeFailure(actual, err)};
   index().noteWritten(actual);
-  return result;
+  return WriteResult{};
+}
+
+WriteResult writeText(const QString& name, const QString& text) {
+  if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
+  QByteArray bytes;
+  if (!encodeCp932(text, &bytes)) return WriteResult{false, unencodableMessage(stripDirs(name), text)};
+  return writeBytes(name, bytes);
 }
 
 WriteResult writeLines(const QString& name, const QStringList& lines) {
@@ -211,10 +330,15 @@ WriteResult writeLines(const QString& name, const QStringList& lines) {
   return writeText(name, text);
 }
 
+QByteArray withLineEnd(const QByteArray& existing) {
+  if (existing.isEmpty() || existing.endsWith('\n') || existing.endsWith('\r')) return existing;
+  return existing + QByteArrayLiteral("\r\n");
+}
+
 WriteResult appendLines(const QString& name, const QStringList& lines) {
   if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
   QByteArray existing;
-  const QString actual = index().lookup(name);
+  const QString actual = index().lookup(stripDirs(name));
   if (!actual.isEmpty()) {
     QFile f(actual);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -225,20 +349,35 @@ WriteResult appendLines(const QString& name, const QStringList& lines) {
   QString added;
   for (const QString& line : lines) added += line + QStringLiteral("\r\n");
   QByteArray addedBytes;
-  if (!encodeCp932(added, &addedBytes)) {
-    return WriteResult{false, QStringLiteral("%1 に書けない文字「%2」があります（Shift-JISにない文字）")
-                                  .arg(stripDirs(name), firstUnencodable(added))};
+  if (!encodeCp932(added, &addedBytes)) return WriteResult{false, unencodableMessage(stripDirs(name), added)};
+  // A last line without its line end would be glued to the first new line.
+  return writeBytes(actual.isEmpty() ? stripDirs(name) : actual, withLineEnd(existing) + addedBytes);
+}
+
+QStringList removeLeftoverTemporaries() {
+  QStringList removed;
+  if (isReadOnly()) return removed;
+  static const QRegularExpression own(QStringLiteral("^\\..+\\.quilmo-[A-Za-z0-9]{6}$"));
+  // Earlier versions left NAME.XXXXXX beside a data file. Six lower-case letters or six digits
+  // look like a name a user chose ("Z00.backup"), so those stay.
+  static const QRegularExpression earlier(
+      QStringLiteral("^(G\\d{6}\\.d20|Z\\d\\d|口座名\\.dat|menuna\\.dat|yosan\\.d20|shohizei\\.txt|ikaktu\\.txt|"
+                     "全合計\\.dat|file\\.tmp)\\.([A-Za-z0-9]{6})$"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression userLike(QStringLiteral("^([a-z]{6}|[0-9]{6})$"));
+  const QStringList names = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& n : names) {
+    bool ours = own.match(n).hasMatch();
+    if (!ours) {
+      const auto m = earlier.match(n);
+      ours = m.hasMatch() && !userLike.match(m.captured(2)).hasMatch();
+    }
+    if (ours && QFile::remove(n)) {
+      removed.append(n);
+      index().noteRemoved(n);
+    }
   }
-  const QString target = actual.isEmpty() ? stripDirs(name) : actual;
-  QSaveFile f(target);
-  const QByteArray all = existing + addedBytes;
-  if (!f.open(QIODevice::WriteOnly) || f.write(all) != all.size() || !f.commit()) {
-    WriteResult r{false, QStringLiteral("%1 に書き込めませんでした（%2）").arg(target, f.errorString())};
-    f.cancelWriting();
-    return r;
-  }
-  index().noteWritten(target);
-  return WriteResult{};
+  return removed;
 }
 
 bool removeFile(const QString& name) {

@@ -37,6 +37,15 @@ bool fileExists(const QString& name);
 // Reads and decodes a whole file. Bytes that are not CP932 make the read fail.
 FileText readText(const QString& name);
 
+// Reads a whole file's bytes.
+struct FileBytes {
+  bool exists = false;
+  bool ok = false;
+  QByteArray bytes;
+  QString error;
+};
+FileBytes readBytes(const QString& name);
+
 // Splits a text into lines at CR LF (or a lone CR or LF); a final line end adds no empty line.
 QStringList splitLines(const QString& text);
 
@@ -52,6 +61,12 @@ FileLines readLines(const QString& name);
 // Replaces the file with `text` encoded as CP932, atomically. The file keeps the letter case of
 // an existing file's name; a new file gets `name` as given.
 WriteResult writeText(const QString& name, const QString& text);
+
+// Replaces the file with exactly these bytes, atomically.
+WriteResult writeBytes(const QString& name, const QByteArray& bytes);
+
+// A last line without its line end gets CR LF, so that what is appended starts a line.
+QByteArray withLineEnd(const QByteArray& existing);
 
 // Replaces the file with the lines, each followed by CR LF.
 WriteResult writeLines(const QString& name, const QStringList& lines);
@@ -76,6 +91,25 @@ inline const QString kReadOnlyMessage =
 // Why the working directory cannot be written (a probe file is created and removed), in
 // Japanese with the system's reason after it; empty when it can be written.
 QString folderWriteProblem();
+
+// A seam for tests and fault injection: called before each step of putting a file in place
+// (writing its bytes, flushing them to disk, renaming the new file over the old). Returning
+// false makes that step fail as a full disk would (a failing write writes part of the bytes
+// first). The file name is the bare name of the data file being replaced.
+enum class WriteStep { Write, Flush, Rename };
+using FaultHook = std::function<bool(WriteStep step, const QString& fileName)>;
+void setFaultHook(FaultHook hook);
+
+// Removes what interrupted writes of this store left in the working directory: its own
+// temporary files (".NAME.quilmo-XXXXXX") and those of earlier versions (a data file's name
+// followed by "." and six random letters and digits). Nothing else is touched. Returns the
+// names removed.
+QStringList removeLeftoverTemporaries();
+
+// Characters that Japanese input on Linux gives where CP932 files hold a look-alike (〜 −
+// ‖ ¢ £ ¬ —) are replaced by the CP932 ones; every other character is left as it is. Writing
+// and the "can it be saved" checks both go through this, so such text is taken everywhere.
+QString toCp932Forms(const QString& text);
 
 // CP932 encoding and decoding of whole texts.
 bool encodeCp932(const QString& text, QByteArray* out);

@@ -1,7 +1,9 @@
 #pragma once
 // Ledger operations that several windows share.
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <optional>
 
 #include "ledger/problems.h"
 
@@ -10,6 +12,9 @@ namespace ledger {
 // The balance brought forward into month YY/MM of an account: the net of the latest month
 // before it that has a file, or 0 when there is none.
 double balanceBroughtForward(const QString& account, const QString& yy, const QString& mm);
+// The same, empty (with the reason in `problem`) when that earlier month cannot be read.
+std::optional<double> balanceBroughtForward(const QString& account, const QString& yy, const QString& mm,
+                                            QString* problem);
 
 // Makes sure the account's month file YY/MM exists. A missing one is created holding its
 // carry-over line with the balance brought forward, so that the months before it are not lost
@@ -17,7 +22,8 @@ double balanceBroughtForward(const QString& account, const QString& yy, const QS
 bool ensureMonthFile(const QString& account, const QString& yy, const QString& mm, Problems& problems);
 
 // Appends ledger lines to the account's month file YY/MM in one atomic step, creating the file
-// first as ensureMonthFile does. Returns false (nothing appended) on failure.
+// as ensureMonthFile does, with the guards of postLines but no roll-forward. Returns false
+// (nothing appended) on failure.
 bool appendToMonth(const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
                    Problems& problems);
 

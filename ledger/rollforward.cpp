@@ -4,9 +4,130 @@
 #include "ledger/fieldreader.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 
 namespace ledger {
+
+namespace {
+
+// Where the amount field of a line begins: just after the comma that ends field 2, read as the
+// field reader reads fields. -1 when the line has fewer than three fields.
+qsizetype amountFieldStart(const QString& line) {
+  qsizetype i = 0;
+  const qsizetype n = line.size();
+  for (int field = 0; field < 2; ++field) {
+    while (i < n && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t'))) ++i;
+    if (i < n && line[i] == QLatin1Char('"')) {
+      const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+      if (close < 0) return -1;
+      i = close + 1;
+    }
+    while (i < n && line[i] != QLatin1Char(',')) ++i;
+    if (i >= n) return -1;
+    ++i;  // the comma
+  }
+  return i;
+}
+
+// One raw line of a file with the bytes of its line end.
+struct RawLine {
+  QByteArray body;
+  QByteArray end;
+};
+
+// Splits file bytes into lines at CR LF, CR or LF. CP932 never uses those bytes inside a
+// character, so the split is exact.
+QList<RawLine> rawLines(const QByteArray& bytes) {
+  QList<RawLine> out;
+  qsizetype start = 0;
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') continue;
+    qsizetype endLen = (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+    out.append(RawLine{bytes.mid(start, i - start), bytes.mid(i, endLen)});
+    i += endLen - 1;
+    start = i + 1;
+  }
+  if (start < n) out.append(RawLine{bytes.mid(start), QByteArray()});
+  return out;
+}
+
+}  // namespace
+
+MonthRead readMonthForWrite(const QString& name) {
+  MonthRead r;
+  r.name = resolveName(name);
+  const FileBytes fb = readBytes(name);
+  r.exists = fb.exists;
+  if (!fb.exists) {
+    r.ok = true;
+    return r;
+  }
+  if (!fb.ok) {
+    r.problem = fb.error;
+    return r;
+  }
+  r.bytes = fb.bytes;
+  QString text;
+  if (!decodeCp932(fb.bytes, &text)) {
+    r.problem = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(r.name);
+    return r;
+  }
+  r.problem = unreadableLineProblem(r.name, text);
+  if (!r.problem.isEmpty()) return r;
+  r.entries = entriesFromText(text).entries;
+  r.ok = true;
+  return r;
+}
+
+CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double balance) {
+  CarryRewrite out;
+  const QString carried = blankOrMinus(balance);
+  if (!month.exists) {
+    encodeCp932(carryOverLine(mm, carried) + QStringLiteral("\r\n"), &out.bytes);
+    out.net = balance;
+    return out;
+  }
+  // Every line keeps its bytes but a carry-over line's amount.
+  bool seen = false;
+  QByteArray bytes;
+  bytes.reserve(month.bytes.size() + 32);
+  for (const RawLine& raw : rawLines(month.bytes)) {
+    QByteArray body = raw.body;
+    if (!body.isEmpty()) {
+      QString line;
+      decodeCp932(body, &line);
+      const QStringList fields = readFields(line);
+      if (fields.size() == 3 && isCarryOverField(fields[0])) {
+        const qsizetype at = amountFieldStart(line);
+        if (at >= 0) {
+          QByteArray replaced;
+          if (encodeCp932(line.left(at) + carried, &replaced)) body = replaced;
+        }
+        seen = true;
+      }
+    }
+    bytes += body;
+    bytes += raw.end;
+  }
+  double net = 0.0;
+  for (const LedgerEntry& e : month.entries) {
+    const double a = isCarryOverField(e.f1) ? balance : numberReading(e.f3);
+    net += isIncomeCategory(e.f2) ? a : -a;
+  }
+  if (!seen) {
+    QByteArray line;
+    encodeCp932(carryOverLine(mm, carried) + QStringLiteral("\r\n"), &line);
+    bytes = withLineEnd(bytes) + line;
+    net += balance;
+  }
+  out.bytes = bytes;
+  out.net = net;
+  out.changed = bytes != month.bytes;
+  return out;
+}
 
 double tuki_zandaka(const QString& account, const QString& yy, const QString& mm, double fallback) {
   const auto name = monthFileName(account, yy, mm);
@@ -16,50 +137,44 @@ double tuki_zandaka(const QString& account, const QString& yy, const QString& mm
   return monthNet(read.entries);
 }
 
+namespace {
+
+enum class CarryOutcome { Written, Unreadable, WriteFailed, Invalid };
+
+// Sets the carry-over of one month; `net` gets the month's net with the new carry-over (also
+// when the file could not be written: the balance still counts its entries), `written` the
+// month's new content.
+CarryOutcome carryInto(const QString& account, const QString& yy, const QString& mm, double balance,
+                       Problems& problems, double* net, QByteArray* written) {
+  const auto name = monthFileName(account, yy, mm);
+  if (!name) return CarryOutcome::Invalid;
+  const MonthRead month = readMonthForWrite(*name);
+  if (!month.ok) {
+    problems.add(month.problem + QStringLiteral("。このファイルと、それより後の月の繰越は更新していません。"));
+    return CarryOutcome::Unreadable;
+  }
+  const CarryRewrite rw = rewriteCarryOver(month, mm, balance);
+  if (net) *net = rw.net;
+  if (written) *written = rw.bytes;
+  if (month.exists && !rw.changed) return CarryOutcome::Written;
+  const WriteResult w = writeBytes(*name, rw.bytes);
+  if (!w) {
+    problems.add(w.error);
+    return CarryOutcome::WriteFailed;
+  }
+  return CarryOutcome::Written;
+}
+
+}  // namespace
+
 bool kurikosi_kaki(const QString& account, const QString& yy, const QString& mm, double balance,
                    Problems& problems, double* net) {
-  const auto name = monthFileName(account, yy, mm);
-  if (!name) return false;
-  const QString carried = blankOrMinus(balance);
-  removeFile(kScratchFile);
-
-  if (!fileExists(*name)) {
-    const WriteResult w = writeLines(*name, {carryOverLine(mm, carried)});
-    if (!w) problems.add(w.error);
-    if (w.ok && net) *net = balance;
-    return w.ok;
-  }
-
-  const LedgerRead read = readLedger(*name);
-  if (!read.complete) {
-    problems.add(read.error + QStringLiteral("。このファイルの繰越は更新していません。"));
-    return false;
-  }
-  QStringList lines;
-  lines.reserve(read.entries.size() + 1);
-  QList<LedgerEntry> written;
-  written.reserve(read.entries.size() + 1);
-  bool seen = false;
-  for (const LedgerEntry& e : read.entries) {
-    LedgerEntry out = e;
-    if (isCarryOverField(e.f1)) {
-      out.f3 = carried;
-      seen = true;
-    }
-    lines.append(out.f1 + QLatin1Char(',') + out.f2 + QLatin1Char(',') + out.f3);
-    written.append(out);
-  }
-  if (!seen) {
-    lines.append(carryOverLine(mm, carried));
-    written.append(LedgerEntry{mm + QStringLiteral("01繰越"), QStringLiteral("1"), carried});
-  }
-
+  QByteArray written;
+  const CarryOutcome c = carryInto(account, yy, mm, balance, problems, net, &written);
+  if (c != CarryOutcome::Written) return false;
   // "file.tmp" keeps a copy of the rewritten month, as it always has.
-  writeLines(kScratchFile, lines);
-  const WriteResult w = writeLines(*name, lines);
-  if (!w) problems.add(w.error);
-  if (w.ok && net) *net = monthNet(written);
-  return w.ok;
+  writeBytes(kScratchFile, written);
+  return true;
 }
 
 bool zandaka_hozon(const QString& account, double balance, Problems& problems) {
@@ -78,15 +193,31 @@ void zandaka_kousin(const QString& account, const QString& yy, const QString& mm
 
   QString y = yy;
   QString m = mm;
-  // The start month's own file: an unreadable one counts as 0, and the user hears of it.
-  const LedgerRead first = readLedger(*monthFileName(account, y, m));
-  if (first.exists && !first.complete) problems.add(first.error);
-  double v = first.complete ? monthNet(first.entries) : 0.0;
+  // The start month's own file: one that cannot be read stops the roll-forward before it
+  // carries a wrong balance anywhere.
+  const MonthRead first = readMonthForWrite(*monthFileName(account, y, m));
+  if (!first.ok) {
+    problems.add(first.problem + QStringLiteral("。繰越と残高は更新していません。"));
+    return;
+  }
+  double v = monthNet(first.entries);
+  QByteArray lastWritten;
+  bool lastExisted = false;
   for (int step = *start; step < *stop; ++step) {
     plus_nengatu(y, m);
-    // The net of the month as rewritten; a month left as it was is read as it stands.
-    double net = 0.0;
-    v = kurikosi_kaki(account, y, m, v, problems, &net) ? net : tuki_zandaka(account, y, m, v);
+    double net = v;
+    lastExisted = fileExists(*monthFileName(account, y, m));
+    const CarryOutcome c = carryInto(account, y, m, v, problems, &net, &lastWritten);
+    if (c == CarryOutcome::Unreadable || c == CarryOutcome::Invalid) return;
+    v = net;
+  }
+  // "file.tmp" keeps a copy of the last month the roll-forward rewrote, as it always has (it
+  // is written once here, not once per month); a month it only created leaves none.
+  if (*start < *stop) {
+    if (lastExisted)
+      writeBytes(kScratchFile, lastWritten);
+    else
+      removeFile(kScratchFile);
   }
   zandaka_hozon(account, v, problems);
 }

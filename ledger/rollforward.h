@@ -5,7 +5,33 @@
 
 #include "ledger/problems.h"
 
+#include <QByteArray>
+#include <QList>
+
+#include "ledger/fieldreader.h"
+
 namespace ledger {
+
+// A month file read to be written again: its exact bytes and entries, or why it must not be.
+struct MonthRead {
+  QString name;        // the file's name on disk (or as formed when missing)
+  bool exists = false;
+  bool ok = false;     // missing, or decoded and every line one three-field record
+  QByteArray bytes;
+  QList<LedgerEntry> entries;
+  QString problem;     // names the file (and the line), for the user
+};
+MonthRead readMonthForWrite(const QString& name);
+
+// The month's content with every carry-over line's amount set to the balance (or a carry-over
+// line appended, or a new file of that line alone); every other byte is kept. `net` is the
+// month's net with that carry-over.
+struct CarryRewrite {
+  QByteArray bytes;
+  double net = 0.0;
+  bool changed = true;
+};
+CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double balance);
 
 // tuki_zandaka: the month net of the account's month file YY/MM; `fallback` when the file is
 // missing or cannot be read to its end.

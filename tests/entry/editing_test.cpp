@@ -84,7 +84,7 @@ TEST_F(EditingTest, EditInAnEarlierMonthRollsTheFollowingMonthsForward) {
   cells[2] = "300";
   EXPECT_TRUE(KOUSIN("00", "24", "04", 1, 2, cells).changed);
   EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1,1000", "0403パン,3,300"}));
-  EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1, 700", "0502米,3,400"}));
+  EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1, 700", "0502米,3, 400"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 300 "}));
 }
 

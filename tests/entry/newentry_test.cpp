@@ -291,7 +291,7 @@ TEST_F(NewEntryTest, AnEntryIntoAMonthWithoutAFileKeepsTheBalanceBroughtForward)
   EXPECT_EQ(bytesOf("G002401.D20"), crlf({"0101繰越,1,1000", "0110米,3, 200"}));
   EXPECT_EQ(bytesOf("G002402.D20"), crlf({"0201繰越,1, 800", "0210パン,3, 150"}));
   // The roll-forward writes every line of March back from its fields.
-  EXPECT_EQ(bytesOf("G002403.D20"), crlf({"0301繰越,1, 650", "0305牛乳,3,100"}));
+  EXPECT_EQ(bytesOf("G002403.D20"), crlf({"0301繰越,1, 650", "0305牛乳,3, 100"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 550 "}));
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
 }
@@ -323,7 +323,7 @@ TEST_F(NewEntryTest, AnEntryThreeMonthsBackCarriesIntoTheFollowingMonths) {
 
   EXPECT_EQ(bytesOf("G002402.D20"), crlf({"0201繰越,1,1000", "0214パン,3, 400"}));
   EXPECT_EQ(bytesOf("G002403.d20"), crlf({"0301繰越,1, 600"}));
-  EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1, 600", "0402米,3,100"}));
-  EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1, 500", "0503パン,3,100"}));
+  EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1, 600", "0402米,3, 100"}));
+  EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1, 500", "0503パン,3, 100"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 400 "}));
 }

@@ -205,7 +205,7 @@ TEST_F(RegisterReceiptTest, AnEarlierMonthRollsTheFollowingMonthsForward) {
   entry::registerReceipt(0, "24", "03", "31", {"3,パン, 105", "2,米, 2000"}, problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002403.d20"), crlf({"0301繰越,1,5000", "0331パン,3, 105", "0331米,2, 2000"}));
-  EXPECT_EQ(bytesOf("G002404.d20"), crlf({"0401繰越,1, 2895", "0405本,3,1000"}));
+  EXPECT_EQ(bytesOf("G002404.d20"), crlf({"0401繰越,1, 2895", "0405本,3, 1000"}));
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1, 1895"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 1895 "}));
 }

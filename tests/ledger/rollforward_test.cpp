@@ -29,11 +29,11 @@ TEST_F(RollForwardTest, EntryThreeMonthsBackRewritesTheFollowingMonthsAndCreates
   writeLinesCrLf("G012405.d20", {"0503米,3, 2000", "0501繰越,1,5"});
   zandaka_kousin("01", "24", "02", problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
-  // Lines are written back from their fields: the blank before amounts and the quotes go.
-  EXPECT_EQ(bytesOf("G012403.D20"), crlf({"0301繰越,1, 802", "0305q,3,100"}));
+  // Only the carry-over amounts change; every other line keeps its bytes, quotes and blanks.
+  EXPECT_EQ(bytesOf("G012403.D20"), crlf({"0301繰越,1, 802", "\"0305q\",3, 100"}));
   EXPECT_EQ(bytesOf("G012404.d20"), crlf({"0401繰越,1, 702"}));
   // A carry-over line in the middle keeps its place.
-  EXPECT_EQ(bytesOf("G012405.d20"), crlf({"0503米,3,2000", "0501繰越,1, 702"}));
+  EXPECT_EQ(bytesOf("G012405.d20"), crlf({"0503米,3, 2000", "0501繰越,1, 702"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({"-1298 "}));
   EXPECT_EQ(bytesOf("file.tmp"), bytesOf("G012405.d20"));
 }
@@ -43,7 +43,7 @@ TEST_F(RollForwardTest, AMonthWithoutCarryOverLineGetsOneAppended) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,0", "0502x,3, 2500"});
   writeLinesCrLf("G002406.d20", {"0603y,3, 10"});
   zandaka_kousin("00", "24", "05", problems);
-  EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0603y,3,10", "0601繰越,1,-2500"}));
+  EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0603y,3, 10", "0601繰越,1,-2500"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({"-2510 "}));
 }
 
@@ -72,7 +72,7 @@ TEST_F(RollForwardTest, StopsAtTheClocksMonthWhenTheProgramRanIntoANewMonth) {
   EXPECT_EQ(bytesOf("Z00"), crlf({" 900 "}));
 }
 
-TEST_F(RollForwardTest, AnUnreadableMonthIsLeftAsItWasAndTheRollForwardFinishes) {
+TEST_F(RollForwardTest, AnUnreadableMonthStopsTheRollForwardBeforeIt) {
   setToday(2024, 7, 1);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
   // June has a product with a comma: its fields no longer come in threes.
@@ -80,21 +80,21 @@ TEST_F(RollForwardTest, AnUnreadableMonthIsLeftAsItWasAndTheRollForwardFinishes)
   writeBytes("G002406.d20", june);
   zandaka_kousin("00", "24", "05", problems);
   EXPECT_EQ(bytesOf("G002406.d20"), june);
-  // June's net cannot be read, so the balance carried into June goes on into July.
-  EXPECT_EQ(bytesOf("G002407.d20"), crlf({"0701繰越,1, 1000"}));
-  EXPECT_EQ(bytesOf("Z00"), crlf({" 1000 "}));
+  // June's net cannot be read: nothing after it is carried from a guess.
+  EXPECT_FALSE(exists("G002407.d20"));
+  EXPECT_FALSE(exists("Z00"));
   ASSERT_EQ(problems.messages.size(), 1);
   EXPECT_TRUE(problems.text().contains("G002406.d20"));
 }
 
-TEST_F(RollForwardTest, AnUnwritableMonthKeepsItsEntriesAndIsReported) {
+TEST_F(RollForwardTest, AMonthThatCannotBeOpenedKeepsItsEntriesAndIsReported) {
   setToday(2024, 6, 1);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
   ASSERT_TRUE(QDir().mkpath("G002406.d20/x"));  // cannot be replaced
   zandaka_kousin("00", "24", "05", problems);
   EXPECT_TRUE(QDir("G002406.d20/x").exists());
   EXPECT_TRUE(problems.text().contains("G002406.d20"));
-  EXPECT_EQ(bytesOf("Z00"), crlf({" 1000 "}));
+  EXPECT_FALSE(exists("Z00"));
 }
 
 TEST_F(RollForwardTest, InvalidAccountOrMonthTextsTouchNoFile) {
@@ -118,7 +118,7 @@ TEST_F(BroughtForwardTest, ANewMonthFileStartsFromTheMonthsBeforeIt) {
   EXPECT_EQ(bytesOf("G012402.D20"), crlf({"0201繰越,1, 700", "0207パン,3, 200"}));
   zandaka_kousin("01", "24", "02", problems);
   EXPECT_TRUE(problems.empty());
-  EXPECT_EQ(bytesOf("G012403.d20"), crlf({"0301繰越,1, 500", "0305y,3,100"}));
+  EXPECT_EQ(bytesOf("G012403.d20"), crlf({"0301繰越,1, 500", "0305y,3, 100"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({" 400 "}));
 }
 

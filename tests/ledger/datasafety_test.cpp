@@ -1,0 +1,258 @@
+// Faults that lost or corrupted records: a full disk, a last line without its line end, a month
+// that does not read completely, a roll-forward that rewrote what it could not read, leftovers
+// of interrupted writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "common/testsupport.h"
+#include "ledger/datastore.h"
+#include "ledger/ledgerops.h"
+#include "ledger/rollforward.h"
+
+using namespace ledger;
+
+class DataSafetyTest : public DataDirTest {
+ protected:
+  void TearDown() override {
+    setFaultHook(nullptr);
+    DataDirTest::TearDown();
+  }
+  Problems problems;
+};
+
+// --- a write that fails part-way -------------------------------------------------------------
+
+TEST_F(DataSafetyTest, AWriteThatFailsPartWayKeepsTheOldFileAndRemovesTheTemporaryOne) {
+  const QByteArray before = crlf({"0501繰越,1,1000", "0503パン,3, 198", "0504米,3, 2000"});
+  writeBytes("G002405.d20", before);
+  for (WriteStep failing : {WriteStep::Write, WriteStep::Flush, WriteStep::Rename}) {
+    SCOPED_TRACE(int(failing));
+    setFaultHook([failing](WriteStep step, const QString&) { return step != failing; });
+    const WriteResult w = writeLines("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198", "0505卵,3, 100"});
+    EXPECT_FALSE(w.ok);
+    EXPECT_TRUE(w.error.contains("G002405.d20")) << w.error.toStdString();
+    EXPECT_TRUE(w.error.contains("ディスクの空きがありません")) << w.error.toStdString();
+    EXPECT_EQ(bytesOf("G002405.d20"), before);
+    EXPECT_EQ(QDir::current().entryList(QDir::Files | QDir::Hidden), QStringList{"G002405.d20"});
+  }
+  setFaultHook(nullptr);
+  EXPECT_TRUE(writeLines("G002405.d20", {"0501繰越,1,7"}).ok);
+  EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,7"}));
+}
+
+TEST_F(DataSafetyTest, AFailedAppendKeepsTheOldFile) {
+  const QByteArray before = crlf({"0501繰越,1,1000"});
+  writeBytes("G002405.d20", before);
+  setFaultHook([](WriteStep step, const QString&) { return step != WriteStep::Write; });
+  EXPECT_FALSE(appendLines("G002405.d20", {"0503パン,3, 198"}).ok);
+  EXPECT_EQ(bytesOf("G002405.d20"), before);
+}
+
+// A real full file system: a tiny tmpfs, where the system lets this test mount one.
+TEST_F(DataSafetyTest, OnARealFullDiskTheMonthFileStaysWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  QTemporaryDir mountPoint;
+  ASSERT_TRUE(mountPoint.isValid());
+  const QString dir = mountPoint.path();
+  if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", dir}) != 0)
+    GTEST_SKIP() << "this system does not allow mounting a tmpfs here";
+  struct Unmount {
+    QString dir;
+    ~Unmount() {
+      QDir::setCurrent(QDir::tempPath());
+      QProcess::execute("umount", {dir});
+    }
+  } unmount{dir};
+  ASSERT_TRUE(QDir::setCurrent(dir));
+  const QByteArray before = crlf({"0501繰越,1,1000", "0503パン,3, 198"});
+  writeBytes("G002405.d20", before);
+  // Fill the rest of the file system.
+  {
+    QFile filler("filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(512, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+  }
+  QStringList lines{"0501繰越,1,1000", "0503パン,3, 198"};
+  for (int i = 0; i < 200; ++i) lines.append(QStringLiteral("0510米と卵,3, %1").arg(i));
+  const WriteResult w = writeLines("G002405.d20", lines);
+  EXPECT_FALSE(w.ok);
+  EXPECT_TRUE(w.error.contains("G002405.d20")) << w.error.toStdString();
+  EXPECT_EQ(bytesOf("G002405.d20"), before);
+  QStringList left = QDir::current().entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"G002405.d20", "filler"}));
+}
+
+// --- appending after a last line without its line end ----------------------------------------
+
+TEST_F(DataSafetyTest, AnAppendEndsALastLineThatHasNoLineEnd) {
+  QByteArray bytes = crlf({"0501繰越,1,1000"});
+  QByteArray last;
+  ASSERT_TRUE(encodeCp932(QStringLiteral("0505卵,2, 100"), &last));
+  writeBytes("G002405.d20", bytes + last);
+  ASSERT_TRUE(appendLines("G002405.d20", {"0510米,2, 50"}).ok);
+  EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0505卵,2, 100", "0510米,2, 50"}));
+}
+
+TEST_F(DataSafetyTest, AnEntryAfterALastLineWithoutLineEndKeepsTheBalance) {
+  QByteArray last;
+  ASSERT_TRUE(encodeCp932(QStringLiteral("0505卵,2, 100"), &last));
+  writeBytes("G002405.d20", crlf({"0501繰越,1,1000"}) + last);
+  ASSERT_TRUE(postLines({{"00", "24", "05", "0510米,2, 50"}}, problems)) << problems.text().toStdString();
+  EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0505卵,2, 100", "0510米,2, 50"}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 850 "}));
+}
+
+// --- a month that does not read completely ----------------------------------------------------
+
+TEST_F(DataSafetyTest, AnEntryIntoAMonthThatDoesNotReadIsRefusedNamingFileAndLine) {
+  setToday(2024, 6, 1);
+  const QByteArray may = crlf({"0501繰越,1,1000", "0503パン,ケーキ,3, 100"});
+  writeBytes("G002405.d20", may);
+  writeLinesCrLf("G002406.d20", {"0601繰越,1, 900"});
+  writeLinesCrLf("Z00", {" 900 "});
+  EXPECT_FALSE(postLines({{"00", "24", "05", "0510米,3, 50"}}, problems));
+  EXPECT_TRUE(problems.text().contains("G002405.d20")) << problems.text().toStdString();
+  EXPECT_TRUE(problems.text().contains("2 行目")) << problems.text().toStdString();
+  EXPECT_EQ(bytesOf("G002405.d20"), may);
+  EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0601繰越,1, 900"}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 900 "}));
+}
+
+TEST_F(DataSafetyTest, UnreadableLinesAreFoundEvenWhenTheFieldCountIsAMultipleOfThree) {
+  // Four fields, then two: nine fields in all, yet neither line is one record.
+  EXPECT_EQ(unreadableLineProblem("G002404.d20", "0401繰越,1,0\r\n0411パン,ケーキ,3, 50\r\n0412x,3\r\n"),
+            "G002404.d20 の 2 行目が読めません（項目数が合いません）");
+  EXPECT_EQ(unreadableLineProblem("G002404.d20", "0401繰越,1,0\r\n\r\n\"0402a,b\",3, 5\r\n"), QString());
+  // A quote that is never closed runs over the line end.
+  EXPECT_FALSE(unreadableLineProblem("G002404.d20", "0401繰越,1,0\r\n\"0402a,3, 5\r\n0403b,3, 1\r\n").isEmpty());
+}
+
+// --- the roll-forward ------------------------------------------------------------------------
+
+TEST_F(DataSafetyTest, TheRollForwardChangesOnlyTheCarryOverAmount) {
+  setToday(2024, 6, 1);
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0502x,3, 100"});
+  const QStringList june{"\"0603パン,ケーキ\",3, 198", "0601繰越,1, 5", "  0604米, 3,  2000", "0605y,3,1.50"};
+  writeLinesCrLf("G002406.d20", june);
+  zandaka_kousin("00", "24", "05", problems);
+  EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
+  EXPECT_EQ(bytesOf("G002406.d20"),
+            crlf({"\"0603パン,ケーキ\",3, 198", "0601繰越,1, 900", "  0604米, 3,  2000", "0605y,3,1.50"}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({"-1299.5 "}));
+}
+
+TEST_F(DataSafetyTest, TheRollForwardStopsBeforeAnUnreadableMonthAndLeavesTheRest) {
+  setToday(2024, 8, 1);
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0502x,3, 100"});
+  // June has lines of four and two fields: nine fields, but not three records.
+  const QByteArray june = crlf({"0601繰越,1,0", "0611パン,ケーキ,3, 50", "0612x,3"});
+  writeBytes("G002406.d20", june);
+  const QByteArray july = crlf({"0701繰越,1, 333"});
+  writeBytes("G002407.d20", july);
+  writeLinesCrLf("Z00", {" 333 "});
+  zandaka_kousin("00", "24", "05", problems);
+  EXPECT_EQ(bytesOf("G002406.d20"), june);
+  EXPECT_EQ(bytesOf("G002407.d20"), july);
+  EXPECT_FALSE(exists("G002408.d20"));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 333 "}));
+  ASSERT_EQ(problems.messages.size(), 1);
+  EXPECT_TRUE(problems.text().contains("G002406.d20")) << problems.text().toStdString();
+}
+
+TEST_F(DataSafetyTest, TheRollForwardFromAnUnreadableStartMonthChangesNothing) {
+  setToday(2024, 6, 1);
+  const QByteArray may = crlf({"0501繰越,1,1000", "0503パン,ケーキ,3, 100"});
+  writeBytes("G002405.d20", may);
+  const QByteArray june = crlf({"0601繰越,1, 700"});
+  writeBytes("G002406.d20", june);
+  zandaka_kousin("00", "24", "05", problems);
+  EXPECT_EQ(bytesOf("G002405.d20"), may);
+  EXPECT_EQ(bytesOf("G002406.d20"), june);
+  EXPECT_FALSE(exists("Z00"));
+  ASSERT_EQ(problems.messages.size(), 1);
+  EXPECT_TRUE(problems.text().contains("G002405.d20")) << problems.text().toStdString();
+}
+
+TEST_F(DataSafetyTest, AMonthThatCannotBeRewrittenStillCountsInTheBalance) {
+  setToday(2024, 7, 1);
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0502y,3, 200"});
+  writeLinesCrLf("G002406.d20", {"0601繰越,1,1000", "0602x,3, 300"});
+  setFaultHook([](WriteStep step, const QString& file) {
+    return !(step == WriteStep::Write && file.compare("G002406.d20", Qt::CaseInsensitive) == 0);
+  });
+  zandaka_kousin("00", "24", "05", problems);
+  EXPECT_TRUE(problems.text().contains("G002406.d20"));
+  EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0601繰越,1,1000", "0602x,3, 300"}));
+  // June's entries count with the balance carried into it (800 - 300), not with its stale line.
+  EXPECT_EQ(bytesOf("G002407.d20"), crlf({"0701繰越,1, 500"}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 500 "}));
+}
+
+// --- posting a set of lines ------------------------------------------------------------------
+
+TEST_F(DataSafetyTest, ATransferPairIsWrittenWholeBeforeEitherRollForward) {
+  setToday(2024, 7, 1);
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
+  writeLinesCrLf("G012405.d20", {"0501繰越,1,0"});
+  QStringList order;
+  setFaultHook([&order](WriteStep step, const QString& file) {
+    if (step == WriteStep::Rename) order.append(file);
+    return true;
+  });
+  ASSERT_TRUE(postLines({{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
+                        problems))
+      << problems.text().toStdString();
+  ASSERT_GE(order.size(), 2);
+  QStringList firstTwo = order.mid(0, 2);
+  firstTwo.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(firstTwo, (QStringList{"G002405.d20", "G012405.d20"}));
+  EXPECT_EQ(bytesOf("G002407.d20"), crlf({"0701繰越,1, 700"}));
+  EXPECT_EQ(bytesOf("G012407.d20"), crlf({"0701繰越,1, 300"}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 700 "}));
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 300 "}));
+}
+
+TEST_F(DataSafetyTest, WhenTheSecondHalfOfAPairCannotBeWrittenTheFirstIsTakenBack) {
+  const QByteArray cash = crlf({"0501繰越,1,1000"});
+  writeBytes("G002405.d20", cash);
+  setFaultHook([](WriteStep step, const QString& file) {
+    return !(step == WriteStep::Flush && file.startsWith("G01", Qt::CaseInsensitive));
+  });
+  EXPECT_FALSE(postLines({{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
+                         problems));
+  EXPECT_EQ(bytesOf("G002405.d20"), cash);
+  EXPECT_FALSE(exists("G012405.d20"));
+  EXPECT_FALSE(exists("G012405.D20"));
+  EXPECT_FALSE(exists("Z00"));
+  EXPECT_TRUE(problems.text().contains("G012405")) << problems.text().toStdString();
+}
+
+TEST_F(DataSafetyTest, PostingRefusesTextsThatAreNotAMonthFileName) {
+  EXPECT_FALSE(postLines({{"0", "24", "05", "0510x,3, 1"}}, problems));
+  EXPECT_FALSE(postLines({{"00", "24", "13", "1310x,3, 1"}}, problems));
+  EXPECT_FALSE(postLines({{"../", "24", "05", "0510x,3, 1"}}, problems));
+  EXPECT_EQ(fileNames(), QStringList{});
+}
+
+// --- leftovers of interrupted writes ---------------------------------------------------------
+
+TEST_F(DataSafetyTest, StartUpRemovesOnlyTheStoresOwnLeftovers) {
+  for (const char* name : {"G012212.D20.AbC123", "Z00.x9Qz2K", ".G002405.d20.quilmo-a1B2c3", "G002405.d20",
+                           "Z00.backup", "notes.txt.AbC123", "G012212.D20.AbC12", "memo.txt"})
+    writeBytes(name, "x");
+  const QStringList removed = removeLeftoverTemporaries();
+  QStringList sorted = removed;
+  sorted.sort();
+  EXPECT_EQ(sorted, (QStringList{".G002405.d20.quilmo-a1B2c3", "G012212.D20.AbC123", "Z00.x9Qz2K"}));
+  QStringList left = QDir::current().entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"G002405.d20", "G012212.D20.AbC12", "Z00.backup", "memo.txt", "notes.txt.AbC123"}));
+}
