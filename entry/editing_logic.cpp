@@ -1,5 +1,6 @@
 #include "entry/editing_logic.h"
 
+#include "ledger/accounts.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
@@ -215,12 +216,7 @@ Partner partnerOf(const QStringList& cells, const QStringList& accountList) {
   p.hasMarker = true;
   p.product = productCell.left(at);
   p.accountName = productCell.mid(at + 1);
-  if (p.accountName == QStringLiteral("現金")) {
-    p.account = QStringLiteral("00");
-  } else {
-    const qsizetype line = accountList.indexOf(p.accountName);
-    if (line >= 0 && line + 1 <= 99) p.account = twoDigits(int(line + 1));
-  }
+  p.account = AccountList::fromLines(accountList).numberOf(p.accountName);
   return p;
 }
 
@@ -238,39 +234,43 @@ std::optional<int> findPartnerEntry(const QList<LedgerEntry>& entries, const QSt
   return found;
 }
 
-void del_koza_saki(const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
-                   const Partner& partner, Outcome& outcome) {
+namespace {
+
+// Removes the partner line of a transfer row from the other account's month file YY/MM, without
+// rolling that account forward. Returns whether it was removed; adds to `outcome` what the user
+// is told otherwise.
+bool removePartnerLine(const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
+                       const Partner& partner, Outcome& outcome) {
   auto notDeleted = [&outcome] {
     outcome.background = kPartnerNotDeleted;
     outcome.beep = true;
+    return false;
   };
   const auto fl = partner.account ? monthFileName(*partner.account, nen, gatu) : std::nullopt;
-  if (!fl) {
-    notDeleted();
-    return;
-  }
+  if (!fl) return notDeleted();
   const MonthLines ml = readMonthLines(*fl);
-  if (!ml.exists) {
-    notDeleted();
-    return;
-  }
+  if (!ml.exists) return notDeleted();
   if (!ml.ok) {
     outcome.messages.append(ml.error + QStringLiteral("\n相手口座の行は削除していません。"));
-    notDeleted();
-    return;
+    return notDeleted();
   }
   const std::optional<int> b = findPartnerEntry(ml.entries, gatu, cell(cells, 0), partner, ownName);
-  if (!b) {
-    notDeleted();
-    return;
-  }
+  if (!b) return notDeleted();
   Problems problems;
   const int n = int(ml.entries.size());
   if (!delfile(*fl, n - (*b + 1), n, problems)) {
     addProblems(outcome, problems);
-    notDeleted();
-    return;
+    return notDeleted();
   }
+  return true;
+}
+
+}  // namespace
+
+void del_koza_saki(const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
+                   const Partner& partner, Outcome& outcome) {
+  if (!removePartnerLine(nen, gatu, cells, ownName, partner, outcome)) return;
+  Problems problems;
   zandaka_kousin(*partner.account, nen, gatu, problems);
   addProblems(outcome, problems);
 }
@@ -305,8 +305,8 @@ Outcome sakujo(const DeleteRequest& r) {
   const bool transfer = isTransferCategory(cell(r.cells, 3));
   Partner partner;
   if (transfer) {
-    const FileLines list = readLines(kAccountListFile);
-    partner = partnerOf(r.cells, list.ok ? list.lines : QStringList());
+    const AccountList list = AccountList::read();
+    partner = partnerOf(r.cells, list.ok ? list.names : QStringList());
     if (partner.hasMarker && !partner.account && !list.ok) {
       out.messages.append(list.error + QStringLiteral("\n相手口座がわからないため、削除していません。"));
       out.beep = true;
@@ -321,23 +321,26 @@ Outcome sakujo(const DeleteRequest& r) {
     return out;
   }
   out.changed = true;
-  zandaka_kousin(r.account, r.nen, r.gatu, problems);
-  addProblems(out, problems);
 
-  if (!transfer) return out;
-  if (!partner.hasMarker) {
-    out.messages.append(
-        QStringLiteral("口座間移動の行ですが、品目に相手の口座名がありません。この行だけを削除しました（相手口座の行は見つかりません）。"));
-    out.beep = true;
-    return out;
+  // Both lines of a transfer go before either account rolls forward, so that an interruption
+  // in the long roll-forward cannot leave one half of the pair.
+  bool partnerRemoved = false;
+  if (transfer) {
+    if (!partner.hasMarker) {
+      out.messages.append(
+          QStringLiteral("口座間移動の行ですが、品目に相手の口座名がありません。この行だけを削除しました（相手口座の行は見つかりません）。"));
+      out.beep = true;
+    } else if (!partner.account) {
+      out.messages.append(QStringLiteral("相手口座「%1」は口座名.datにありません。この行だけを削除しました（相手口座の行は削除していません）。")
+                              .arg(partner.accountName));
+      out.beep = true;
+    } else {
+      partnerRemoved = removePartnerLine(r.nen, r.gatu, r.cells, r.accountName, partner, out);
+    }
   }
-  if (!partner.account) {
-    out.messages.append(QStringLiteral("相手口座「%1」は口座名.datにありません。この行だけを削除しました（相手口座の行は削除していません）。")
-                            .arg(partner.accountName));
-    out.beep = true;
-    return out;
-  }
-  del_koza_saki(r.nen, r.gatu, r.cells, r.accountName, partner, out);
+  zandaka_kousin(r.account, r.nen, r.gatu, problems);
+  if (partnerRemoved && *partner.account != r.account) zandaka_kousin(*partner.account, r.nen, r.gatu, problems);
+  addProblems(out, problems);
   return out;
 }
 

@@ -118,27 +118,13 @@ EntryResult recordEntry(const NewEntry& e, Problems& problems) {
     return r;
   }
 
-  // Both month files exist (a new one starting from the balance brought forward) before any
-  // line goes in, so that a transfer is not left half written.
+  // The line (and a transfer's partner line) go in as one step before either account rolls
+  // forward, so that no half of a pair is left behind.
   r.outcome = Outcome::WriteFailed;
   r.rebuildGrid = true;
-  if (!ensureMonthFile(r.koza, e.nen, e.gatu, problems)) return r;
-  if (lines->transfer && !ensureMonthFile(partner, e.nen, e.gatu, problems)) return r;
-
-  const QString accountFile = *monthFileName(r.koza, e.nen, e.gatu, Ext::Upper);
-  const FileText before = readText(accountFile);
-  if (!appendToMonth(r.koza, e.nen, e.gatu, {lines->line}, problems)) return r;
-  if (lines->transfer && !appendToMonth(partner, e.nen, e.gatu, {lines->partnerLine}, problems)) {
-    // Take the first half of the pair out again.
-    if (before.ok) {
-      const WriteResult undo = writeText(accountFile, before.text);
-      if (!undo) problems.add(undo.error);
-    }
-    return r;
-  }
-
-  zandaka_kousin(r.koza, e.nen, e.gatu, problems);
-  if (lines->transfer) zandaka_kousin(partner, e.nen, e.gatu, problems);
+  QList<NewLine> posted{NewLine{r.koza, e.nen, e.gatu, lines->line}};
+  if (lines->transfer) posted.append(NewLine{partner, e.nen, e.gatu, lines->partnerLine});
+  if (!postLines(posted, problems)) return r;
   r.outcome = Outcome::Recorded;
   r.clearFields = true;
   return r;

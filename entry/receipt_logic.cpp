@@ -109,10 +109,14 @@ ReceiptRegistration registerReceipt(int accountPosition, const QString& nen, con
 
   const QString account = twoDigits(accountPosition);
   // All lines go into the month file together, so a failure cannot leave half a receipt.
-  if (!receiptLines.isEmpty() &&
-      !appendToMonth(account, nen, gatu, receiptLedgerLines(receiptLines, gatu, nichi), problems))
+  QList<NewLine> posted;
+  for (const QString& line : receiptLedgerLines(receiptLines, gatu, nichi))
+    posted.append(NewLine{account, nen, gatu, line});
+  if (posted.isEmpty()) {
+    zandaka_kousin(account, nen, gatu, problems);
+  } else if (!postLines(posted, problems)) {
     return {Outcome::WriteFailed, QString()};
-  zandaka_kousin(account, nen, gatu, problems);
+  }
   return {Outcome::Registered, QString()};
 }
 

@@ -1,5 +1,7 @@
 #include "entry/startup_logic.h"
 
+#include "ledger/accounts.h"
+#include "ledger/categorymenu.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
 #include "ledger/fieldreader.h"
@@ -55,29 +57,22 @@ double newMonthSetup(const QString& nen, const QString& gatu, int kozaMax, Probl
 }
 
 std::optional<QStringList> readAccountNames() {
-  const FileLines f = readLines(kAccountListFile);
-  if (!f.ok) return std::nullopt;
-  return f.lines;
+  const AccountList list = AccountList::read();
+  if (!list.ok) return std::nullopt;
+  return list.names;
 }
 
 std::optional<QStringList> readPartnerNames() {
-  const FileText f = readText(kAccountListFile);
-  if (!f.ok) return std::nullopt;
-  QStringList names{QStringLiteral("現金")};
-  names += readFields(f.text);
-  return names;
+  // Whole lines, blank ones included, so that a position is the account number.
+  const AccountList list = AccountList::read();
+  if (!list.ok) return std::nullopt;
+  return list.withCash();
 }
 
 std::optional<QStringList> readCategoryNames() {
-  const FileLines f = readLines(kMenuFile);
-  if (!f.ok) return std::nullopt;
-  QStringList names;
-  for (const QString& line : f.lines) {
-    const qsizetype comma = line.indexOf(QLatin1Char(','));
-    if (comma < 0) return std::nullopt;
-    names.append(line.left(comma));
-  }
-  return names;
+  const CategoryMenu menu = CategoryMenu::read();
+  if (!menu.ok) return std::nullopt;
+  return menu.names();
 }
 
 std::optional<QString> readTaxRate() {

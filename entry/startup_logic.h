@@ -29,8 +29,8 @@ double newMonthSetup(const QString& nen, const QString& gatu, int kozaMax, ledge
 
 // The account list: its lines in order, or empty when it cannot be read.
 std::optional<QStringList> readAccountNames();
-// The transfer partner list: "現金", then every field of the account list read with the field
-// reader; empty when the list cannot be read.
+// The transfer partner list: "現金", then every line of the account list (blank lines too, so
+// that a position is the account number); empty when the list cannot be read.
 std::optional<QStringList> readPartnerNames();
 
 // The category names of the menu: the text before each line's first comma. Empty when the

@@ -80,7 +80,8 @@ TEST_F(StartupTest, ListsFromTheAccountListAndTheMenu) {
   writeLinesCrLf("口座名.dat", {"銀行", "カード,予備"});
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費,", "雑費"});
   EXPECT_EQ(*readAccountNames(), (QStringList{"銀行", "カード,予備"}));
-  EXPECT_EQ(*readPartnerNames(), (QStringList{"現金", "銀行", "カード", "予備"}));
+  // Whole lines: a comma in a name must not shift the accounts after it.
+  EXPECT_EQ(*readPartnerNames(), (QStringList{"現金", "銀行", "カード,予備"}));
   EXPECT_FALSE(readCategoryNames());  // a line without a comma
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費,"});
   EXPECT_EQ(*readCategoryNames(), (QStringList{"収入", "食費"}));
