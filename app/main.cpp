@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "entry/frmMain.h"
+#include "ledger/datastore.h"
 #include "ledger/problems.h"
 #include "settings/starterbook_logic.h"
 
@@ -61,6 +62,9 @@ int main(int argc, char* argv[]) {
     if (!enterFolder(a)) return 2;
     break;
   }
+
+  // Temporary files of writes that a crash or a kill interrupted are of no use to anyone.
+  ledger::removeLeftoverTemporaries();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quilmo"));
