@@ -10,6 +10,7 @@
 
 #include "entry/frmMain.h"
 #include "ledger/datastore.h"
+#include "ledger/journal.h"
 #include "ledger/problems.h"
 #include "settings/starterbook_logic.h"
 
@@ -69,6 +70,10 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quilmo"));
   chooseJapaneseFont();
+  // An action that a crash or a kill cut short is taken back before anything reads the book.
+  const ledger::JournalOutcome recovered = ledger::recoverInterrupted();
+  if (!recovered.message.isEmpty())
+    QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), recovered.message);
   frmMain w;
   w.show();
   return app.exec();

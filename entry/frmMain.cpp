@@ -29,6 +29,7 @@
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -265,6 +266,8 @@ void frmMain::buildMenus() {
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 
+  setupUndo(menuBar()->addMenu(QStringLiteral("編集(&E)")));
+
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   mnuDisp = view->addAction(QStringLiteral("表示"));
   mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
@@ -288,6 +291,7 @@ void frmMain::buildMenus() {
 }
 
 void frmMain::load() {
+  ledger::Operation op(QStringLiteral("起動時の準備"));
   ModuleValues& mv = moduleValues();
   Label11->setText(entry::todayCaption());
   mv.koza_max = 32;

@@ -20,6 +20,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 
@@ -126,6 +127,8 @@ class frmMain : public QMainWindow {
   // Menu items.
   QAction* mnuPrint = nullptr;
   QAction* mnuExit = nullptr;
+  QAction* mnuUndo = nullptr;
+  QAction* mnuRedo = nullptr;
   QAction* mnuDisp = nullptr;
   QAction* mnuOptions = nullptr;
   QAction* mnuIkkatu = nullptr;
@@ -253,6 +256,20 @@ class frmMain : public QMainWindow {
   int adjustRow_ = -1;
   // The rate box was changed without a key (paste from the context menu) since the last save.
   bool rateEditedUnsaved_ = false;
+
+  // ---- Undo and redo of whole actions (frmMain_undo.cpp) ----
+ public:
+  // "元に戻す": takes back the last action (every file it changed), then shows the result.
+  void mnuUndo_Click();
+  // "やり直し": does the last undone action again, then shows the result.
+  void mnuRedo_Click();
+  // Names the actions that undo and redo would take in the menu items.
+  void refreshUndoMenu();
+
+ private:
+  void setupUndo(QMenu* edit);
+  // Undo or redo, then the window shows what the files hold now.
+  void runUndoRedo(bool redo);
 
   // ---- Settings, help and version windows (frmMain.cpp) ----
  private:

@@ -13,6 +13,7 @@
 #include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
+#include "ledger/journal.h"
 
 using entry::MonthGrid;
 
@@ -206,6 +207,7 @@ void frmMain::Text1Enter() {
 }
 
 void frmMain::KOUSIN(int kline) {
+  ledger::Operation op(QStringLiteral("修正 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(kline, 0), MSFlexGrid1->textMatrix(kline, 1)));
   const int col = editCol_;
   QStringList cells;
   for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(kline, c));
@@ -237,6 +239,7 @@ void frmMain::Command4Click() {
 }
 
 void frmMain::sakujo() {
+  ledger::Operation op(QStringLiteral("削除 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 0), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 1)));
   if (Combo2->currentText().isEmpty() || Combo2->currentIndex() < 0) {
     Label12->setText(QStringLiteral("口座名を指定してください"));
     return;
@@ -265,6 +268,7 @@ void frmMain::sakujo() {
 }
 
 void frmMain::Command3Click() {
+  ledger::Operation op(QStringLiteral("ソート %1/%2 %3").arg(nen->text(), gatu->text(), Combo2->currentText()));
   hideEditors();
   const entry::Outcome o = entry::sortMonth(KOZA, nen->text(), gatu->text());
   if (o.changed) gridsakusei();

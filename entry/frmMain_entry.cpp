@@ -16,6 +16,7 @@
 #include "entry/picker_logic.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
+#include "ledger/journal.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ void frmMain::List1_Click(int row) {
 }
 
 void frmMain::GAKUSHU() {
+  ledger::Operation op(QStringLiteral("品目の学習 %1").arg(text4->text()));
   ledger::Problems problems;
   const entry::ProductUpdate u = entry::learnPickedProduct(Combo1->currentText(), text4->text(), problems);
   if (u.listed) showList(List1, u.places);
@@ -126,6 +128,7 @@ void frmMain::text4_Enter() {
 }
 
 void frmMain::Command11_Click() {
+  ledger::Operation op(QStringLiteral("品目の登録 %1").arg(text4->text()));
   ledger::Problems problems;
   const entry::ProductUpdate u = entry::registerProduct(Combo1->currentText(), text4->text(), problems);
   if (!u.message.isEmpty()) platform::message(this, u.message, true);
@@ -164,6 +167,7 @@ void frmMain::List3_Click(int row) {
 void frmMain::Command1_Click() { okbotan(); }
 
 void frmMain::okbotan() {
+  ledger::Operation op(QStringLiteral("入力 %1%2%3").arg(gatu->text(), nichi->text(), text4->text()));
   Label1->clear();
   // The balance caption comes back in place of any request shown there.
   Label12->setText(QStringLiteral("残高"));

@@ -16,6 +16,7 @@
 #include "entry/receipt_logic.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
+#include "ledger/journal.h"
 
 // Connects the handlers of this part of the main window.
 void frmMain::setupReceipt() {
@@ -123,6 +124,7 @@ void frmMain::Command7_Click() {
 }
 
 void frmMain::Command5_Click() {
+  ledger::Operation op(QStringLiteral("レシート一括処理 %1%2").arg(gatu->text(), nichi->text()));
   ledger::Problems problems;
   const entry::ReceiptRegistration r = entry::registerReceipt(Combo2->currentIndex(), nen->text(), gatu->text(),
                                                               nichi->text(), receiptLines(), problems);
@@ -144,6 +146,7 @@ void frmMain::Command5_Click() {
 }
 
 void frmMain::Text5_KeyUp() {
+  ledger::Operation op(QStringLiteral("消費税率 %1").arg(Text5->text()));
   rateEditedUnsaved_ = false;
   const QString error = entry::saveTaxRate(Text5->text());
   if (!error.isEmpty()) platform::message(this, error, true);

@@ -1,4 +1,5 @@
 #include "ledger/datastore.h"
+#include "ledger/datastore_internal.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,13 +218,14 @@ FaultHook& faultHook() {
   return hook;
 }
 
-bool stepAllowed(WriteStep step, const QString& name) {
+}  // namespace
+
+bool detail::stepAllowed(WriteStep step, const QString& name) {
   const FaultHook& hook = faultHook();
   return !hook || hook(step, name);
 }
 
-// The reason for a failed system call, in Japanese, with the system's own text after it.
-QString reasonText(int err) {
+QString detail::reasonText(int err) {
   QString jp;
   switch (err) {
     case ENOSPC: jp = QStringLiteral("ディスクの空きがありません"); break;
@@ -237,6 +239,10 @@ QString reasonText(int err) {
   }
   return QStringLiteral("%1: %2").arg(jp, QString::fromLocal8Bit(std::strerror(err)));
 }
+
+namespace {
+using detail::reasonText;
+using detail::stepAllowed;
 
 QString writeFailure(const QString& name, int err) {
   return QStringLiteral("%1 に書き込めませんでした（%2）").arg(name, reasonText(err));
@@ -306,11 +312,34 @@ QString unencodableMessage(const QString& name, const QString& text) {
 
 void setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
 
+QString detail::existingName(const QString& name) { return index().lookup(name); }
+
+int detail::replaceRaw(const QString& actual, const QByteArray& bytes) {
+  const int err = replaceFile(actual, bytes);
+  if (!err) index().noteWritten(actual);
+  return err;
+}
+
+int detail::removeRaw(const QString& actual) {
+  if (::unlink(QFile::encodeName(actual).constData()) != 0 && errno != ENOENT) return errno;
+  index().noteRemoved(actual);
+  return 0;
+}
+
 WriteResult writeBytes(const QString& name, const QByteArray& bytes) {
   if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
   const QString actual = resolveName(stripDirs(name));
-  if (const int err = replaceFile(actual, bytes)) return WriteResult{false, writeFailure(actual, err)};
+  bool unchanged = false;
+  const QString refused = detail::journalBeforeChange(actual, true, bytes, &unchanged);
+  if (!refused.isEmpty()) return WriteResult{false, refused};
+  if (unchanged) return WriteResult{};
+  if (const int err = replaceFile(actual, bytes)) {
+    const QString error = writeFailure(actual, err);
+    detail::journalChangeFailed(error);
+    return WriteResult{false, error};
+  }
   index().noteWritten(actual);
+  detail::journalAfterChange(actual, true, bytes);
   return WriteResult{};
 }
 
@@ -384,9 +413,17 @@ bool removeFile(const QString& name) {
   if (isReadOnly()) return false;
   const QString actual = index().lookup(name);
   if (actual.isEmpty()) return true;
+  bool unchanged = false;
+  if (!detail::journalBeforeChange(actual, false, QByteArray(), &unchanged).isEmpty()) return false;
+  if (unchanged) return true;
   const bool ok = QFile::remove(actual);
-  if (ok) index().noteRemoved(actual);
-  return ok;
+  if (!ok) {
+    detail::journalChangeFailed(QStringLiteral("%1 を削除できませんでした").arg(actual));
+    return false;
+  }
+  index().noteRemoved(actual);
+  detail::journalAfterChange(actual, false, QByteArray());
+  return true;
 }
 
 QStringList listNames(const std::function<bool(const QString&)>& accept) {

@@ -3,6 +3,7 @@
 #include "ledger/datastore.h"
 #include "ledger/fieldreader.h"
 #include "ledger/helpers.h"
+#include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
@@ -173,7 +174,8 @@ bool kurikosi_kaki(const QString& account, const QString& yy, const QString& mm,
   const CarryOutcome c = carryInto(account, yy, mm, balance, problems, net, &written);
   if (c != CarryOutcome::Written) return false;
   // "file.tmp" keeps a copy of the rewritten month, as it always has.
-  writeBytes(kScratchFile, written);
+  const WriteResult w = writeBytes(kScratchFile, written);
+  if (!w) problems.add(w.error);
   return true;
 }
 
@@ -201,6 +203,18 @@ void zandaka_kousin(const QString& account, const QString& yy, const QString& mm
     return;
   }
   double v = monthNet(first.entries);
+  // The files this roll-forward may change go into a running operation's journal together.
+  if (operationRunning()) {
+    QStringList names;
+    QString ny = y, nm = m;
+    for (int step = *start; step < *stop; ++step) {
+      plus_nengatu(ny, nm);
+      names.append(*monthFileName(account, ny, nm));
+    }
+    names.append(*balanceFileName(account));
+    names.append(kScratchFile);
+    willChange(names);
+  }
   QByteArray lastWritten;
   bool lastExisted = false;
   for (int step = *start; step < *stop; ++step) {
@@ -214,10 +228,12 @@ void zandaka_kousin(const QString& account, const QString& yy, const QString& mm
   // "file.tmp" keeps a copy of the last month the roll-forward rewrote, as it always has (it
   // is written once here, not once per month); a month it only created leaves none.
   if (*start < *stop) {
-    if (lastExisted)
-      writeBytes(kScratchFile, lastWritten);
-    else
-      removeFile(kScratchFile);
+    if (lastExisted) {
+      const WriteResult w = writeBytes(kScratchFile, lastWritten);
+      if (!w) problems.add(w.error);
+    } else if (!removeFile(kScratchFile)) {
+      problems.add(QStringLiteral("%1 を削除できませんでした").arg(kScratchFile));
+    }
   }
   zandaka_hozon(account, v, problems);
 }

@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/named.h"
 #include "settings/settings_logic.h"
+#include "ledger/journal.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ void frmOptions::loadBoxes() {
 }
 
 void frmOptions::Command1_Click() {
+  ledger::Operation op(QStringLiteral("口座名の保存"));
   Label1->hide();
   const settings::SaveOutcome out =
       settings::saveAccountList(Text1->toPlainText(), ledger::moduleValues().koza_max);
@@ -171,6 +173,7 @@ void frmOptions::Command1_Click() {
 }
 
 void frmOptions::Command2_Click() {
+  ledger::Operation op(QStringLiteral("項目・品目の保存"));
   const settings::SaveOutcome out = settings::saveCategoryMenu(Text2->toPlainText());
   if (!out.refusal.isEmpty()) {
     platform::beep();
@@ -186,6 +189,7 @@ void frmOptions::Command2_Click() {
 }
 
 void frmOptions::Command3_Click() {
+  ledger::Operation op(QStringLiteral("予算の保存"));
   QStringList categories;
   for (int i = 0; i < List1->count(); ++i) categories.append(List1->item(i)->text());
   const settings::SaveOutcome out = settings::saveBudget(Text3->toPlainText(), categories, menuComplete_);

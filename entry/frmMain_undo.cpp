@@ -1,0 +1,60 @@
+// The "編集" menu: undo and redo of whole actions through the operation journal.
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+
+#include "entry/frmMain.h"
+#include "ledger/journal.h"
+#include "platform/messages.h"
+
+void frmMain::setupUndo(QMenu* edit) {
+  mnuUndo = edit->addAction(QStringLiteral("元に戻す(&U)"));
+  mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
+  mnuUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+  connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
+  mnuRedo = edit->addAction(QStringLiteral("やり直し(&R)"));
+  mnuRedo->setObjectName(QStringLiteral("mnuRedo"));
+  mnuRedo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+  connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
+  connect(edit, &QMenu::aboutToShow, this, [this] {
+    refreshUndoMenu();
+    mnuUndo->setEnabled(!ledger::undoName().isEmpty());
+    mnuRedo->setEnabled(!ledger::redoName().isEmpty());
+  });
+  // Closed, the items stay usable from their keys; the handlers check what there is to do.
+  connect(edit, &QMenu::aboutToHide, this, [this] {
+    mnuUndo->setEnabled(true);
+    mnuRedo->setEnabled(true);
+  });
+}
+
+void frmMain::refreshUndoMenu() {
+  const QString undo = ledger::undoName();
+  const QString redo = ledger::redoName();
+  mnuUndo->setText(undo.isEmpty() ? QStringLiteral("元に戻す(&U)") : QStringLiteral("元に戻す(&U): %1").arg(undo));
+  mnuRedo->setText(redo.isEmpty() ? QStringLiteral("やり直し(&R)") : QStringLiteral("やり直し(&R): %1").arg(redo));
+}
+
+void frmMain::mnuUndo_Click() { runUndoRedo(false); }
+void frmMain::mnuRedo_Click() { runUndoRedo(true); }
+
+void frmMain::runUndoRedo(bool redo) {
+  if ((redo ? ledger::redoName() : ledger::undoName()).isEmpty()) {
+    platform::beep();
+    return;
+  }
+  hideEditors();
+  const ledger::JournalOutcome o = redo ? ledger::redoNext() : ledger::undoLast();
+  if (o.changed) {
+    // The lists and the grid are read again; the shown account stays when it still exists.
+    const int position = Combo2->currentIndex();
+    activate();
+    if (position > 0 && position < Combo2->count()) {
+      const QSignalBlocker block(Combo2);
+      Combo2->setCurrentIndex(position);
+      c2ck();
+    }
+  }
+  if (!o.message.isEmpty()) platform::message(this, o.message, !o.ok);
+  refreshUndoMenu();
+}

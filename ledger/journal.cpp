@@ -1,0 +1,633 @@
+#include "ledger/journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ledger/datastore.h"
+#include "ledger/datastore_internal.h"
+
+namespace ledger {
+namespace {
+
+using detail::reasonText;
+using detail::stepAllowed;
+
+// Record files: ".quilmo/NNNNNNNN.EXT", NNNNNNNN a sequence number, EXT the record's state:
+//   open     an operation running (or cut short: to be taken back at start-up)
+//   op       a finished operation (can be undone)
+//   undoing  an undo running (cut short: its files go back to what the operation left)
+//   undone   an undone operation (can be redone)
+//   redoing  a redo running (cut short: its files go back to what they held before)
+// A state changes by renaming the file, which the file system does in one step.
+//
+// A record is "QUILMO-JOURNAL 1\n" followed by entries, each a header line and its bytes:
+//   name LEN\n ACTION \n                    the action's name (UTF-8); the last one counts
+//   before E NLEN BLEN\n NAME BYTES \n      a file's state before the operation (E: 1 exists)
+//   after E NLEN BLEN\n NAME BYTES \n       a file's state the operation left
+//   end\n                                   the operation is complete
+// An entry cut short at the end of the file is ignored: it was never flushed, so the file it
+// names was not changed yet.
+const QByteArray kMagic = QByteArrayLiteral("QUILMO-JOURNAL 1\n");
+const QString kOpen = QStringLiteral("open");
+const QString kDone = QStringLiteral("op");
+const QString kUndoing = QStringLiteral("undoing");
+const QString kUndone = QStringLiteral("undone");
+const QString kRedoing = QStringLiteral("redoing");
+
+struct FileState {
+  QString name;
+  bool exists = false;
+  QByteArray bytes;
+  bool operator==(const FileState& o) const { return exists == o.exists && (!exists || bytes == o.bytes); }
+};
+
+struct Record {
+  QString action;
+  QList<FileState> before;
+  QList<FileState> after;
+  bool complete = false;
+};
+
+struct RecordFile {
+  qint64 seq = 0;
+  QString state;
+  QString path() const {
+    return QStringLiteral("%1/%2.%3").arg(kJournalFolder).arg(seq, 8, 10, QLatin1Char('0')).arg(state);
+  }
+};
+
+QByteArray nameEntry(const QString& action) {
+  const QByteArray utf8 = action.toUtf8();
+  return "name " + QByteArray::number(utf8.size()) + '\n' + utf8 + '\n';
+}
+
+QByteArray stateEntry(const char* tag, const FileState& s) {
+  const QByteArray name = s.name.toUtf8();
+  const QByteArray& bytes = s.exists ? s.bytes : QByteArray();
+  return QByteArray(tag) + ' ' + (s.exists ? '1' : '0') + ' ' + QByteArray::number(name.size()) + ' ' +
+         QByteArray::number(bytes.size()) + '\n' + name + bytes + '\n';
+}
+
+Record parseRecord(const QByteArray& data) {
+  Record r;
+  if (!data.startsWith(kMagic)) return r;
+  qsizetype pos = kMagic.size();
+  while (pos < data.size()) {
+    const qsizetype nl = data.indexOf('\n', pos);
+    if (nl < 0) break;
+    const QList<QByteArray> parts = data.mid(pos, nl - pos).split(' ');
+    const QByteArray& tag = parts.value(0);
+    if (tag == "end" && parts.size() == 1) {
+      r.complete = true;
+      pos = nl + 1;
+      continue;
+    }
+    if (tag == "name" && parts.size() == 2) {
+      bool ok = false;
+      const qsizetype len = parts[1].toLongLong(&ok);
+      if (!ok || len < 0 || nl + 1 + len >= data.size() || data[nl + 1 + len] != '\n') break;
+      r.action = QString::fromUtf8(data.mid(nl + 1, len));
+      pos = nl + 1 + len + 1;
+      continue;
+    }
+    if ((tag == "before" || tag == "after") && parts.size() == 4) {
+      bool ok1 = false, ok2 = false;
+      const qsizetype nlen = parts[2].toLongLong(&ok1);
+      const qsizetype blen = parts[3].toLongLong(&ok2);
+      const qsizetype endAt = nl + 1 + nlen + blen;
+      if (!ok1 || !ok2 || nlen <= 0 || blen < 0 || endAt >= data.size() || data[endAt] != '\n') break;
+      FileState s;
+      s.exists = parts[1] == "1";
+      s.name = QString::fromUtf8(data.mid(nl + 1, nlen));
+      s.bytes = data.mid(nl + 1 + nlen, blen);
+      // A name with a folder in it is not one this journal wrote: ignore the whole record.
+      if (s.name.contains(QLatin1Char('/')) || s.name == QStringLiteral("..") || s.name == QStringLiteral(".")) {
+        r = Record();
+        return r;
+      }
+      (tag == "before" ? r.before : r.after).append(s);
+      pos = endAt + 1;
+      continue;
+    }
+    break;
+  }
+  return r;
+}
+
+// The record files of the journal, oldest first.
+QList<RecordFile> listRecords() {
+  static const QRegularExpression pattern(QStringLiteral("^(\\d{8})\\.(open|op|undoing|undone|redoing)$"));
+  QList<RecordFile> out;
+  const QStringList names = QDir(kJournalFolder).entryList(QDir::Files | QDir::Hidden);
+  for (const QString& n : names) {
+    const auto m = pattern.match(n);
+    if (m.hasMatch()) out.append(RecordFile{m.captured(1).toLongLong(), m.captured(2)});
+  }
+  std::sort(out.begin(), out.end(), [](const RecordFile& a, const RecordFile& b) { return a.seq < b.seq; });
+  return out;
+}
+
+bool readWhole(const QString& path, QByteArray* out) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  *out = f.readAll();
+  return f.error() == QFileDevice::NoError;
+}
+
+Record readRecord(const RecordFile& rf) {
+  QByteArray data;
+  if (!readWhole(rf.path(), &data)) return Record();
+  return parseRecord(data);
+}
+
+// The present state of a data file; false when it exists but cannot be read.
+bool currentState(const QString& name, FileState* s) {
+  s->name = name;
+  const QString actual = detail::existingName(name);
+  s->exists = !actual.isEmpty();
+  s->bytes.clear();
+  if (!s->exists) return true;
+  s->name = actual;
+  return readWhole(actual, &s->bytes);
+}
+
+// Flushes a folder's entries (new, renamed or removed files) to disk; errno or 0.
+int syncFolder(const QString& folder) {
+  if (!stepAllowed(WriteStep::Flush, folder)) return ENOSPC;
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd);
+  const int err = rc != 0 ? errno : 0;
+  ::close(fd);
+  // Some file systems cannot flush a folder; the entries still go to disk with the next flush.
+  return (err == EINVAL || err == EBADF) ? 0 : err;
+}
+
+int renameRecord(const RecordFile& from, const RecordFile& to) {
+  if (!stepAllowed(WriteStep::Rename, to.path())) return ENOSPC;
+  if (::rename(QFile::encodeName(from.path()).constData(), QFile::encodeName(to.path()).constData()) != 0)
+    return errno;
+  return syncFolder(kJournalFolder);
+}
+
+// Gives each file the state (its bytes, or absence); files already so are left alone. Returns
+// the problems met (empty when every file holds its state).
+QStringList putStates(const QList<FileState>& states) {
+  QStringList problems;
+  for (auto it = states.crbegin(); it != states.crend(); ++it) {
+    FileState now;
+    if (currentState(it->name, &now) && now == *it) continue;
+    const QString actual = now.exists ? now.name : it->name;
+    const int err = it->exists ? detail::replaceRaw(actual, it->bytes) : detail::removeRaw(actual);
+    if (err) problems.append(QStringLiteral("%1 を元に戻せませんでした（%2）").arg(actual, reasonText(err)));
+  }
+  if (problems.isEmpty()) {
+    if (const int err = syncFolder(QStringLiteral(".")))
+      problems.append(QStringLiteral("フォルダーの内容をディスクに書けませんでした（%1）").arg(reasonText(err)));
+  }
+  return problems;
+}
+
+// The first file whose present state differs from the expected one; empty when none.
+QString firstChanged(const QList<FileState>& expected) {
+  for (const FileState& s : expected) {
+    FileState now;
+    if (!currentState(s.name, &now) || !(now == s)) return s.name;
+  }
+  return QString();
+}
+
+// The running operation.
+struct Touch {
+  QString key;
+  FileState before;
+  bool written = false;
+  FileState after;
+};
+
+struct Active {
+  int depth = 0;
+  QString action;
+  RecordFile record;
+  int fd = -1;
+  qint64 goodSize = 0;
+  QList<Touch> files;
+  QHash<QString, int> byKey;
+  bool failed = false;
+  QString failure;
+  bool abandon = false;
+};
+
+Active& active() {
+  static Active a;
+  return a;
+}
+
+// Appends bytes to the running record and flushes them; errno or 0. A failed append is cut
+// off again so that the record stays readable.
+int appendDurable(Active& a, const QByteArray& bytes) {
+  const QString path = a.record.path();
+  if (!stepAllowed(WriteStep::Write, path)) return ENOSPC;
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(a.fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      if (::ftruncate(a.fd, a.goodSize) != 0 || ::lseek(a.fd, a.goodSize, SEEK_SET) < 0) a.failed = true;
+      return err;
+    }
+    done += n;
+  }
+  if (!stepAllowed(WriteStep::Flush, path)) return ENOSPC;
+  if (::fdatasync(a.fd) != 0) return errno;
+  a.goodSize += bytes.size();
+  return 0;
+}
+
+qint64 nextSequence() {
+  const QList<RecordFile> records = listRecords();
+  return records.isEmpty() ? 1 : records.last().seq + 1;
+}
+
+// Creates the running operation's record file (and the journal folder); errno or 0.
+int openRecord(Active& a) {
+  if (a.fd >= 0) return 0;
+  a.record = RecordFile{nextSequence(), kOpen};
+  const QString path = a.record.path();
+  if (!stepAllowed(WriteStep::Write, path)) return ENOSPC;
+  if (!QFileInfo(kJournalFolder).isDir()) {
+    if (::mkdir(QFile::encodeName(kJournalFolder).constData(), 0777) != 0 && errno != EEXIST) return errno;
+    if (const int err = syncFolder(QStringLiteral("."))) return err;
+  }
+  a.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0666);
+  if (a.fd < 0) return errno;
+  a.goodSize = 0;
+  if (const int err = appendDurable(a, kMagic + nameEntry(a.action))) return err;
+  return syncFolder(kJournalFolder);
+}
+
+void closeRecord(Active& a) {
+  if (a.fd >= 0) ::close(a.fd);
+  a.fd = -1;
+}
+
+QString journalFailure(const QString& file, int err) {
+  return QStringLiteral("操作の記録（%1 フォルダー）に書き込めないため、%2 を変更しませんでした（%3）")
+      .arg(kJournalFolder, file, reasonText(err));
+}
+
+// Removes records of undone operations: once a new operation is finished they cannot be done
+// again. Then keeps only the newest finished operations.
+void pruneAfterCommit(qint64 newest) {
+  QList<RecordFile> records = listRecords();
+  int kept = 0;
+  for (auto it = records.crbegin(); it != records.crend(); ++it) {
+    if (it->seq == newest) {
+      ++kept;
+      continue;
+    }
+    if (it->state == kUndone || (it->state == kDone && ++kept > kJournalKeep)) QFile::remove(it->path());
+  }
+}
+
+void resetActive() {
+  Active& a = active();
+  closeRecord(a);
+  a = Active();
+}
+
+// Takes back every change of the running operation.
+void rollbackActive() {
+  Active& a = active();
+  QList<FileState> before;
+  for (const Touch& t : a.files)
+    if (t.written) before.append(t.before);
+  const QStringList problems = putStates(before);
+  closeRecord(a);
+  // A record whose changes could not all be taken back stays, for start-up recovery.
+  if (problems.isEmpty() && a.record.seq > 0) QFile::remove(a.record.path());
+  resetActive();
+}
+
+// Finishes the running operation: what it left goes into the record, which is marked complete.
+void commitActive() {
+  Active& a = active();
+  QByteArray tail;
+  for (const Touch& t : a.files)
+    if (t.written) tail += stateEntry("after", t.after);
+  if (tail.isEmpty()) {
+    // Nothing was changed (only recorded in advance): no record is kept.
+    closeRecord(a);
+    if (a.record.seq > 0) QFile::remove(a.record.path());
+    resetActive();
+    return;
+  }
+  tail += nameEntry(a.action);
+  tail += "end\n";
+  int err = syncFolder(QStringLiteral("."));
+  if (!err) err = appendDurable(a, tail);
+  closeRecord(a);
+  const RecordFile done{a.record.seq, kDone};
+  if (!err) err = renameRecord(a.record, done);
+  if (err) {
+    // The changes are all made and on disk; only their undo record could not be finished. It is
+    // removed, so that the next start does not take back a finished action.
+    QFile::remove(a.record.path());
+  } else {
+    pruneAfterCommit(done.seq);
+  }
+  resetActive();
+}
+
+// Adds a file to the running operation, recording its present state first; errno or 0.
+int recordFiles(Active& a, const QList<FileState>& states) {
+  if (states.isEmpty()) return 0;
+  if (const int err = openRecord(a)) return err;
+  QByteArray bytes;
+  for (const FileState& s : states) bytes += stateEntry("before", s);
+  if (const int err = appendDurable(a, bytes)) return err;
+  for (const FileState& s : states) {
+    const QString key = s.name.toLower();
+    a.byKey.insert(key, int(a.files.size()));
+    a.files.append(Touch{key, s, false, FileState()});
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- The data store's hooks ----
+
+QString detail::journalBeforeChange(const QString& actual, bool newExists, const QByteArray& newBytes,
+                                    bool* unchanged) {
+  *unchanged = false;
+  Active& a = active();
+  if (a.depth == 0) return QString();
+  if (a.failed) return a.failure;
+  const FileState wanted{actual, newExists, newBytes};
+  const auto at = a.byKey.constFind(actual.toLower());
+  if (at != a.byKey.constEnd()) {
+    const Touch& t = a.files[*at];
+    *unchanged = (t.written ? t.after : t.before) == wanted;
+    return QString();
+  }
+  FileState now;
+  if (!currentState(actual, &now)) {
+    a.failed = true;
+    a.failure = QStringLiteral("%1 を読めないため、変更しませんでした").arg(actual);
+    return a.failure;
+  }
+  if (now == wanted) {
+    *unchanged = true;
+    return QString();
+  }
+  if (const int err = recordFiles(a, {now})) {
+    a.failed = true;
+    a.failure = journalFailure(actual, err);
+    return a.failure;
+  }
+  return QString();
+}
+
+void detail::journalAfterChange(const QString& actual, bool exists, const QByteArray& bytes) {
+  Active& a = active();
+  if (a.depth == 0) return;
+  const auto at = a.byKey.constFind(actual.toLower());
+  if (at == a.byKey.constEnd()) return;
+  Touch& t = a.files[*at];
+  t.written = true;
+  t.after = FileState{actual, exists, exists ? bytes : QByteArray()};
+}
+
+void detail::journalChangeFailed(const QString& error) {
+  Active& a = active();
+  if (a.depth == 0 || a.failed) return;
+  a.failed = true;
+  a.failure = error;
+}
+
+// ---- Operations ----
+
+Operation::Operation(const QString& action) {
+  Active& a = active();
+  if (a.depth++ == 0) a.action = action;
+}
+
+Operation::~Operation() {
+  if (!ended_) commit();
+}
+
+void Operation::setName(const QString& action) {
+  Active& a = active();
+  if (!ended_ && a.depth > 0) a.action = action;
+}
+
+void Operation::commit() {
+  if (ended_) return;
+  ended_ = true;
+  Active& a = active();
+  if (--a.depth > 0) return;
+  if (a.failed || a.abandon)
+    rollbackActive();
+  else
+    commitActive();
+}
+
+void Operation::rollback() {
+  if (ended_) return;
+  active().abandon = true;
+  commit();
+}
+
+bool Operation::failed() const { return active().failed; }
+QString Operation::failure() const { return active().failure; }
+
+bool operationRunning() { return active().depth > 0; }
+
+void willChange(const QStringList& names) {
+  Active& a = active();
+  if (a.depth == 0 || a.failed || isReadOnly()) return;
+  QList<FileState> states;
+  QHash<QString, bool> seen;
+  for (const QString& n : names) {
+    const QString actual = resolveName(QFileInfo(n).fileName());
+    const QString key = actual.toLower();
+    if (a.byKey.contains(key) || seen.contains(key)) continue;
+    FileState s;
+    if (!currentState(actual, &s)) continue;  // recorded (or refused) when it changes
+    seen.insert(key, true);
+    states.append(s);
+  }
+  // A failure leaves the record as it was; each file is then recorded when it changes.
+  recordFiles(a, states);
+}
+
+// ---- Recovery, undo and redo ----
+
+JournalOutcome recoverInterrupted() {
+  JournalOutcome out;
+  if (!QFileInfo(kJournalFolder).isDir()) return out;
+  QStringList undoneNames;
+  QStringList problems;
+  for (const RecordFile& rf : listRecords()) {
+    if (rf.state != kOpen && rf.state != kUndoing && rf.state != kRedoing) continue;
+    const Record r = readRecord(rf);
+    if (isReadOnly()) {
+      problems.append(QStringLiteral("「%1」が途中で終わっていますが、このフォルダーに書き込めないため元に戻せません。")
+                          .arg(r.action));
+      continue;
+    }
+    QString label = r.action;
+    QList<FileState> target;
+    RecordFile next;
+    bool removeRecord = false;
+    if (rf.state == kOpen) {
+      target = r.before;
+      removeRecord = true;
+    } else if (rf.state == kUndoing) {
+      // The undo is taken back: every file gets what the operation left.
+      target = r.after;
+      next = RecordFile{rf.seq, kDone};
+      label = QStringLiteral("元に戻す: %1").arg(r.action);
+    } else {
+      target = r.before;
+      next = RecordFile{rf.seq, kUndone};
+      label = QStringLiteral("やり直し: %1").arg(r.action);
+    }
+    // Files that already hold their previous state need nothing; only a real change counts.
+    const bool needed = !firstChanged(target).isEmpty();
+    const QStringList p = putStates(target);
+    if (!p.isEmpty()) {
+      problems.append(QStringLiteral("「%1」が途中で終わっています。元に戻せませんでした:\n%2").arg(label, p.join('\n')));
+      continue;
+    }
+    if (removeRecord) {
+      QFile::remove(rf.path());
+    } else if (renameRecord(rf, next) != 0) {
+      // Its files are restored; without a state it cannot be undone or redone any more.
+      QFile::remove(rf.path());
+    }
+    if (needed) {
+      out.changed = true;
+      undoneNames.append(label);
+    }
+  }
+  out.action = undoneNames.join(QStringLiteral("」「"));
+  QStringList lines;
+  if (!undoneNames.isEmpty())
+    lines.append(QStringLiteral("前回、「%1」の途中でプログラムが終了しました。この操作を取り消し、データを操作の前の状態に戻しました。")
+                     .arg(out.action));
+  lines += problems;
+  out.ok = problems.isEmpty();
+  out.message = lines.join('\n');
+  return out;
+}
+
+namespace {
+
+// The newest record in the state, or the oldest when `oldest`.
+std::optional<RecordFile> findRecord(const QString& state, bool oldest) {
+  const QList<RecordFile> records = listRecords();
+  std::optional<RecordFile> found;
+  for (const RecordFile& rf : records) {
+    if (rf.state == kOpen || rf.state == kUndoing || rf.state == kRedoing) return std::nullopt;  // not recovered
+    if (rf.state != state) continue;
+    if (oldest) return rf;
+    found = rf;
+  }
+  return found;
+}
+
+JournalOutcome undoOrRedo(bool redo) {
+  JournalOutcome out;
+  out.ok = false;
+  const QString verb = redo ? QStringLiteral("やり直し") : QStringLiteral("元に戻す");
+  if (operationRunning()) {
+    out.message = QStringLiteral("ほかの操作の途中のため、%1ことはできません").arg(redo ? QStringLiteral("やり直す") : verb);
+    return out;
+  }
+  // The undone operation to redo is the oldest undone one; the one to undo the newest done one.
+  const std::optional<RecordFile> rf = redo ? findRecord(kUndone, true) : findRecord(kDone, false);
+  if (!rf) {
+    out.message = redo ? QStringLiteral("やり直す操作はありません") : QStringLiteral("元に戻す操作はありません");
+    return out;
+  }
+  const Record r = readRecord(*rf);
+  out.action = r.action;
+  if (!r.complete || r.after.isEmpty()) {
+    out.message = QStringLiteral("「%1」の記録が読めないため、%2ことはできません").arg(r.action, redo ? QStringLiteral("やり直す") : verb);
+    return out;
+  }
+  if (isReadOnly()) {
+    out.message = kReadOnlyMessage;
+    return out;
+  }
+  // Only the files the operation wrote count (others were only recorded in advance).
+  QList<FileState> from = redo ? QList<FileState>() : r.after;
+  QList<FileState> to;
+  QHash<QString, FileState> beforeByKey;
+  for (const FileState& s : r.before) beforeByKey.insert(s.name.toLower(), s);
+  QList<FileState> befores;
+  for (const FileState& s : r.after) befores.append(beforeByKey.value(s.name.toLower(), FileState{s.name, false, {}}));
+  if (redo) {
+    from = befores;
+    to = r.after;
+  } else {
+    to = befores;
+  }
+  const QString changed = firstChanged(from);
+  if (!changed.isEmpty()) {
+    out.message = QStringLiteral("「%1」のあとで %2 が変更されているため、%3ことはできません。")
+                      .arg(r.action, changed, redo ? QStringLiteral("やり直す") : verb);
+    return out;
+  }
+  const RecordFile running{rf->seq, redo ? kRedoing : kUndoing};
+  if (const int err = renameRecord(*rf, running)) {
+    ::rename(QFile::encodeName(running.path()).constData(), QFile::encodeName(rf->path()).constData());
+    out.message = QStringLiteral("操作の記録（%1 フォルダー）を書き換えられないため、%2ことはできません（%3）")
+                      .arg(kJournalFolder, redo ? QStringLiteral("やり直す") : verb, reasonText(err));
+    return out;
+  }
+  const QStringList problems = putStates(to);
+  if (!problems.isEmpty()) {
+    // Everything goes back to how it was before this undo or redo.
+    const QStringList back = putStates(from);
+    if (back.isEmpty()) renameRecord(running, *rf);
+    out.changed = !back.isEmpty();
+    out.message = problems.join('\n') + (back.isEmpty() ? QString() : QStringLiteral("\n") + back.join('\n'));
+    return out;
+  }
+  const RecordFile finished{rf->seq, redo ? kDone : kUndone};
+  renameRecord(running, finished);
+  out.ok = true;
+  out.changed = true;
+  return out;
+}
+
+}  // namespace
+
+QString undoName() {
+  const auto rf = findRecord(kDone, false);
+  return rf ? readRecord(*rf).action : QString();
+}
+
+QString redoName() {
+  const auto rf = findRecord(kUndone, true);
+  return rf ? readRecord(*rf).action : QString();
+}
+
+JournalOutcome undoLast() { return undoOrRedo(false); }
+JournalOutcome redoNext() { return undoOrRedo(true); }
+
+}  // namespace ledger

@@ -1,0 +1,103 @@
+#pragma once
+// The operation journal: every user action that changes data files is one operation, whose
+// changes are either all kept or, after a crash and the next start, all taken back; a finished
+// operation can be undone and redone.
+//
+// How an action uses it: open one `Operation` at the start of the handler (the grid rebuild and
+// every other write that follows from the action belong inside it) and let it end with the
+// handler:
+//
+//     void SomeWindow::someAction() {
+//       ledger::Operation op(QStringLiteral("入力 0510パン"));   // the action's name, shown in
+//       ...everything the action writes...                       // the undo menu and messages
+//     }                                                          // the operation ends here
+//
+// Nothing else is needed: writeBytes, writeText, writeLines, appendLines and removeFile of
+// ledger/datastore.h take part on their own. Operations opened inside a running one join it
+// (only the outermost one counts), so a window-free function may open one too.
+//
+// What the journal does (in the hidden folder ".quilmo" of the data folder):
+//  - Before an operation first changes or creates a data file, the file's present bytes (or its
+//    absence) are written to the operation's record and flushed to disk. A write that leaves a
+//    file's bytes as they are is skipped and not recorded.
+//  - When the operation ends, what it left in each file is added and the record is marked
+//    complete. An operation that changed nothing leaves no record.
+//  - When the record cannot be written (a full disk, a folder that cannot be written), the file
+//    is not changed and the write fails with a message saying so. When any write of an operation
+//    fails, the operation's later writes are refused and, when it ends, every file it changed
+//    goes back to what it held before: a failure never leaves half an action behind.
+//  - The last kJournalKeep finished operations are kept (across restarts); older records are
+//    removed. Deleting the folder loses only the undo history.
+#include <QString>
+#include <QStringList>
+
+namespace ledger {
+
+// The hidden folder of the data folder that holds the journal.
+inline const QString kJournalFolder = QStringLiteral(".quilmo");
+
+// How many finished operations are kept for undo.
+inline constexpr int kJournalKeep = 50;
+
+// One user action as one all-or-nothing operation on the data files (see above).
+class Operation {
+ public:
+  explicit Operation(const QString& action);
+  ~Operation();  // ends the operation, as commit() does, unless it has already ended
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+  // Renames the action (shown in the undo menu); takes effect when called before the first
+  // change for start-up recovery messages too.
+  void setName(const QString& action);
+  // Ends the operation now: its changes are kept and it can be undone.
+  void commit();
+  // Ends the operation now, taking back every change it made.
+  void rollback();
+  // Whether a write of this operation has failed (the operation will be taken back).
+  bool failed() const;
+  // Why it failed (empty when it has not).
+  QString failure() const;
+
+ private:
+  bool ended_ = false;
+};
+
+// Whether an operation is running.
+bool operationRunning();
+
+// Records the present bytes of these files (bare names) in the running operation's journal in
+// one flushed step, for an action that knows in advance which files it will change: one flush
+// instead of one per file. Changes nothing on disk but the journal; does nothing outside an
+// operation. When it cannot be recorded, each file is recorded on its own when it changes.
+void willChange(const QStringList& names);
+
+// The outcome of start-up recovery, undo and redo.
+struct JournalOutcome {
+  bool ok = true;       // false: refused or failed (see message)
+  bool changed = false; // data files were changed
+  QString action;       // the name of the action concerned
+  QString message;      // for the user (empty when there is nothing to say)
+};
+
+// Start-up recovery: an operation that was not marked complete (the program ended during it)
+// is taken back: every file it changed gets its previous bytes again and every file it created
+// is removed. An undo or redo that was cut short is taken back the same way. Run before anything
+// else reads the book; `message` names the action for the user. A record that cannot be taken
+// back (a folder that cannot be written) is kept for the next start.
+JournalOutcome recoverInterrupted();
+
+// The name of the action that undo would take back, or empty when there is none.
+QString undoName();
+// The name of the action that redo would do again, or empty when there is none.
+QString redoName();
+
+// Undo: the most recent finished operation is taken back, every file it touched getting the
+// bytes it held before; refused (nothing changed) when a file no longer holds what the
+// operation left. Itself one all-or-nothing step.
+JournalOutcome undoLast();
+// Redo: the most recently undone operation is done again (refused when a file no longer holds
+// what undo left).
+JournalOutcome redoNext();
+
+}  // namespace ledger
