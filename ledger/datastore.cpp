@@ -147,6 +147,11 @@ QString resolveName(const QString& name) {
 
 bool fileExists(const QString& name) { return !index().lookup(name).isEmpty(); }
 
+void forgetListing() {
+  index().dir.clear();
+  index().byLower.clear();
+}
+
 FileBytes readBytes(const QString& name) {
   FileBytes result;
   const QString actual = index().lookup(name);

@@ -31,6 +31,11 @@ struct WriteResult {
 // itself when there is none. The directory is listed only when its contents have changed.
 QString resolveName(const QString& name);
 
+// Forgets the remembered listing of the working directory, so that the next lookup lists it
+// again: for when another program may have changed the folder within the file system's
+// time-stamp resolution (start-up recovery, tests that change the folder behind the store).
+void forgetListing();
+
 // Whether a file of that name exists (any letter case).
 bool fileExists(const QString& name);
 

@@ -477,6 +477,7 @@ void willChange(const QStringList& names) {
 
 JournalOutcome recoverInterrupted() {
   JournalOutcome out;
+  forgetListing();
   if (!QFileInfo(kJournalFolder).isDir()) return out;
   QStringList undoneNames;
   QStringList problems;
