@@ -10,6 +10,7 @@
 // folder that is neither; exits 1 when any folder was neither or an action failed.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/wait.h>
@@ -148,7 +149,12 @@ int main(int argc, char** argv) {
   const qsizetype at = args.indexOf(QStringLiteral("--stride"));
   if (at >= 0) stride = std::max(1, args.value(at + 1).toInt());
 
-  QTemporaryDir dir;
+  // The folder lives in memory when it can (/dev/shm): a kill does not depend on flushes to
+  // disk, and the thousands of flushes then cost nothing. KILLPOINTS_DIR chooses another place.
+  QString base = qEnvironmentVariable("KILLPOINTS_DIR");
+  if (base.isEmpty() && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) base = QStringLiteral("/dev/shm");
+  QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/killpoints-XXXXXX")
+                                   : base + QStringLiteral("/killpoints-XXXXXX"));
   if (!dir.isValid() || !QDir::setCurrent(dir.path())) qFatal("no temporary folder");
   testbook::writeBook();
   const testbook::Folder book = withJournal();
@@ -170,7 +176,7 @@ int main(int argc, char** argv) {
   }
 
   Tally total;
-  std::printf("kill points (every %d%s):\n", stride, stride == 1 ? "" : " only");
+  std::printf("kill points (every %d%s) in %s:\n", stride, stride == 1 ? "" : " only", qPrintable(dir.path()));
   for (const Case& c : cases) {
     const Tally t = runCase(c, stride);
     std::printf("  %-40s %5d kill points: %5d before, %5d after, %d neither\n", qPrintable(c.name), t.points,

@@ -1,0 +1,111 @@
+// Cost of the operation journal: an edit of a line 120 months back (the month rewritten, 120
+// carry-overs, the balance file and "file.tmp") with the journal and without it, in a data
+// folder on disk. Each variant runs several times, interleaved; the medians and their ratio are
+// printed. Not a test: timings depend on the machine.
+//
+//   journal_bench [runs] [folder]     default 9 runs, a temporary folder under the system's one
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "entry/editing_logic.h"
+#include "entry/monthgrid_logic.h"
+#include "ledger/clock.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
+#include "ledger/numbers.h"
+#include "ledger/rollforward.h"
+
+namespace {
+
+void put(const QString& name, const QStringList& lines) {
+  QByteArray out;
+  for (const QString& l : lines) {
+    QByteArray b;
+    ledger::encodeCp932(l + QStringLiteral("\r\n"), &b);
+    out += b;
+  }
+  QFile f(name);
+  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) qFatal("cannot write %s", qPrintable(name));
+}
+
+// 121 months of cash, 2016/05 to 2026/05, today 2026-05-15.
+void writeBook() {
+  ledger::setToday(QDate(2026, 5, 15));
+  put(QStringLiteral("口座名.dat"), {QStringLiteral("銀行")});
+  int y = 2016, m = 5;
+  while (y < 2026 || (y == 2026 && m <= 5)) {
+    const QString mm = ledger::twoDigits(m);
+    QStringList lines = {mm + QStringLiteral("01繰越,1,0")};
+    for (int d = 2; d <= 28; d += 2) lines.append(mm + ledger::twoDigits(d) + QStringLiteral("パン,2, 198"));
+    lines.append(mm + QStringLiteral("25給料,1, 300000"));
+    put(QStringLiteral("G00%1%2.D20").arg(ledger::twoDigits(y % 100), mm), lines);
+    if (++m == 13) {
+      m = 1;
+      ++y;
+    }
+  }
+  ledger::Problems problems;
+  ledger::zandaka_kousin(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), problems);
+  if (!problems.empty()) qFatal("%s", qPrintable(problems.text()));
+}
+
+// Edits the first day's product of 2016/05 to `product` (which rewrites every later month).
+double timedEdit(bool journal, const QString& amount) {
+  const entry::MonthGrid g = entry::buildMonthGrid(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"));
+  const int row = int(g.rows.size()) - 1;  // the first line after the carry-over
+  QStringList cells = g.rows[row - 1];
+  cells[2] = amount;
+  QElapsedTimer t;
+  t.start();
+  entry::Outcome o;
+  if (journal) {
+    ledger::Operation op(QStringLiteral("修正 0502パン"));
+    o = entry::KOUSIN(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
+  } else {
+    o = entry::KOUSIN(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
+  }
+  const double ms = double(t.nsecsElapsed()) / 1e6;
+  if (!o.changed || !o.messages.isEmpty()) qFatal("the edit failed: %s", qPrintable(o.messages.join('\n')));
+  return ms;
+}
+
+double median(QList<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const int runs = std::max(1, args.value(1, QStringLiteral("9")).toInt());
+  QTemporaryDir dir(args.size() > 2 ? args[2] + QStringLiteral("/journal-bench-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/journal-bench-XXXXXX"));
+  if (!dir.isValid() || !QDir::setCurrent(dir.path())) qFatal("no folder");
+  writeBook();
+
+  QList<double> with, without;
+  int k = 0;
+  for (int i = 0; i < runs; ++i) {
+    // A different amount each time, so that every run rewrites all 121 months.
+    without.append(timedEdit(false, QString::number(200 + k++)));
+    with.append(timedEdit(true, QString::number(200 + k++)));
+  }
+  const double mWith = median(with), mWithout = median(without);
+  std::printf("edit 120 months back, %d runs each, in %s\n", runs, qPrintable(dir.path()));
+  std::printf("  without the journal: median %.1f ms\n", mWithout);
+  std::printf("  with the journal:    median %.1f ms\n", mWith);
+  std::printf("  ratio: %.2f\n", mWith / mWithout);
+  const QStringList records = QDir(ledger::kJournalFolder).entryList(QDir::Files);
+  qint64 bytes = 0;
+  for (const QString& r : records) bytes += QFileInfo(QDir(ledger::kJournalFolder).filePath(r)).size();
+  std::printf("  journal: %lld records, %lld bytes\n", qlonglong(records.size()), qlonglong(bytes));
+  return 0;
+}
