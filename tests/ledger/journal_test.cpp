@@ -1,0 +1,374 @@
+// The operation journal: one action's changes are all kept or all taken back, after a crash as
+// after a failed write, and a finished action can be undone and redone.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/testsupport.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
+
+using namespace ledger;
+
+namespace {
+
+using Folder = QMap<QString, QByteArray>;
+
+}  // namespace
+
+class JournalTest : public DataDirTest {
+ protected:
+  void TearDown() override {
+    setFaultHook(nullptr);
+    setReadOnly(false);
+    DataDirTest::TearDown();
+  }
+
+  // The data files of the folder with their bytes (the journal folder left out).
+  Folder folder() const {
+    Folder f;
+    for (const QString& n : fileNames()) f.insert(n, bytesOf(n));
+    return f;
+  }
+
+  QStringList records() const { return QDir(kJournalFolder).entryList(QDir::Files, QDir::Name); }
+
+  // Runs `body` in a child process that ends without finishing anything (as a kill would).
+  static void inKilledChild(const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      body();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+  }
+
+  void writeThreeFiles() {
+    writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
+    writeLinesCrLf("Z00", {" 1000 "});
+    writeLinesCrLf("file.tmp", {"old"});
+  }
+
+  // An action that changes one file, creates one and removes one.
+  static void changeThree() {
+    Operation op(QStringLiteral("入力 0510パン"));
+    ASSERT_TRUE(writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"}).ok);
+    ASSERT_TRUE(writeLines("G012405.D20", {"0501繰越,1,0"}).ok);
+    ASSERT_TRUE(removeFile("file.tmp"));
+  }
+};
+
+TEST_F(JournalTest, UndoGivesBackTheFolderBeforeAndRedoTheFolderAfter) {
+  writeThreeFiles();
+  const Folder before = folder();
+  changeThree();
+  const Folder after = folder();
+  ASSERT_NE(before, after);
+  EXPECT_EQ(records(), QStringList{"00000001.op"});
+  EXPECT_EQ(undoName(), "入力 0510パン");
+  EXPECT_EQ(redoName(), "");
+
+  const JournalOutcome u = undoLast();
+  EXPECT_TRUE(u.ok);
+  EXPECT_TRUE(u.changed);
+  EXPECT_EQ(u.action, "入力 0510パン");
+  EXPECT_EQ(u.message, "");
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(undoName(), "");
+  EXPECT_EQ(redoName(), "入力 0510パン");
+
+  const JournalOutcome r = redoNext();
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(folder(), after);
+  EXPECT_EQ(undoName(), "入力 0510パン");
+  EXPECT_EQ(redoName(), "");
+}
+
+TEST_F(JournalTest, UndoIsRefusedWhenAFileWasChangedSince) {
+  writeThreeFiles();
+  changeThree();
+  writeLinesCrLf("G012405.D20", {"0501繰越,1,0", "0512米,2, 980"});  // another program, or a write outside any action
+  const Folder changed = folder();
+  const JournalOutcome u = undoLast();
+  EXPECT_FALSE(u.ok);
+  EXPECT_FALSE(u.changed);
+  EXPECT_EQ(u.message, "「入力 0510パン」のあとで G012405.D20 が変更されているため、元に戻すことはできません。");
+  EXPECT_EQ(folder(), changed);
+  EXPECT_EQ(undoName(), "入力 0510パン");
+}
+
+TEST_F(JournalTest, AFileTheOperationDidNotTouchMayChangeFreely) {
+  writeThreeFiles();
+  const Folder before = folder();
+  changeThree();
+  writeLinesCrLf("yosan.d20", {"食費,30000"});
+  ASSERT_TRUE(undoLast().ok);
+  Folder expected = before;
+  expected.insert("yosan.d20", crlf({"食費,30000"}));
+  EXPECT_EQ(folder(), expected);
+}
+
+TEST_F(JournalTest, UndoIsRefusedWhenAChangedFileWasEditedSince) {
+  writeThreeFiles();
+  changeThree();
+  writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
+  const Folder changed = folder();
+  const JournalOutcome u = undoLast();
+  EXPECT_FALSE(u.ok);
+  EXPECT_EQ(u.message, "「入力 0510パン」のあとで G002405.D20 が変更されているため、元に戻すことはできません。");
+  EXPECT_EQ(folder(), changed);
+}
+
+TEST_F(JournalTest, RedoIsRefusedWhenAFileWasChangedAfterTheUndo) {
+  writeThreeFiles();
+  changeThree();
+  ASSERT_TRUE(undoLast().ok);
+  writeLinesCrLf("G012405.D20", {"0501繰越,1,5"});  // created again by someone else
+  const Folder changed = folder();
+  const JournalOutcome r = redoNext();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "「入力 0510パン」のあとで G012405.D20 が変更されているため、やり直すことはできません。");
+  EXPECT_EQ(folder(), changed);
+  EXPECT_EQ(redoName(), "入力 0510パン");
+}
+
+TEST_F(JournalTest, AnOperationCutShortIsTakenBackAtTheNextStartWithOneMessage) {
+  writeThreeFiles();
+  const Folder before = folder();
+  inKilledChild([] {
+    Operation op(QStringLiteral("入力 0510パン"));
+    writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"});
+    writeLines("G012405.D20", {"0501繰越,1,0"});
+    ::_exit(0);  // ends before the operation ends
+  });
+  ASSERT_NE(folder(), before);
+  EXPECT_EQ(records(), QStringList{"00000001.open"});
+
+  const JournalOutcome r = recoverInterrupted();
+  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.changed);
+  EXPECT_EQ(r.action, "入力 0510パン");
+  EXPECT_EQ(r.message,
+            "前回、「入力 0510パン」の途中でプログラムが終了しました。この操作を取り消し、データを操作の前の状態に戻しました。");
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(records(), QStringList{});
+  EXPECT_EQ(undoName(), "");
+  // A second start finds nothing to do.
+  EXPECT_EQ(recoverInterrupted().message, "");
+}
+
+TEST_F(JournalTest, AnOperationCutShortBeforeItChangedAnythingNeedsNoMessage) {
+  writeThreeFiles();
+  const Folder before = folder();
+  inKilledChild([] {
+    Operation op(QStringLiteral("入力 0510パン"));
+    willChange({"G002405.D20", "Z00"});
+    ::_exit(0);
+  });
+  EXPECT_EQ(records(), QStringList{"00000001.open"});
+  const JournalOutcome r = recoverInterrupted();
+  EXPECT_FALSE(r.changed);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(records(), QStringList{});
+}
+
+TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheActionBeforeAnyFileChanges) {
+  writeThreeFiles();
+  writeBytes(".quilmo", "not a folder");  // the journal folder cannot be made
+  const Folder before = folder();
+  {
+    Operation op(QStringLiteral("入力 0510パン"));
+    const WriteResult w = writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"});
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.error, QStringLiteral("操作の記録（.quilmo フォルダー）に書き込めないため、G002405.D20 を変更しませんでした（書き込みに失敗しました: %1）")
+                           .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    // The rest of the action is refused too.
+    EXPECT_FALSE(writeLines("Z00", {" 1198 "}).ok);
+    EXPECT_TRUE(op.failed());
+  }
+  EXPECT_EQ(folder(), before);
+}
+
+TEST_F(JournalTest, AFullDiskForTheJournalStopsTheActionWithItsReason) {
+  writeThreeFiles();
+  const Folder before = folder();
+  setFaultHook([](WriteStep step, const QString& file) {
+    return !(step == WriteStep::Write && file.startsWith(".quilmo/"));
+  });
+  {
+    Operation op(QStringLiteral("入力 0510パン"));
+    const WriteResult w = writeLines("G012405.D20", {"0501繰越,1,0"});
+    EXPECT_EQ(w.error,
+              QStringLiteral("操作の記録（.quilmo フォルダー）に書き込めないため、G012405.D20 を変更しませんでした（ディスクの空きがありません: %1）")
+                  .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+  }
+  EXPECT_EQ(folder(), before);
+}
+
+TEST_F(JournalTest, AFailedWriteTakesBackEveryChangeOfTheOperation) {
+  writeThreeFiles();
+  const Folder before = folder();
+  setFaultHook([](WriteStep step, const QString& file) { return !(step == WriteStep::Rename && file == "Z00"); });
+  {
+    Operation op(QStringLiteral("入力 0510パン"));
+    EXPECT_TRUE(writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"}).ok);
+    EXPECT_TRUE(writeLines("G012405.D20", {"0501繰越,1,0"}).ok);
+    EXPECT_FALSE(writeLines("Z00", {" 802 "}).ok);
+    EXPECT_FALSE(writeLines("file.tmp", {"new"}).ok);  // refused: the operation has failed
+  }
+  setFaultHook(nullptr);
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(records(), QStringList{});
+  EXPECT_EQ(undoName(), "");
+}
+
+TEST_F(JournalTest, RollbackTakesBackWhatWasWritten) {
+  writeThreeFiles();
+  const Folder before = folder();
+  {
+    Operation op(QStringLiteral("入力 0510パン"));
+    writeLines("G002405.D20", {"x"});
+    writeLines("G012405.D20", {"y"});
+    op.rollback();
+  }
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(records(), QStringList{});
+}
+
+TEST_F(JournalTest, WritesThatChangeNoByteAreNotAnOperation) {
+  writeThreeFiles();
+  {
+    Operation op(QStringLiteral("残高"));
+    EXPECT_TRUE(writeLines("Z00", {" 1000 "}).ok);
+  }
+  EXPECT_EQ(records(), QStringList{});
+  EXPECT_EQ(undoName(), "");
+}
+
+TEST_F(JournalTest, AnOperationOpenedInsideAnotherJoinsIt) {
+  writeThreeFiles();
+  const Folder before = folder();
+  {
+    Operation outer(QStringLiteral("修正 0503パン"));
+    {
+      Operation inner(QStringLiteral("内側"));
+      writeLines("G002405.D20", {"0501繰越,1,1000", "0503食パン,2, 250"});
+    }
+    EXPECT_TRUE(operationRunning());
+    writeLines("Z00", {" 750 "});
+  }
+  EXPECT_FALSE(operationRunning());
+  EXPECT_EQ(records(), QStringList{"00000001.op"});
+  EXPECT_EQ(undoName(), "修正 0503パン");
+  ASSERT_TRUE(undoLast().ok);
+  EXPECT_EQ(folder(), before);
+}
+
+TEST_F(JournalTest, UndoGoesBackOneOperationAtATimeAndRedoForwardInOrder) {
+  writeLinesCrLf("Z00", {"0"});
+  QList<Folder> states = {folder()};
+  for (int i = 1; i <= 3; ++i) {
+    Operation op(QStringLiteral("操作%1").arg(i));
+    writeLines("Z00", {QString::number(i)});
+    writeLines(QStringLiteral("G00240%1.D20").arg(i), {"x"});
+  }
+  const Folder last = folder();
+  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast().ok);
+  EXPECT_EQ(undoName(), "操作1");
+  EXPECT_EQ(redoName(), "操作2");
+  EXPECT_EQ(textOf("Z00"), "1\r\n");
+  ASSERT_TRUE(redoNext().ok);
+  EXPECT_EQ(redoName(), "操作3");
+  ASSERT_TRUE(redoNext().ok);
+  EXPECT_EQ(folder(), last);
+  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast().ok);
+  EXPECT_EQ(folder(), states.first());
+  EXPECT_EQ(undoLast().message, "元に戻す操作はありません");
+}
+
+TEST_F(JournalTest, ANewOperationAfterAnUndoDropsWhatCouldBeRedone) {
+  writeThreeFiles();
+  changeThree();
+  ASSERT_TRUE(undoLast().ok);
+  {
+    Operation op(QStringLiteral("予算の保存"));
+    writeLines("yosan.d20", {"食費,30000"});
+  }
+  EXPECT_EQ(redoName(), "");
+  EXPECT_EQ(records(), QStringList{"00000002.op"});
+  EXPECT_EQ(redoNext().message, "やり直す操作はありません");
+}
+
+TEST_F(JournalTest, TheNewestOperationsAreKeptAndOlderOnesPruned) {
+  writeLinesCrLf("Z00", {"0"});
+  const int total = kJournalKeep + 10;
+  for (int i = 1; i <= total; ++i) {
+    Operation op(QStringLiteral("操作%1").arg(i));
+    writeLines("Z00", {QString::number(i)});
+  }
+  const QStringList kept = records();
+  ASSERT_EQ(kept.size(), kJournalKeep);
+  EXPECT_EQ(kept.first(), QStringLiteral("%1.op").arg(total - kJournalKeep + 1, 8, 10, QLatin1Char('0')));
+  EXPECT_GE(kJournalKeep, 20);
+  // At least the last twenty can be undone, one after the other.
+  for (int i = total; i > total - 20; --i) {
+    EXPECT_EQ(undoName(), QStringLiteral("操作%1").arg(i));
+    ASSERT_TRUE(undoLast().ok);
+    EXPECT_EQ(textOf("Z00"), QStringLiteral("%1\r\n").arg(i - 1));
+  }
+}
+
+TEST_F(JournalTest, UndoKeepsTheLetterCaseOfTheFileOnDisk) {
+  writeLinesCrLf("g002405.d20", {"0501繰越,1,1000"});
+  const Folder before = folder();
+  {
+    Operation op(QStringLiteral("入力 0510パン"));
+    ASSERT_TRUE(appendLines("G002405.D20", {"0510パン,2, 198"}).ok);
+  }
+  EXPECT_EQ(fileNames(), QStringList{"g002405.d20"});
+  ASSERT_TRUE(undoLast().ok);
+  EXPECT_EQ(folder(), before);
+}
+
+TEST_F(JournalTest, UndoIsRefusedInReadOnlyMode) {
+  writeThreeFiles();
+  changeThree();
+  const Folder after = folder();
+  setReadOnly(true);
+  const JournalOutcome u = undoLast();
+  EXPECT_FALSE(u.ok);
+  EXPECT_EQ(u.message, kReadOnlyMessage);
+  setReadOnly(false);
+  EXPECT_EQ(folder(), after);
+}
+
+TEST_F(JournalTest, DeletingTheJournalFolderLosesOnlyTheHistory) {
+  writeThreeFiles();
+  changeThree();
+  const Folder after = folder();
+  ASSERT_TRUE(QDir(kJournalFolder).removeRecursively());
+  EXPECT_EQ(undoName(), "");
+  EXPECT_EQ(recoverInterrupted().message, "");
+  EXPECT_EQ(folder(), after);
+  {
+    Operation op(QStringLiteral("予算の保存"));
+    EXPECT_TRUE(writeLines("yosan.d20", {"食費,30000"}).ok);
+  }
+  EXPECT_EQ(undoName(), "予算の保存");
+}
+
+TEST_F(JournalTest, WritesOutsideAnyOperationAreNotJournaled) {
+  writeThreeFiles();
+  EXPECT_TRUE(writeLines("Z00", {" 5 "}).ok);
+  EXPECT_FALSE(QFileInfo::exists(kJournalFolder));
+}
