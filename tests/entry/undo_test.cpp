@@ -1,0 +1,190 @@
+// Undo and redo of whole actions: each multi-file action of the fixture book, undone, gives the
+// folder before it byte for byte; redone, the folder after it; and undo is refused when a file
+// the action wrote was changed since. The "編集" menu of the main window does the same and the
+// window shows the restored state.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "common/book.h"
+#include "common/testsupport.h"
+#include "entry/frmMain.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
+#include "platform/flexgrid.h"
+
+namespace {
+
+// The first file whose bytes differ between two folders.
+QString firstDifference(const testbook::Folder& a, const testbook::Folder& b) {
+  for (auto it = a.cbegin(); it != a.cend(); ++it)
+    if (b.value(it.key()) != it.value() || !b.contains(it.key())) return it.key();
+  for (auto it = b.cbegin(); it != b.cend(); ++it)
+    if (!a.contains(it.key())) return it.key();
+  return QString();
+}
+
+}  // namespace
+
+class UndoActionTest : public DataDirTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    testbook::writeBook();
+    ledger::forgetListing();
+  }
+  testbook::Action action() const { return testbook::actions().at(GetParam()); }
+};
+
+TEST_P(UndoActionTest, UndoGivesTheFolderBeforeAndRedoTheFolderAfter) {
+  const testbook::Folder before = testbook::snapshot();
+  ASSERT_TRUE(action().run()) << action().name.toStdString();
+  const testbook::Folder after = testbook::snapshot();
+  ASSERT_NE(before, after);
+  EXPECT_FALSE(ledger::undoName().isEmpty());
+
+  const ledger::JournalOutcome u = ledger::undoLast();
+  ASSERT_TRUE(u.ok) << u.message.toStdString();
+  EXPECT_EQ(testbook::snapshot(), before) << firstDifference(testbook::snapshot(), before).toStdString();
+
+  const ledger::JournalOutcome r = ledger::redoNext();
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(testbook::snapshot(), after) << firstDifference(testbook::snapshot(), after).toStdString();
+}
+
+TEST_P(UndoActionTest, UndoIsRefusedWhenAFileItWroteChangedSince) {
+  const testbook::Folder before = testbook::snapshot();
+  ASSERT_TRUE(action().run());
+  const testbook::Folder after = testbook::snapshot();
+  // Change, behind the program's back, the last file (in name order) that the action changed.
+  QString changed;
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (before.value(it.key()) != it.value() || !before.contains(it.key())) changed = it.key();
+  ASSERT_FALSE(changed.isEmpty());
+  writeBytes(changed, after.value(changed) + "0531追加,2, 1\r\n");
+  const testbook::Folder edited = testbook::snapshot();
+
+  const ledger::JournalOutcome u = ledger::undoLast();
+  EXPECT_FALSE(u.ok);
+  EXPECT_EQ(u.message, QStringLiteral("「%1」のあとで %2 が変更されているため、元に戻すことはできません。")
+                           .arg(ledger::undoName(), changed));
+  EXPECT_EQ(testbook::snapshot(), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAction, UndoActionTest, ::testing::Range(0, int(testbook::actions().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           QString n = testbook::actions().at(info.param).name;
+                           n.replace(QLatin1Char(' '), QLatin1Char('_'));
+                           return n.toStdString();
+                         });
+
+class UndoMenuTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    testbook::writeBook();
+    ledger::forgetListing();
+  }
+  static QStringList gridRow(const frmMain& w, int r) {
+    QStringList cells;
+    for (int c = 0; c < 6; ++c) cells << w.MSFlexGrid1->textMatrix(r, c);
+    return cells;
+  }
+  // Opens the 編集 menu as a user does, so that its items name the actions.
+  static QMenu* editMenu(frmMain& w) {
+    for (QAction* a : w.menuBar()->actions())
+      if (a->text() == QStringLiteral("編集(&E)")) return a->menu();
+    return nullptr;
+  }
+};
+
+TEST_F(UndoMenuTest, TheEditMenuStandsBetweenFileAndView) {
+  frmMain w;
+  QStringList titles;
+  for (QAction* a : w.menuBar()->actions()) titles << a->text();
+  ASSERT_GE(titles.size(), 3);
+  EXPECT_EQ(titles.mid(0, 3), (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)"}));
+  EXPECT_EQ(w.mnuUndo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+  EXPECT_EQ(w.mnuRedo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+}
+
+TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridFollows) {
+  frmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const testbook::Folder before = testbook::snapshot();
+  const int rowsBefore = w.MSFlexGrid1->rows();
+
+  // An entry in cash on 2026-05-15 as the user makes it.
+  w.Combo1->setCurrentIndex(1);
+  emit w.Combo1->activated(1);
+  w.text4->setText(QStringLiteral("パン"));
+  w.Text2->setText(QStringLiteral(" 230"));
+  w.okbotan();
+  ASSERT_EQ(w.MSFlexGrid1->rows(), rowsBefore + 1);
+  const QStringList newRow = gridRow(w, 1);
+  const testbook::Folder after = testbook::snapshot();
+  ASSERT_NE(after, before);
+
+  QMenu* edit = editMenu(w);
+  ASSERT_NE(edit, nullptr);
+  emit edit->aboutToShow();
+  EXPECT_EQ(w.mnuUndo->text(), "元に戻す(&U): 入力 0515パン");
+  EXPECT_TRUE(w.mnuUndo->isEnabled());
+  EXPECT_EQ(w.mnuRedo->text(), "やり直し(&R)");
+  EXPECT_FALSE(w.mnuRedo->isEnabled());
+  emit edit->aboutToHide();
+
+  w.mnuUndo->trigger();
+  EXPECT_EQ(testbook::snapshot(), before);
+  EXPECT_EQ(w.MSFlexGrid1->rows(), rowsBefore);
+  EXPECT_EQ(messages, QStringList{});
+  emit edit->aboutToShow();
+  EXPECT_EQ(w.mnuRedo->text(), "やり直し(&R): 入力 0515パン");
+  emit edit->aboutToHide();
+
+  QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(testbook::snapshot(), after);
+  EXPECT_EQ(w.MSFlexGrid1->rows(), rowsBefore + 1);
+  EXPECT_EQ(gridRow(w, 1), newRow);
+}
+
+TEST_F(UndoMenuTest, AnEditIsUndoneWhileAnotherAccountIsShownAndThatAccountStaysShown) {
+  frmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(testbook::editTwoYearsBack());
+  w.Combo2->setCurrentIndex(2);
+  w.c2ck();
+  const QStringList shown = gridRow(w, 1);
+  w.mnuUndo->trigger();
+  EXPECT_EQ(w.Combo2->currentIndex(), 2);
+  EXPECT_EQ(gridRow(w, 1), shown);
+  EXPECT_EQ(ledger::redoName(), "修正 0503パン");
+}
+
+TEST_F(UndoMenuTest, ARefusedUndoIsExplainedAndChangesNothing) {
+  frmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(testbook::editTwoYearsBack());
+  writeBytes("Z00", "12345\r\n");
+  const testbook::Folder edited = testbook::snapshot();
+  w.mnuUndo->trigger();
+  EXPECT_EQ(messages, QStringList{"「修正 0503パン」のあとで Z00 が変更されているため、元に戻すことはできません。"});
+  EXPECT_EQ(testbook::snapshot(), edited);
+}
+
+TEST_F(UndoMenuTest, NothingToUndoOnlyBeeps) {
+  frmMain w;
+  const testbook::Folder before = testbook::snapshot();
+  w.mnuUndo->trigger();
+  w.mnuRedo->trigger();
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(messages, QStringList{});
+  EXPECT_EQ(testbook::snapshot(), before);
+}
