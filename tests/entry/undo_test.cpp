@@ -188,3 +188,16 @@ TEST_F(UndoMenuTest, NothingToUndoOnlyBeeps) {
   EXPECT_EQ(messages, QStringList{});
   EXPECT_EQ(testbook::snapshot(), before);
 }
+
+TEST_F(UndoMenuTest, TheNewMonthSetUpAtStartIsOneActionThatCanBeUndone) {
+  const testbook::Folder before = testbook::snapshot();
+  setToday(2026, 6, 2);
+  frmMain w;
+  const testbook::Folder after = testbook::snapshot();
+  EXPECT_TRUE(after.contains("G002606.D20"));
+  EXPECT_TRUE(after.contains("G012606.D20"));
+  EXPECT_TRUE(after.contains("G022606.D20"));
+  EXPECT_EQ(ledger::undoName(), "起動時の準備");
+  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(testbook::snapshot(), before);
+}

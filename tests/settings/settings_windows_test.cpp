@@ -18,6 +18,7 @@
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
 #include "settings/settings_logic.h"
+#include "ledger/journal.h"
 
 namespace {
 
@@ -311,4 +312,19 @@ TEST_F(HelpWindowTest, AnUnreadableHelpFileGetsAMessage) {
   EXPECT_EQ(messages[0], QStringLiteral("ヘルプファイルを読めません: quilmo15.hlp にShift-JIS(CP932)でない文字があります\n"
                                         "組み込みのヘルプを表示します。"));
   EXPECT_TRUE(help->helpBrowser->toPlainText().startsWith(QStringLiteral("QUILMO Ver 1.5 ヘルプ")));
+}
+
+// Each save of the settings window is one action that the main window's menu can undo.
+TEST_F(SettingsWindowTest, EachSaveIsOneActionThatCanBeUndone) {
+  frmOptions w;
+  w.show();
+  const QByteArray accountsBefore = bytesOf(QStringLiteral("口座名.dat"));
+  w.Text1->setPlainText(QStringLiteral("普通預金\nカード\n財布\n"));
+  w.Command1_Click();
+  ASSERT_TRUE(exists(QStringLiteral("Z03")));
+  EXPECT_EQ(ledger::undoName(), QStringLiteral("口座名の保存"));
+  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), accountsBefore);
+  EXPECT_EQ(fileNames(), (QStringList{QStringLiteral("menuna.dat"), QStringLiteral("yosan.d20"),
+                                      QStringLiteral("口座名.dat")}));
 }
