@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 #include "entry/frmMain.h"
 #include "ledger/journal.h"
@@ -20,6 +22,17 @@ void frmMain::setupUndo(QMenu* edit) {
     refreshUndoMenu();
     mnuUndo->setEnabled(!ledger::undoName().isEmpty());
     mnuRedo->setEnabled(!ledger::redoName().isEmpty());
+  });
+  // An action whose write failed was taken back whole: say so, and show the files as they are.
+  QPointer<frmMain> self(this);
+  ledger::setTakenBackObserver([self](const QString&, const QString& message) {
+    // Shown once the handler that ran the action has finished.
+    QTimer::singleShot(0, [self, message] {
+      if (!self) return;
+      self->hideEditors();
+      self->gridsakusei();
+      platform::message(self, message, true);
+    });
   });
   // Closed, the items stay usable from their keys; the handlers check what there is to do.
   connect(edit, &QMenu::aboutToHide, this, [this] {

@@ -307,9 +307,17 @@ void resetActive() {
   a = Active();
 }
 
+TakenBackObserver& takenBackObserver() {
+  static TakenBackObserver observer;
+  return observer;
+}
+
 // Takes back every change of the running operation.
 void rollbackActive() {
   Active& a = active();
+  const bool tell = a.failed;
+  const QString action = a.action;
+  const QString failure = a.failure;
   QList<FileState> before;
   for (const Touch& t : a.files)
     if (t.written) before.append(t.before);
@@ -317,7 +325,15 @@ void rollbackActive() {
   closeRecord(a);
   // A record whose changes could not all be taken back stays, for start-up recovery.
   if (problems.isEmpty() && a.record.seq > 0) QFile::remove(a.record.path());
+  const bool changedAny = !before.isEmpty();
   resetActive();
+  if (tell && changedAny && takenBackObserver()) {
+    QString message = QStringLiteral("「%1」は最後まで保存できなかったため、この操作で変更したファイルをすべて元に戻しました。\n%2")
+                          .arg(action, failure);
+    if (!problems.isEmpty())
+      message += QStringLiteral("\n") + problems.join('\n') + QStringLiteral("\n（次に起動したときに、もう一度元に戻します）");
+    takenBackObserver()(action, message);
+  }
 }
 
 // Finishes the running operation: what it left goes into the record, which is marked complete.
@@ -418,6 +434,8 @@ void detail::journalChangeFailed(const QString& error) {
 }
 
 // ---- Operations ----
+
+void setTakenBackObserver(TakenBackObserver observer) { takenBackObserver() = std::move(observer); }
 
 Operation::Operation(const QString& action) {
   Active& a = active();

@@ -30,6 +30,7 @@
 //    removed. Deleting the folder loses only the undo history.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace ledger {
 
@@ -71,6 +72,12 @@ bool operationRunning();
 // instead of one per file. Changes nothing on disk but the journal; does nothing outside an
 // operation. When it cannot be recorded, each file is recorded on its own when it changes.
 void willChange(const QStringList& names);
+
+// Called after a running operation was taken back because one of its writes failed, with the
+// action's name and a message for the user (which names the failure), so that a window can say
+// so and show the files as they are now. Empty: nobody is told.
+using TakenBackObserver = std::function<void(const QString& action, const QString& message)>;
+void setTakenBackObserver(TakenBackObserver observer);
 
 // The outcome of start-up recovery, undo and redo.
 struct JournalOutcome {

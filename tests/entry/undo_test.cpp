@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "common/book.h"
 #include "common/testsupport.h"
@@ -200,4 +202,31 @@ TEST_F(UndoMenuTest, TheNewMonthSetUpAtStartIsOneActionThatCanBeUndone) {
   EXPECT_EQ(ledger::undoName(), "起動時の準備");
   ASSERT_TRUE(ledger::undoLast().ok);
   EXPECT_EQ(testbook::snapshot(), before);
+}
+
+TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysSo) {
+  frmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const testbook::Folder before = testbook::snapshot();
+  ASSERT_EQ(w.MSFlexGrid1->textMatrix(3, 1), "パン");
+  const QStringList shown = gridRow(w, 3);
+  // The month file is written; the balance file then meets a full disk.
+  ledger::setFaultHook([](ledger::WriteStep step, const QString& file) {
+    return !(step == ledger::WriteStep::Rename && file == "Z00");
+  });
+  w.MSFlexGrid1->setTextMatrix(3, 1, "食パン");
+  w.KOUSIN(3);
+  ledger::setFaultHook(nullptr);
+  QApplication::processEvents();
+
+  EXPECT_EQ(testbook::snapshot(), before);
+  EXPECT_EQ(gridRow(w, 3), shown);
+  ASSERT_FALSE(messages.isEmpty());
+  const QString reason = QStringLiteral("Z00 に書き込めませんでした（ディスクの空きがありません: %1）")
+                             .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  EXPECT_EQ(messages.last(),
+            QStringLiteral("「修正 0503食パン」は最後まで保存できなかったため、この操作で変更したファイルをすべて元に戻しました。\n") +
+                reason);
+  EXPECT_EQ(ledger::undoName(), "");
 }
