@@ -1,5 +1,7 @@
 #include "entry/frmMain.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -504,7 +506,8 @@ void frmMain::openRecurring() {
   connect(w, &Form2::monthRun, this, &frmMain::c2ck);
   const QRect screen = this->screen()->availableGeometry();
   const QRect main = frameGeometry();
-  const int x = main.right() + 1 + w->width() <= screen.right() ? main.right() + 1 : main.left() + 40;
+  // To the right of this window, or as far right as the screen allows.
+  const int x = std::max(screen.left(), std::min(main.right() + 1, screen.right() + 1 - w->frameGeometry().width()));
   w->move(x, main.top());
   w->show();
 }

@@ -90,8 +90,15 @@ Form2::Form2(QWidget* parent) : QWidget(parent, Qt::Window) {
   g->setColumnStretch(5, 1);
   Combo2->setMinimumWidth(130);
   combo3->setMinimumWidth(130);
-  Label10->hide();
-  Combo7->hide();
+  // The partner picker keeps its place while hidden, and the account label its width, so that
+  // choosing a transfer does not move the other pickers.
+  for (QWidget* partner : {static_cast<QWidget*>(Label10), static_cast<QWidget*>(Combo7)}) {
+    QSizePolicy p = partner->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    partner->setSizePolicy(p);
+    partner->hide();
+  }
+  Label4->setMinimumWidth(Label4->fontMetrics().horizontalAdvance(QStringLiteral("口座↓")));
 
   // Frame "手動処理": the run month and the run button.
   Frame2 = named<QGroupBox>("Frame2", QStringLiteral("手動処理"));
