@@ -11,6 +11,7 @@
 
 #include "common/testsupport.h"
 #include "entry/frmMain.h"
+#include "ledger/datastore.h"
 #include "platform/flexgrid.h"
 #include "recurring/frmForm2.h"
 
@@ -178,6 +179,21 @@ TEST_F(Form2WindowTest, ARunReportsInList2AndABackgroundPressHidesIt) {
   ASSERT_EQ(w.childAt(corner), nullptr);
   QTest::mouseClick(&w, Qt::LeftButton, {}, corner);
   EXPECT_FALSE(w.List2->isVisible());
+}
+
+TEST_F(Form2WindowTest, AFileTheRunCannotWriteIsNamedInAMessage) {
+  writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
+  writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000"});
+  const QByteArray before = bytesOf("G002405.D20");
+  Form2 w;
+  ASSERT_TRUE(w.load());
+  ledger::setFaultHook([](ledger::WriteStep step, const QString&) { return step != ledger::WriteStep::Rename; });
+  QTest::mouseClick(w.Command1, Qt::LeftButton);
+  ledger::setFaultHook(nullptr);
+  EXPECT_EQ(itemsOf(w.List2), QStringList({"00,現金,毎月,10,米,02,3000書き込めませんでした", " 0/ 1"}));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("G002405.D20")) << messages[0].toStdString();
+  EXPECT_EQ(bytesOf("G002405.D20"), before);
 }
 
 TEST_F(Form2WindowTest, TheMainWindowOpensItAndShowsTheRunsLines) {

@@ -356,6 +356,14 @@ TEST_F(RecurringRunTest, AnEmptyMonthFileTakesTheEntryAsNotNew) {
   EXPECT_EQ(bytesOf("Z01"), crlf({"-800 "}));
 }
 
+TEST_F(RecurringRunTest, AMonthFileWhoseLastLineLacksItsLineEndGetsOneBeforeTheEntry) {
+  writeCp932("G012405.D20", "0501繰越,1,5000\r\n0502米,2,100");
+  const RunResult r = runMonth({"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
+  EXPECT_EQ(r.report, QStringList({"01,銀行,毎月,25,家賃,05,800処理中", " 1/ 1"}));
+  EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", "0502米,2,100", "0525家賃,05,800"}));
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 4100 "}));
+}
+
 TEST_F(RecurringRunTest, AnEmptyListReportsOnlyTheSummary) {
   const RunResult r = runMonth({}, "2024", "05");
   EXPECT_EQ(r.report, QStringList({" 0/ 0"}));
