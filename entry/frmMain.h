@@ -274,6 +274,7 @@ class frmMain : public QMainWindow {
   // ---- Settings, help and version windows (frmMain.cpp) ----
  private:
   void openOptions();
+  void openRecurring();
   void openHelp();
   void openAbout();
 };
