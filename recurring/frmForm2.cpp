@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "platform/named.h"
 #include "recurring/recurring_logic.h"
+#include "ledger/journal.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ void Form2::Combo2_Click() {
 }
 
 void Form2::Command2_Click() {
+  ledger::Operation op(QStringLiteral("引去の追加 %1").arg(Text1->text()));
   recurring::EntryInput in;
   in.category = pickerPosition(Combo2);
   in.account = pickerPosition(combo3);
@@ -209,6 +211,7 @@ QStringList Form2::listLines() const {
 }
 
 void Form2::sakujo_Click() {
+  ledger::Operation op(QStringLiteral("引去の削除 %1").arg(List1->currentItem() ? List1->currentItem()->text() : QString()));
   const QList<QListWidgetItem*> selected = List1->selectedItems();
   if (selected.isEmpty()) return;
   const int row = List1->row(selected.first());
@@ -222,6 +225,7 @@ void Form2::sakujo_Click() {
 }
 
 void Form2::Command1_Click() {
+  ledger::Operation op(QStringLiteral("引去処理 %1/%2").arg(Combo1->currentText(), Combo5->currentText()));
   List2->clear();
   List2->show();
   const recurring::RunResult r = recurring::runMonth(listLines(), Combo1->currentText(), Combo5->currentText());

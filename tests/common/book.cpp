@@ -14,6 +14,7 @@
 #include "ledger/module.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
+#include "recurring/recurring_logic.h"
 #include "settings/settings_logic.h"
 
 namespace testbook {
@@ -183,6 +184,15 @@ bool sortTwoYearsBack() {
   return o.changed && o.messages.isEmpty();
 }
 
+bool recurringRunTwoYearsBack() {
+  ledger::Operation op(QStringLiteral("引去処理 2024/05"));
+  const QStringList list = {QStringLiteral("00,現金,毎月,27,電気,05,4200"),
+                            QStringLiteral("01,銀行,05,26,保険,06,12000"),
+                            QStringLiteral("01,銀行,毎月,28,積立,15,5000,02,カード")};
+  const recurring::RunResult r = recurring::runMonth(list, QStringLiteral("2024"), QStringLiteral("05"));
+  return r.refusal.isEmpty() && r.written == 3 && r.problems.empty();
+}
+
 bool entryThisMonth() {
   ledger::Operation op(QStringLiteral("入力 0515パン"));
   entry::NewEntry e;
@@ -210,6 +220,7 @@ QList<Action> actions() {
           {QStringLiteral("receipt of four lines 24 months back"), receiptTwoYearsBack},
           {QStringLiteral("settings save adding an account"), saveAccountsAddingOne},
           {QStringLiteral("sort 24 months back"), sortTwoYearsBack},
+          {QStringLiteral("recurring run with a transfer 24 months back"), recurringRunTwoYearsBack},
           {QStringLiteral("entry this month"), entryThisMonth}};
 }
 

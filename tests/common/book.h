@@ -43,6 +43,8 @@ bool receiptTwoYearsBack();
 bool saveAccountsAddingOne();
 // A sort of cash's month 24 months back.
 bool sortTwoYearsBack();
+// The recurring run of 2024/05 with a list of three lines, one a transfer from account 01 to 02.
+bool recurringRunTwoYearsBack();
 // An entry in this month, with the grid rebuilt and the balance saved after it.
 bool entryThisMonth();
 
