@@ -12,6 +12,7 @@
 #include "common/testsupport.h"
 #include "entry/frmMain.h"
 #include "ledger/datastore.h"
+#include "ledger/journal.h"
 #include "platform/flexgrid.h"
 #include "recurring/frmForm2.h"
 
@@ -239,3 +240,33 @@ TEST_F(Form2WindowTest, WithoutTheFilesItNeedsTheWindowDoesNotOpen) {
 }
 
 }  // namespace
+
+// The list's add and delete are each one action that can be undone and redone.
+TEST_F(Form2WindowTest, AddAndDeleteAreActionsThatCanBeUndone) {
+  writeLinesCrLf("ikaktu.txt", {"00,現金,04,10,税金,06,3000"});
+  const QByteArray before = bytesOf("ikaktu.txt");
+  Form2 w;
+  ASSERT_TRUE(w.load());
+  w.show();
+  choose(w.Combo2, 4);
+  choose(w.combo3, 1);
+  w.Text1->setText("家賃");
+  QTest::keyClicks(w.Text2, "80000");
+  w.Combo6->setEditText("25");
+  QTest::mouseClick(w.Command2, Qt::LeftButton);
+  const QByteArray added = bytesOf("ikaktu.txt");
+  ASSERT_EQ(added, crlf({"00,現金,04,10,税金,06,3000", "01,銀行,毎月,25,家賃,05,80000"}));
+  EXPECT_EQ(ledger::undoName(), "引去の追加 家賃");
+
+  w.List1->setCurrentRow(0);
+  QTest::mouseClick(w.sakujo, Qt::LeftButton);
+  EXPECT_EQ(bytesOf("ikaktu.txt"), crlf({"01,銀行,毎月,25,家賃,05,80000"}));
+  EXPECT_EQ(ledger::undoName(), "引去の削除 00,現金,04,10,税金,06,3000");
+
+  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(bytesOf("ikaktu.txt"), added);
+  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(bytesOf("ikaktu.txt"), before);
+  ASSERT_TRUE(ledger::redoNext().ok);
+  EXPECT_EQ(bytesOf("ikaktu.txt"), added);
+}
