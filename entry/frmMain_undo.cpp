@@ -8,6 +8,8 @@
 #include "entry/frmMain.h"
 #include "ledger/journal.h"
 #include "platform/messages.h"
+#include "recurring/frmForm2.h"
+#include "settings/frmOptions.h"
 
 void frmMain::setupUndo(QMenu* edit) {
   mnuUndo = edit->addAction(QStringLiteral("元に戻す(&U)"));
@@ -67,6 +69,11 @@ void frmMain::runUndoRedo(bool redo) {
       Combo2->setCurrentIndex(position);
       c2ck();
     }
+    // The other open windows show the files as they are now.
+    for (Form2* f : findChildren<Form2*>(Qt::FindDirectChildrenOnly))
+      if (f->isVisible()) f->tuikahyouji();
+    for (frmOptions* f : findChildren<frmOptions*>(Qt::FindDirectChildrenOnly))
+      if (f->isVisible() && f->loaded()) f->reloadBoxes();
   }
   if (!o.message.isEmpty()) platform::message(this, o.message, !o.ok);
   refreshUndoMenu();

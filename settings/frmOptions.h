@@ -23,6 +23,8 @@ class frmOptions : public QDialog {
 
   // Whether the boxes have been loaded (at the first showing after the window was opened).
   bool loaded() const { return loaded_; }
+  // Reads the boxes again from the files (after an undo or redo from the main window).
+  void reloadBoxes() { loadBoxes(); }
 
   // Controls, named as their objectName.
   QTabWidget* SSTab1 = nullptr;

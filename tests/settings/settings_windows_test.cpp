@@ -328,3 +328,20 @@ TEST_F(SettingsWindowTest, EachSaveIsOneActionThatCanBeUndone) {
   EXPECT_EQ(fileNames(), (QStringList{QStringLiteral("menuna.dat"), QStringLiteral("yosan.d20"),
                                       QStringLiteral("口座名.dat")}));
 }
+
+// An undo from the main window's menu shows the restored list in the open settings window.
+TEST_F(SettingsWindowTest, AnUndoFromTheMainWindowReloadsTheOpenSettingsWindow) {
+  writeLinesCrLf(QStringLiteral("Z00"), {QStringLiteral(" 0 ")});
+  frmMain main;
+  main.mnuOptions->trigger();
+  frmOptions* w = main.findChild<frmOptions*>();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->loaded());
+  const QString shown = w->Text1->toPlainText();
+  w->Text1->setPlainText(QStringLiteral("普通預金\nカード\n財布\n"));
+  w->Command1_Click();
+  ASSERT_EQ(ledger::undoName(), QStringLiteral("口座名の保存"));
+  main.mnuUndo->trigger();
+  EXPECT_EQ(w->Text1->toPlainText(), shown);
+  EXPECT_EQ(messages, QStringList{});
+}
