@@ -273,8 +273,16 @@ int openRecord(Active& a) {
   a.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0666);
   if (a.fd < 0) return errno;
   a.goodSize = 0;
-  if (const int err = appendDurable(a, kMagic + nameEntry(a.action))) return err;
-  return syncFolder(kJournalFolder);
+  int err = appendDurable(a, kMagic + nameEntry(a.action));
+  if (!err) err = syncFolder(kJournalFolder);
+  if (err) {
+    // A record without its start is of no use: the next attempt begins a new one.
+    ::close(a.fd);
+    a.fd = -1;
+    ::unlink(QFile::encodeName(path).constData());
+    a.record = RecordFile();
+  }
+  return err;
 }
 
 void closeRecord(Active& a) {

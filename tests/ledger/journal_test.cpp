@@ -372,3 +372,22 @@ TEST_F(JournalTest, WritesOutsideAnyOperationAreNotJournaled) {
   EXPECT_TRUE(writeLines("Z00", {" 5 "}).ok);
   EXPECT_FALSE(QFileInfo::exists(kJournalFolder));
 }
+
+TEST_F(JournalTest, ARecordWhoseStartCouldNotBeWrittenIsNotUsedAgain) {
+  writeThreeFiles();
+  const Folder before = folder();
+  inKilledChild([] {
+    int journalWrites = 0;
+    // The second write into the journal (the record's start) meets a full disk once.
+    setFaultHook([&journalWrites](WriteStep step, const QString& file) {
+      return !(step == WriteStep::Write && file.startsWith(".quilmo/") && ++journalWrites == 2);
+    });
+    Operation op(QStringLiteral("修正 0503パン"));
+    willChange({"Z00"});
+    if (!writeLines("Z00", {" 802 "}).ok) ::_exit(3);
+    ::_exit(0);
+  });
+  ASSERT_NE(folder(), before);
+  EXPECT_TRUE(recoverInterrupted().changed);
+  EXPECT_EQ(folder(), before);
+}
