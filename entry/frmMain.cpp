@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "analysis/frmDisp.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/module.h"
@@ -268,7 +269,7 @@ void frmMain::buildMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   mnuDisp = view->addAction(QStringLiteral("表示"));
   mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
-  mnuDisp->setEnabled(false);  // the budget and analysis window is not part of this version yet
+  connect(mnuDisp, &QAction::triggered, this, &frmMain::openDisp);
   mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
   connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
@@ -481,6 +482,26 @@ void frmMain::openOptions() {
   }
   auto* w = new frmOptions(this);
   markProgramWindow(w);
+  w->show();
+}
+
+// Shows the analysis window for the month shown: the month goes over in hyouji_nen and
+// hyouji_gatu. A window already open is brought to the front and shows the month anew.
+void frmMain::openDisp() {
+  ModuleValues& mv = moduleValues();
+  mv.hyouji_nen = nen->text();
+  mv.hyouji_gatu = gatu->text();
+  for (frmDisp* open : findChildren<frmDisp*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->raise();
+    open->activateWindow();
+    open->Form_Activate();
+    return;
+  }
+  auto* w = new frmDisp(this);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  markProgramWindow(w);
+  w->move(geometry().topRight() + QPoint(8, 0));
   w->show();
 }
 
