@@ -60,6 +60,18 @@ QString nameFormat(const QString& name) {
   return name.left(name.size() - 1) + QStringLiteral("     ") + name.right(1);
 }
 
+// The number of lines that read as one three-field record each before the first line that does
+// not (blank lines carry none). The fields before that line stand where they belong.
+qsizetype recordsBeforeUnreadable(const QString& text) {
+  qsizetype records = 0;
+  for (const QString& l : ledger::splitLines(text)) {
+    if (l.trimmed().isEmpty()) continue;
+    if (ledger::readFields(l).size() != 3) break;
+    ++records;
+  }
+  return records;
+}
+
 }  // namespace
 
 int kinstr(const QString& x, const QString& y) {
@@ -88,7 +100,7 @@ MonthLines readMonthLines(const QString& account, const QString& ym1) {
     out.entries = read.entries;
     return out;
   }
-  out.entries = read.entries.mid(0, read.wellFormedEntries);
+  out.entries = read.entries.mid(0, recordsBeforeUnreadable(ft.text));
   out.problem = (lineProblem.isEmpty() ? read.error : lineProblem) + kRestLeftOut;
   return out;
 }
