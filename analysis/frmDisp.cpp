@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QTabWidget>
 
 #include "analysis/totals_logic.h"
@@ -65,6 +66,12 @@ void setRows(QListWidget* list, const QStringList& rows, bool fixedHeight) {
 void PressList::mousePressEvent(QMouseEvent* e) {
   QListWidget::mousePressEvent(e);
   if (onMouseDown) onMouseDown();
+}
+
+void PressList::focusInEvent(QFocusEvent* e) {
+  const bool hadCurrent = currentIndex().isValid();
+  QListWidget::focusInEvent(e);
+  if (!hadCurrent && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
 }
 
 void renderDrawing(platform::DrawSurface* surface, const analysis::Drawing& drawing) {
@@ -129,21 +136,21 @@ frmDisp::frmDisp(QWidget* parent) : QDialog(parent) {
   // Tab "項目別表示": the month's categories against the budget.
   auto* items = new QWidget;
   Label4 = named<QLabel>("Label4", QStringLiteral("項目名をクリックすると内訳表示"), items);
-  Label4->setGeometry(px(120), px(120), px(2800), px(360));
+  Label4->setGeometry(px(120), px(120), px(3300), px(360));
   Command3 = button("Command3", QStringLiteral("-"), items);
-  Command3->setGeometry(px(3000), px(90), px(420), px(405));
+  Command3->setGeometry(px(3600), px(90), px(420), px(405));
   Text1 = named<QLineEdit>("Text1", items);
   Text1->setReadOnly(true);
   Text1->setAlignment(Qt::AlignCenter);
-  Text1->setGeometry(px(3450), px(90), px(1500), px(405));
+  Text1->setGeometry(px(4050), px(90), px(1500), px(405));
   Command4 = button("Command4", QStringLiteral("+"), items);
-  Command4->setGeometry(px(4980), px(90), px(420), px(405));
+  Command4->setGeometry(px(5580), px(90), px(420), px(405));
   connect(Command3, &QPushButton::clicked, this, &frmDisp::Command3_Click);
   connect(Command4, &QPushButton::clicked, this, &frmDisp::Command4_Click);
 
   Label5 = named<QLabel>("Label5", QStringLiteral("項目　　　予算　　　　決算"), items);
   Label5->setFont(listFont());
-  Label5->setGeometry(px(150), px(570), px(2775), px(270));
+  Label5->setGeometry(px(150), px(570), px(3600), px(270));
   List1 = named<PressList>("List1", items);
   List1->setFont(listFont());
   List1->setUniformItemSizes(true);

@@ -28,6 +28,9 @@ class PressList : public QListWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  // Taking the focus does not make a row current: a list just rebuilt has no current row until
+  // one is pressed.
+  void focusInEvent(QFocusEvent* e) override;
 };
 
 // Draws a drawing onto a surface, shape by shape in order.

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -501,7 +502,14 @@ void frmMain::openDisp() {
   auto* w = new frmDisp(this);
   w->setAttribute(Qt::WA_DeleteOnClose);
   markProgramWindow(w);
-  w->move(geometry().topRight() + QPoint(8, 0));
+  // Beside the main window, kept on the screen.
+  QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+  if (const QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - w->frameGeometry().width())));
+    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - w->frameGeometry().height())));
+  }
+  w->move(at);
   w->show();
 }
 

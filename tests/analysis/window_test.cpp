@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -161,6 +162,14 @@ TEST_F(DispWindowTest, PressingRowsShowsAndHidesTheBreakdown) {
                          QStringLiteral(" 0525スーパー( 20000)")};
   EXPECT_EQ(itemsOf(w.List2), food);
   pressRow(w.List1, 1);  // rebuilt, not appended
+  EXPECT_EQ(itemsOf(w.List2), food);
+  EXPECT_EQ(w.List1->currentRow(), 1);
+  // An activation rebuilds the list with no current row, also once the list has the focus;
+  // the breakdown stays as it was.
+  w.Form_Activate();
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(w.List1, &focusIn);
+  EXPECT_EQ(w.List1->currentRow(), -1);
   EXPECT_EQ(itemsOf(w.List2), food);
   pressRow(w.List2, 0);
   EXPECT_FALSE(w.List2->isVisible());
