@@ -9,6 +9,9 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -391,4 +394,22 @@ TEST_F(DispWindowTest, TheBarsAsPixels) {
   for (int x = 0; x < img.width(); ++x) EXPECT_EQ(img.pixelColor(x, 110 / 15), white) << "x " << x;
   // What the widget shows is its backing image, also when it is painted again.
   EXPECT_EQ(w.Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32), img);
+}
+
+TEST_F(DispWindowTest, SomethingDroppedOntoTheTabsDrawsTheTrendAgain) {
+  writeBook();
+  frmDisp w;
+  w.show();
+  const QColor green(0, 128, 0);
+  EXPECT_NE(w.zengrph->image().pixelColor(64 + 2, 280), green);  // no register yet
+  writeBytes(QStringLiteral("全合計.dat"), QByteArray("2024-04-30   \x5c 250000\r\n"));
+  QMimeData data;
+  data.setText(QStringLiteral("x"));
+  const QPoint at = w.SSTab1->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.SSTab1, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.SSTab1, &drop);
+  EXPECT_EQ(w.zengrph->image().pixelColor(64 + 2, 280), green);
 }
