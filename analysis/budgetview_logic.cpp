@@ -266,7 +266,7 @@ Breakdown breakdownRows(const QString& ym1, int numx, int kozaMax) {
   Breakdown out;
   const ledger::AccountList accounts = ledger::AccountList::read();
   if (!accounts.ok) {
-    out.failure = QStringLiteral("口座名.datなし");
+    out.failure = ledger::fileExists(ledger::kAccountListFile) ? accounts.error : QStringLiteral("口座名.datなし");
     return out;
   }
   for (int a = 0; a <= kozaMax; ++a) {

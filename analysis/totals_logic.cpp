@@ -30,7 +30,8 @@ Balances readBalances(int kozaMax) {
   Balances out;
   const ledger::AccountList accounts = ledger::AccountList::read();
   if (!accounts.ok) {
-    out.failure = kNoAccountList;
+    // A list that is there but cannot be read says why.
+    out.failure = ledger::fileExists(ledger::kAccountListFile) ? accounts.error : kNoAccountList;
     return out;
   }
   for (int i = 0; i <= kozaMax; ++i) {

@@ -338,3 +338,11 @@ TEST_F(BudgetViewTest, ABudgetWithEmptyAmountsReadsThemAsZero) {
   EXPECT_EQ(view.budgets.value(2), 40000);
   EXPECT_EQ(view.budgets.value(0), 40000);
 }
+
+TEST_F(BudgetViewTest, ABreakdownWithoutAnAccountListSaysSo) {
+  writeBook();
+  QFile::remove(QStringLiteral("口座名.dat"));
+  const Breakdown b = breakdownRows(QStringLiteral("2405"), 2, 32);
+  EXPECT_EQ(b.failure, QStringLiteral("口座名.datなし"));
+  EXPECT_TRUE(b.rows.isEmpty());
+}

@@ -62,6 +62,8 @@ TEST_F(TotalsTest, BalancesRowsOfEveryAccountWithABalanceFile) {
 
 TEST_F(TotalsTest, BalancesWithoutAccountsOrFiles) {
   EXPECT_EQ(readBalances(32).failure, kNoAccountList);
+  writeBytes(QStringLiteral("口座名.dat"), QByteArray("\xff\r\n"));
+  EXPECT_EQ(readBalances(32).failure, QStringLiteral("口座名.dat にShift-JIS(CP932)でない文字があります"));
   writeLinesCrLf(QStringLiteral("口座名.dat"), {});
   const Balances none = readBalances(32);
   EXPECT_TRUE(none.failure.isEmpty());
