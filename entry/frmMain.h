@@ -259,6 +259,7 @@ class frmMain : public QMainWindow {
   // Shows the analysis window for the month shown, modeless.
   void openDisp();
   void openOptions();
+  void openRecurring();
   void openHelp();
   void openAbout();
 };
