@@ -96,10 +96,10 @@ frmDisp::frmDisp(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("表示"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   setModal(false);
-  setFixedSize(px(10410), px(6600));
+  setFixedSize(px(10410), px(7500));
 
   SSTab1 = named<QTabWidget>("SSTab1", this);
-  SSTab1->setGeometry(px(120), px(120), px(8760), px(6360));
+  SSTab1->setGeometry(px(120), px(120), px(8760), px(7260));
   Command2 = button("Command2", QStringLiteral("閉じる"), this);
   Command2->setGeometry(px(9000), px(480), px(1200), px(450));
   connect(Command2, &QPushButton::clicked, this, &frmDisp::Command2_Click);
@@ -130,7 +130,7 @@ frmDisp::frmDisp(QWidget* parent) : QDialog(parent) {
   small.setPixelSize(12);
   zengrph->setFont(small);
   Label8 = noticeLabel("Label8", trend);
-  Label8->setGeometry(px(120), px(5130), px(8400), px(600));
+  Label8->setGeometry(px(120), px(5130), px(8400), px(1500));
   SSTab1->addTab(trend, QStringLiteral("合計推移グラフ"));
 
   // Tab "項目別表示": the month's categories against the budget.
@@ -170,7 +170,7 @@ frmDisp::frmDisp(QWidget* parent) : QDialog(parent) {
   Label2 = named<QLabel>("Label2", QString(), items);
   Label2->setGeometry(px(1320), px(5280), px(600), px(300));
   Label6 = noticeLabel("Label6", items);
-  Label6->setGeometry(px(2955), px(5220), px(5600), px(750));
+  Label6->setGeometry(px(2955), px(5220), px(5600), px(1650));
   SSTab1->addTab(items, QStringLiteral("項目別表示"));
   SSTab1->setCurrentIndex(2);
 
@@ -271,6 +271,7 @@ void frmDisp::bograph(const QString& ym1) {
   if (!scale_.notice.isEmpty()) notices.append(scale_.notice);
   notices += view.notices;
   Label6->setText(notices.join(QLatin1Char('\n')));
+  Label6->setToolTip(Label6->text());  // the whole text, also where the label cuts it
 }
 
 void frmDisp::li2(const QString& ym1, int numx) {

@@ -26,6 +26,7 @@
 #include "ledger/clock.h"
 #include "ledger/module.h"
 #include "ledger/numbers.h"
+#include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 #include "platform/named.h"
@@ -80,7 +81,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+  // The event filters reach this window's members: remove them before the controls go, whose
+  // destruction still sends events (a focused field loses its focus).
+  const QObjectList children = this->children();
+  for (QObject* child : children)
+    if (auto* filter = dynamic_cast<platform::FunctionFilter*>(child)) delete filter;
+}
 
 void frmMain::buildControls() {
   auto* central = new QWidget(this);
