@@ -233,6 +233,9 @@ QString reasonText(int err) {
     case EROFS: jp = QStringLiteral("読み取り専用の場所です"); break;
     case EISDIR: jp = QStringLiteral("同じ名前のフォルダーがあります"); break;
     case EIO: jp = QStringLiteral("ディスクの読み書きに失敗しました"); break;
+    case ENOENT:
+    case ENOTDIR: jp = QStringLiteral("そのフォルダーがありません"); break;
+    case ENAMETOOLONG: jp = QStringLiteral("名前が長すぎます"); break;
     default: jp = QStringLiteral("書き込みに失敗しました"); break;
   }
   return QStringLiteral("%1: %2").arg(jp, QString::fromLocal8Bit(std::strerror(err)));
@@ -247,6 +250,11 @@ QString temporaryNameFor(const QString& actual) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   QString suffix;
   for (int i = 0; i < 6; ++i) suffix.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]));
+  // A path with folders gets its temporary file in the same folder, so that the rename stays on
+  // one file system.
+  const qsizetype slash = actual.lastIndexOf(QLatin1Char('/'));
+  if (slash >= 0)
+    return QStringLiteral("%1.%2.quilmo-%3").arg(actual.left(slash + 1), actual.mid(slash + 1), suffix);
   return QStringLiteral(".%1.quilmo-%2").arg(actual, suffix);
 }
 
@@ -387,6 +395,34 @@ bool removeFile(const QString& name) {
   const bool ok = QFile::remove(actual);
   if (ok) index().noteRemoved(actual);
   return ok;
+}
+
+bool isDataFileName(const QString& name) {
+  static const QRegularExpression data(
+      QStringLiteral("^(G\\d{6}\\.d20|Z\\d\\d|口座名\\.dat|menuna\\.dat|yosan\\.d20|shohizei\\.txt|ikaktu\\.txt|"
+                     "全合計\\.dat|file\\.tmp|quilmo15\\.hlp)$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return data.match(name).hasMatch();
+}
+
+WriteResult writeFileAt(const QString& path, const QByteArray& bytes) {
+  if (path.trimmed().isEmpty()) return WriteResult{false, QStringLiteral("ファイル名が空です")};
+  const QFileInfo info(path);
+  if (info.fileName().isEmpty())
+    return WriteResult{false, QStringLiteral("%1 に書き込めませんでした（ファイル名がありません）").arg(path)};
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  const bool inDataFolder = !folder.isEmpty() && folder == QDir::current().canonicalPath();
+  if (inDataFolder) {
+    if (isDataFileName(info.fileName()))
+      return WriteResult{false, QStringLiteral("%1 は家計簿のデータファイルの名前です。別の名前にしてください").arg(path)};
+    if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
+    // A bare name in the data folder: matched without regard to letter case, kept up to date in
+    // the listing.
+    return writeBytes(info.fileName(), bytes);
+  }
+  const QString target = info.absoluteFilePath();
+  if (const int err = replaceFile(target, bytes)) return WriteResult{false, writeFailure(path, err)};
+  return WriteResult{};
 }
 
 QStringList listNames(const std::function<bool(const QString&)>& accept) {
