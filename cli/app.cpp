@@ -2,10 +2,13 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <tuple>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "cli/check.h"
 #include "cli/exporter.h"
@@ -17,6 +20,7 @@
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
+#include "report/report_logic.h"
 
 using namespace ledger;
 
@@ -29,6 +33,8 @@ const char kMainHelp[] =
     "家計簿のデータフォルダー（既定は今いるフォルダー）を、画面を開かずに扱います。\n"
     "\n"
     "コマンド:\n"
+    "  report --from YYYY-MM --to YYYY-MM [--layout full|subtotal] [--encoding utf-8|cp932]\n"
+    "                                       期間集計（画面の「集計処理」と同じ内容）\n"
     "  check [--repair]                     帳簿全体を調べる（--repair で繰越を直す）\n"
     "  export --format hledger|csv [--from YYYY-MM --to YYYY-MM]\n"
     "                                       hledger の仕訳帳か CSV を書き出す\n"
@@ -54,6 +60,19 @@ const char kCheckHelp[] =
     "             ファイル）はそのまま示します。\n"
     "\n"
     "終了コード: 0 問題なし、1 問題あり、2 調べられない\n";
+
+const char kReportHelp[] =
+    "使い方: quilmo-cli [-d フォルダー] report --from YYYY-MM --to YYYY-MM [--layout full|subtotal]\n"
+    "                     [--encoding utf-8|cp932]\n"
+    "\n"
+    "期間集計の画面の「集計処理」と同じ集計を出力します。\n"
+    "  --layout full       月ごとに項目別の合計と明細（既定、画面の「全部」）\n"
+    "  --layout subtotal   月を列、項目を行にした表（画面の「小計」）\n"
+    "  --encoding utf-8    UTF-8、改行は LF（既定、端末向け）\n"
+    "  --encoding cp932    画面の「ファイル出力」が書くのと同じバイト列（Shift-JIS、CR LF）\n"
+    "画面が示す注意（「範囲指定が間違っています」「範囲を少なくめに!」、読めなかったファイル）は\n"
+    "標準エラーに出ます。\n"
+    "例: quilmo-cli report --from 2024-01 --to 2024-06 --layout subtotal\n";
 
 const char kExportHelp[] =
     "使い方: quilmo-cli [-d フォルダー] export --format hledger|csv [--from YYYY-MM --to YYYY-MM]\n"
@@ -216,6 +235,73 @@ int runExport(const Args& a, Output& o) {
   return kOk;
 }
 
+// A month YYYY-MM as the report's year and month; false when the text is not of that form.
+bool reportMonth(const QString& text, int* year, int* month) {
+  static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+  const auto m = form.match(text);
+  if (!m.hasMatch()) return false;
+  *year = m.captured(1).toInt();
+  *month = m.captured(2).toInt();
+  return true;
+}
+
+int runReport(const Args& a, Output& o) {
+  setReadOnly(true);
+  report::Range range;
+  for (const auto& [option, year, month] : {std::tuple{QStringLiteral("--from"), &range.firstYear, &range.firstMonth},
+                                            std::tuple{QStringLiteral("--to"), &range.lastYear, &range.lastMonth}}) {
+    if (!a.values.contains(option)) {
+      say(o.err, QStringLiteral("%1 YYYY-MM を指定してください（quilmo-cli report --help）").arg(option));
+      return kCannotRun;
+    }
+    if (!reportMonth(a.values.value(option), year, month)) {
+      say(o.err, QStringLiteral("%1「%2」は YYYY-MM の形の年月ではありません").arg(option, a.values.value(option)));
+      return kCannotRun;
+    }
+  }
+  const QString layoutText = a.values.value(QStringLiteral("--layout"), QStringLiteral("full"));
+  if (layoutText != QStringLiteral("full") && layoutText != QStringLiteral("subtotal")) {
+    say(o.err, QStringLiteral("--layout は full か subtotal で指定してください"));
+    return kCannotRun;
+  }
+  const QString encoding = a.values.value(QStringLiteral("--encoding"), QStringLiteral("utf-8")).toLower();
+  if (encoding != QStringLiteral("utf-8") && encoding != QStringLiteral("cp932")) {
+    say(o.err, QStringLiteral("--encoding は utf-8 か cp932 で指定してください"));
+    return kCannotRun;
+  }
+  const report::ReportResult r =
+      report::buildReport(range, layoutText == QStringLiteral("full") ? report::Layout::Full : report::Layout::Subtotal);
+  if (r.outcome == report::ReportResult::Status::MenuProblem) {
+    say(o.err, r.error);
+    return kCannotRun;
+  }
+  if (r.outcome == report::ReportResult::Status::RangeRefused) {
+    say(o.err, r.status.isEmpty() ? report::kRangeRefused : r.status);
+    return kCannotRun;
+  }
+  if (!r.status.isEmpty()) say(o.err, r.status);
+  for (const QString& w : r.warnings) say(o.err, w);
+  if (encoding == QStringLiteral("utf-8")) {
+    o.out += QString(r.text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8();
+    return kOk;
+  }
+  // The bytes of the window's file output: written by the same function to a scratch file
+  // outside the data folder, then passed on.
+  QTemporaryDir scratch;
+  const QString path = scratch.filePath(report::kDefaultOutputFile);
+  if (const ledger::WriteResult w = report::writeReportFile(path, r.text()); !w) {
+    say(o.err, w.error);
+    return kFindings;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    say(o.err, QStringLiteral("%1 を読めません（%2）").arg(path, f.errorString()));
+    return kFindings;
+  }
+  o.out += f.readAll();
+  return kOk;
+}
+
 int runAdd(const Args& a, Output& o) {
   for (const char* required : {"--account", "--category", "--product", "--amount"}) {
     if (!a.values.contains(QLatin1String(required)) &&
@@ -333,6 +419,9 @@ int run(const QStringList& argList, Output& o) {
   };
   const QHash<QString, Command> commands{
       {QStringLiteral("check"), {kCheckHelp, runCheck, {QStringLiteral("--repair")}}},
+      {QStringLiteral("report"),
+       {kReportHelp, runReport,
+        {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--layout"), QStringLiteral("--encoding")}}},
       {QStringLiteral("export"),
        {kExportHelp, runExport, {QStringLiteral("--format"), QStringLiteral("--from"), QStringLiteral("--to")}}},
       {QStringLiteral("add"),

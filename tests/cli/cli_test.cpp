@@ -11,6 +11,7 @@
 #include "entry/newentry_logic.h"
 #include "ledger/datastore.h"
 #include "ledger/problems.h"
+#include "report/report_logic.h"
 
 // Readable failure output for texts.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -450,7 +451,7 @@ TEST_F(CliTest, UsageErrorsAndAMissingFolderExitWithTwo) {
 
 TEST_F(CliTest, HelpForTheProgramAndEachCommand) {
   for (const QStringList& args : {QStringList{"--help"}, QStringList{"check", "--help"}, QStringList{"export", "-h"},
-                                  QStringList{"add", "--help"}}) {
+                                  QStringList{"add", "--help"}, QStringList{"report", "--help"}}) {
     EXPECT_EQ(run(args), 0);
     EXPECT_TRUE(out.startsWith("使い方: quilmo-cli")) << out.toStdString();
     EXPECT_EQ(err, "");
@@ -472,4 +473,40 @@ TEST_F(CliTest, TheExecutableRunsOnAFolderWithoutADisplay) {
   p.start(QUILMO_CLI_PATH, {"-d", QDir::currentPath() + "/nowhere", "check"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST_F(CliTest, ReportIsTheWindowsReportText) {
+  writeBook(smallBook());
+  for (const auto& [name, layout] : {std::pair{QStringLiteral("full"), report::Layout::Full},
+                                     std::pair{QStringLiteral("subtotal"), report::Layout::Subtotal}}) {
+    const report::ReportResult expected = report::buildReport({2024, 3, 2024, 5}, layout);
+    ASSERT_TRUE(expected.built());
+    ASSERT_FALSE(expected.lines.isEmpty());
+    EXPECT_EQ(run({"report", "--from", "2024-03", "--to", "2024-05", "--layout", name}), 0);
+    EXPECT_EQ(out, expected.lines.join("\n") + "\n") << name.toStdString();
+    EXPECT_EQ(err, "");
+
+    // The bytes the window's file output writes.
+    ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", expected.text()).ok);
+    EXPECT_EQ(run({"report", "--from", "2024-03", "--to", "2024-05", "--layout", name, "--encoding", "cp932"}), 0);
+    EXPECT_EQ(outBytes, bytesOf("QUILMO.TXT")) << name.toStdString();
+    ASSERT_TRUE(QFile::remove("QUILMO.TXT"));
+  }
+}
+
+TEST_F(CliTest, ReportWarningsGoToStandardError) {
+  Files book = smallBook();
+  book["G002404.d20"] = cp932Lines({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"});
+  writeBook(book);
+  const report::ReportResult expected = report::buildReport({2023, 12, 2024, 9}, report::Layout::Subtotal);
+  ASSERT_EQ(expected.status, report::kRangeTooLong);
+  ASSERT_FALSE(expected.warnings.isEmpty());
+
+  EXPECT_EQ(run({"report", "--from", "2023-12", "--to", "2024-09", "--layout", "subtotal"}), 0);
+  EXPECT_EQ(out, expected.lines.join("\n") + "\n");
+  EXPECT_EQ(err, (QStringList{report::kRangeTooLong} + expected.warnings).join("\n") + "\n");
+
+  EXPECT_EQ(run({"report", "--from", "2024-05", "--to", "2024-03"}), 2);
+  EXPECT_EQ(err, report::kRangeRefused + "\n");
+  EXPECT_EQ(out, "");
 }
