@@ -148,23 +148,43 @@ bool fileExists(const QString& name) { return !index().lookup(name).isEmpty(); }
 
 FileBytes readBytes(const QString& name) {
   FileBytes result;
-  const QString actual = index().lookup(name);
-  if (actual.isEmpty()) {
-    result.error = QStringLiteral("%1 がありません").arg(name);
-    return result;
+  // Most names are asked for as they stand on disk: open the name directly and consult the
+  // listing (any letter case) only when there is no such file.
+  QString actual = name;
+  int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    actual = index().lookup(name);
+    if (actual.isEmpty()) {
+      result.error = QStringLiteral("%1 がありません").arg(name);
+      return result;
+    }
+    fd = ::open(QFile::encodeName(actual).constData(), O_RDONLY | O_CLOEXEC);
   }
   result.exists = true;
-  QFile f(actual);
-  if (!f.open(QIODevice::ReadOnly)) {
-    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
-    return result;
-  }
-  result.bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
+  auto failed = [&](int err) {
+    if (fd >= 0) ::close(fd);
     result.bytes.clear();
-    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
+    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, QString::fromLocal8Bit(std::strerror(err)));
     return result;
+  };
+  if (fd < 0) return failed(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failed(errno);
+  if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+  result.bytes.resize(qsizetype(st.st_size) + 1);
+  qsizetype done = 0;
+  for (;;) {
+    if (done == result.bytes.size()) result.bytes.resize(done * 2 + 4096);
+    const ssize_t got = ::read(fd, result.bytes.data() + done, size_t(result.bytes.size() - done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (got == 0) break;
+    done += got;
   }
+  ::close(fd);
+  result.bytes.resize(done);
   result.ok = true;
   return result;
 }

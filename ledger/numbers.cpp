@@ -1,41 +1,64 @@
 #include "ledger/numbers.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace ledger {
 
 double numberReading(const QString& text) {
-  QString s;
-  s.reserve(text.size());
-  for (QChar c : text)
-    if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) s.append(c);
-
+  // Reads in place, passing over blanks, into a short ASCII buffer; every ledger amount and
+  // category goes through here, so no QString is built on the way.
+  const QChar* p = text.constData();
+  const qsizetype n = text.size();
   qsizetype i = 0;
-  const qsizetype n = s.size();
-  auto digit = [&](qsizetype k) { return k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); };
+  auto next = [&]() -> char16_t {
+    while (i < n && (p[i] == QLatin1Char(' ') || p[i] == QLatin1Char('\t'))) ++i;
+    return i < n ? p[i].unicode() : char16_t(0);
+  };
+  auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
 
-  QString number;
-  if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) number.append(s[i++]);
-  bool anyDigit = false;
-  while (digit(i)) { number.append(s[i++]); anyDigit = true; }
-  if (i < n && s[i] == QLatin1Char('.')) {
-    number.append(s[i++]);
-    while (digit(i)) { number.append(s[i++]); anyDigit = true; }
+  std::string number;
+  char16_t c = next();
+  if (c == u'+' || c == u'-') {
+    if (c == u'-') number += '-';
+    ++i;
   }
-  if (!anyDigit) return 0.0;
-  if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E') || s[i] == QLatin1Char('d') ||
-                s[i] == QLatin1Char('D'))) {
-    qsizetype k = i + 1;
-    QString exponent = QStringLiteral("e");
-    if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-'))) exponent.append(s[k++]);
-    if (digit(k)) {
-      while (digit(k)) exponent.append(s[k++]);
-      number.append(exponent);
+  bool anyDigit = false;
+  for (c = next(); isDigit(c); c = next()) {
+    number += char(c);
+    anyDigit = true;
+    ++i;
+  }
+  if (c == u'.') {
+    number += '.';
+    ++i;
+    for (c = next(); isDigit(c); c = next()) {
+      number += char(c);
+      anyDigit = true;
+      ++i;
     }
   }
-  bool ok = false;
-  const double v = number.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return 0.0;
+  if (!anyDigit) return 0.0;
+  if (c == u'e' || c == u'E' || c == u'd' || c == u'D') {
+    ++i;
+    std::string exponent = "e";
+    char16_t s = next();
+    if (s == u'+' || s == u'-') {
+      exponent += char(s);
+      ++i;
+    }
+    if (isDigit(next())) {
+      for (char16_t d = next(); isDigit(d); d = next()) {
+        exponent += char(d);
+        ++i;
+      }
+      number += exponent;
+    }
+  }
+  double v = 0.0;
+  const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
+  if (r.ec != std::errc() || !std::isfinite(v)) return 0.0;
   return v;
 }
 
