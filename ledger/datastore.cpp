@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +45,20 @@ struct NameIndex {
     sec = haveTime ? s : -1;
     nsec = haveTime ? ns : -1;
     byLower.clear();
-    const QStringList names = QDir(cwd).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& n : names) byLower.insert(n.toLower(), n);
+    // One pass over the directory; every entry that is a file (or a link to one) counts.
+    DIR* d = ::opendir(".");
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+      bool file = e->d_type == DT_REG;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        file = ::stat(e->d_name, &st) == 0 && S_ISREG(st.st_mode);
+      }
+      if (!file) continue;
+      const QString n = QFile::decodeName(e->d_name);
+      byLower.insert(n.toLower(), n);
+    }
+    ::closedir(d);
   }
 
   QString lookup(const QString& name) {
@@ -119,12 +132,12 @@ bool encodeCp932(const QString& text, QByteArray* out) {
 
 bool decodeCp932(const QByteArray& bytes, QString* out) {
   QStringDecoder dec("windows-31j", QStringConverter::Flag::Stateless);
-  QString text = dec.decode(bytes);
-  if (dec.hasError()) return false;
-  // A trailing lead byte without its second byte is held back by the decoder, not reported:
-  // check that decoding gave back every byte.
-  QByteArray again;
-  if (!encodeCp932(text, &again) || again.size() != bytes.size()) return false;
+  // A trailing lead byte without its second byte may be held back by the decoder instead of
+  // reported: a line feed after the bytes makes it an error, and comes back as the last
+  // character when every byte was taken.
+  QString text = dec.decode(bytes + '\n');
+  if (dec.hasError() || !text.endsWith(QLatin1Char('\n'))) return false;
+  text.chop(1);
   if (out) *out = std::move(text);
   return true;
 }
