@@ -105,11 +105,14 @@ print("\n1. period report, 10 years (%s..%s), %d runs each" % (first, last, runs
 q = timed([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"])
 l = timed(["ledger", "-f", journal, "bal", "--monthly"])
 h = timed(["hledger", "-f", journal, "bal", "-M"])
+s = timed([cli, "--help"])
+show("quilmo-cli --help (start-up alone)", s)
 show("quilmo-cli report --layout subtotal", q)
 show("ledger -f J bal --monthly", l)
 show("hledger -f J bal -M", h)
 print("  ratio ledger/quilmo-cli:  min %.1fx  median %.1fx   (goal: at least 20x)" % (l[0] / q[0], l[1] / q[1]))
 print("  ratio hledger/quilmo-cli: min %.1fx  median %.1fx   (goal: at least 70x)" % (h[0] / q[0], h[1] / q[1]))
+print("  ceiling set by start-up alone: ledger %.1fx, hledger %.1fx (median)" % (l[1] / s[1], h[1] / s[1]))
 
 copy = os.path.join(work, "edit")
 def fresh():
