@@ -1,12 +1,18 @@
 #include "ledger/numbers.h"
 
-#include <charconv>
+#include <QByteArray>
 #include <cmath>
+#include <charconv>
 #include <string>
+#include <system_error>
 
 namespace ledger {
 
-double numberReading(const QString& text) {
+namespace {
+
+// The value of the decimal number at the start of the text, blanks ignored: infinity when it
+// is too large for a double, 0 when the text has no number at its start.
+double numberPrefixValue(const QString& text) {
   // Reads in place, passing over blanks, into a short ASCII buffer; every ledger amount and
   // category goes through here, so no QString is built on the way.
   const QChar* p = text.constData();
@@ -19,9 +25,11 @@ double numberReading(const QString& text) {
   auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
 
   std::string number;
+  bool negative = false;
   char16_t c = next();
   if (c == u'+' || c == u'-') {
-    if (c == u'-') number += '-';
+    negative = c == u'-';
+    if (negative) number += '-';
     ++i;
   }
   bool anyDigit = false;
@@ -40,10 +48,11 @@ double numberReading(const QString& text) {
     }
   }
   if (!anyDigit) return 0.0;
+  bool negativeExponent = false;
   if (c == u'e' || c == u'E' || c == u'd' || c == u'D') {
     ++i;
     std::string exponent = "e";
-    char16_t s = next();
+    const char16_t s = next();
     if (s == u'+' || s == u'-') {
       exponent += char(s);
       ++i;
@@ -54,12 +63,27 @@ double numberReading(const QString& text) {
         ++i;
       }
       number += exponent;
+      negativeExponent = s == u'-';
     }
   }
-  double v = 0.0;
-  const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
-  if (r.ec != std::errc() || !std::isfinite(v)) return 0.0;
-  return v;
+  // from_chars reads the ASCII text without regard to the locale; out of range it leaves the
+  // value alone, and then the number is too large (infinity) or, with a negative exponent, too
+  // small (0).
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    if (negativeExponent) return 0.0;
+    return negative ? -HUGE_VAL : HUGE_VAL;
+  }
+  return ec == std::errc() ? value : 0.0;
+}
+
+}  // namespace
+
+double numberReading(const QString& text) {
+  const double v = numberPrefixValue(text);
+  return std::isfinite(v) ? v : 0.0;
 }
 
 QString zettaiti(double value) {
@@ -75,6 +99,22 @@ QString blankOrMinus(double value) {
 }
 
 QString printForm(double value) { return blankOrMinus(value) + QLatin1Char(' '); }
+
+QString amountValueProblem(double value) {
+  // Whole numbers below 10^15 are written as their digits; at 10^15 the plain form turns to an
+  // exponent form and from there on it no longer holds every yen.
+  if (std::isfinite(value) && std::fabs(value) < 1e15) return QString();
+  return QStringLiteral("金額が大きすぎます（扱える金額は1000兆円未満です）");
+}
+
+QString amountTextProblem(const QString& text) {
+  QString compact = text;
+  compact.remove(QLatin1Char(' '));
+  const QString word = compact.toLower();
+  for (const char* bad : {"inf", "+inf", "-inf", "nan", "+nan", "-nan"})
+    if (word.startsWith(QLatin1String(bad))) return amountValueProblem(HUGE_VAL);
+  return amountValueProblem(numberPrefixValue(text));
+}
 
 QString twoDigits(int value) {
   return (QStringLiteral("00") + zettaiti(value)).right(2);
