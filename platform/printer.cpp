@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
+#include <QTimer>
 #include <cmath>
 
 namespace platform {
@@ -16,7 +17,9 @@ PrinterChoice& printerChoice() {
   return choice;
 }
 
-// Splits one text line into pieces that each fit `width` (at least one character a piece).
+// Splits one text line into pieces that each fit `width` (at least one character a piece). A
+// piece ends after a blank in its second half where there is one, so that a number of a table
+// is not split; otherwise it ends at the last character that fits.
 QStringList fitToWidth(const QString& line, const QFontMetricsF& fm, qreal width) {
   QStringList pieces;
   QString piece;
@@ -26,9 +29,15 @@ QStringList fitToWidth(const QString& line, const QFontMetricsF& fm, qreal width
     const QString ch = line.mid(i, len);
     const qreal advance = fm.horizontalAdvance(ch);
     if (!piece.isEmpty() && used + advance > width) {
+      const qsizetype blank = piece.lastIndexOf(QLatin1Char(' '));
+      QString carried;
+      if (blank > piece.size() / 2 && blank + 1 < piece.size()) {
+        carried = piece.mid(blank + 1);
+        piece.truncate(blank + 1);
+      }
       pieces.append(piece);
-      piece.clear();
-      used = 0;
+      piece = carried;
+      used = carried.isEmpty() ? 0 : fm.horizontalAdvance(carried);
     }
     piece += ch;
     used += advance;
@@ -60,6 +69,12 @@ bool choosePrinter(QPrinter& printer, QWidget* parent) {
   if (printerChoice()) return printerChoice()(printer, parent);
   QPrintDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("印刷"));
+  // Some window managers leave the dialog unpainted at its first mapping; a resize once it is
+  // shown makes it draw itself.
+  QTimer::singleShot(200, &dialog, [&dialog] {
+    dialog.resize(dialog.size().expandedTo(QSize(560, 400)));
+    dialog.update();
+  });
   return dialog.exec() == QDialog::Accepted;
 }
 

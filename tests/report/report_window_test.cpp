@@ -356,3 +356,19 @@ TEST_F(ReportWindowTest, TheMainWindowsPrintMenuOpensOneReportWindowBesideIt) {
   QTest::mouseClick(open[0]->Command2, Qt::LeftButton);
   EXPECT_FALSE(open[0]->isVisible());
 }
+
+TEST_F(ReportWindowTest, AWideTableRowIsWrappedBetweenItsNumbers) {
+  QString row = "income";
+  for (int i = 0; i < 40; ++i) row += "   280000";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = QDir::current().absoluteFilePath("row.pdf");
+  printer.setOutputFileName(pdf);
+  ASSERT_EQ(platform::printText(printer, platform::fixedPitchFont(9), row + "\n"), QString());
+  const QString text = pdfText(pdf);
+  const QStringList lines = text.split(QRegularExpression("[\n\f]"), Qt::SkipEmptyParts);
+  EXPECT_GT(lines.size(), 1);  // wrapped
+  QStringList expected{"income"};
+  for (int i = 0; i < 40; ++i) expected.append("280000");
+  EXPECT_EQ(text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts), expected);
+}
