@@ -1,8 +1,10 @@
 // The report window: its controls, the activation, "集計処理" in both layouts, the file output,
 // printing to a PDF file, the refusals that keep the window usable, and the main window's menu.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,4 +373,22 @@ TEST_F(ReportWindowTest, AWideTableRowIsWrappedBetweenItsNumbers) {
   QStringList expected{"income"};
   for (int i = 0; i < 40; ++i) expected.append("280000");
   EXPECT_EQ(text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts), expected);
+}
+
+TEST_F(ReportWindowTest, TheFullReportOfTenYearsFillsTheWindowQuickly) {
+  writeTenYearBook();
+  Form1 w;
+  w.show();
+  w.activate();
+  setRange(w, "2015", "1", "2024", "12");
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(w.Command4, Qt::LeftButton);
+  w.Text1->moveCursor(QTextCursor::End);
+  QApplication::processEvents();
+  const qint64 ms = timer.elapsed();
+  EXPECT_EQ(w.Text1->blockCount(), 17 * 120 + 1);
+  EXPECT_EQ(w.Text1->toPlainText(), shownText(report::buildReport(Range{2015, 1, 2024, 12}, Layout::Full).lines));
+  std::printf("    全部 report of 120 months into Text1: %lld ms\n", static_cast<long long>(ms));
+  EXPECT_LT(ms, 3000);
 }

@@ -19,6 +19,26 @@ void ReportTest::writeBook() {
   writeLinesCrLf("G002502.D20", {"0201繰越,1, 9000", "0203パン,2, 198"});
 }
 
+void ReportTest::writeTenYearBook() {
+  for (int year = 2015; year <= 2024; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      const QString yy = QString::number(year % 100).rightJustified(2, '0');
+      const QString mm = QString::number(month).rightJustified(2, '0');
+      for (int a = 0; a < 6; ++a) {
+        QStringList lines{mm + "01繰越,1, 1000", mm + "02振替>現金,15, 10"};
+        for (int e = 0; e < 42; ++e)
+          lines.append(QStringLiteral("%1%2品物%3,%4, %5")
+                           .arg(mm)
+                           .arg(1 + e % 28, 2, 10, QLatin1Char('0'))
+                           .arg(e)
+                           .arg(1 + e % 14)
+                           .arg(100 + e));
+        writeLinesCrLf(QStringLiteral("G%1%2%3.D20").arg(a, 2, 10, QLatin1Char('0')).arg(yy, mm), lines);
+      }
+    }
+  }
+}
+
 const QStringList kFullYearEnd = {
     "【項　目　　小計】24年11月",
     "【収入      250000】:25給料(250000)",

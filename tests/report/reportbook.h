@@ -32,6 +32,9 @@ class ReportTest : public DataDirTest {
   // February 2025; cash, account 01, account 32 (the last one scanned) and account 33 (never
   // scanned); extensions in both letter cases.
   void writeBook();
+  // A book of ten years, 2015 to 2024: 6 accounts with 42 entries a month (30,240 entries), a
+  // carry-over line and a transfer in each file.
+  void writeTenYearBook();
 
   static Range yearEnd() { return Range{2024, 11, 2025, 2}; }
 };
