@@ -257,6 +257,7 @@ class frmMain : public QMainWindow {
   // ---- Settings, help and version windows (frmMain.cpp) ----
  private:
   void openOptions();
+  void openRecurring();
   void openReport();
   void openHelp();
   void openAbout();
