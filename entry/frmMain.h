@@ -258,6 +258,7 @@ class frmMain : public QMainWindow {
  private:
   void openOptions();
   void openRecurring();
+  void openReport();
   void openHelp();
   void openAbout();
 };

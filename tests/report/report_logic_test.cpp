@@ -8,10 +8,7 @@
 #include "ledger/datastore.h"
 #include "ledger/module.h"
 #include "report/report_logic.h"
-
-using report::Layout;
-using report::Range;
-using report::ReportResult;
+#include "report/reportbook.h"
 
 // Readable texts in failure messages.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -25,14 +22,6 @@ QStringList entriesOf(const QString& folder) {
   return names;
 }
 
-QStringList reportMenu() {
-  QStringList m = {"収入,給料", "食費,パン", "日用品雑貨費,", "交際費と冠婚葬祭,", "光熱費,"};
-  for (int n = 6; n <= 14; ++n) m.append(QStringLiteral("項目%1,").arg(n));
-  m.append("移動出,");
-  m.append("移動入,");
-  return m;
-}
-
 QString joinedCrLf(const QStringList& lines) {
   QString text;
   for (const QString& l : lines) text += l + "\r\n";
@@ -40,123 +29,6 @@ QString joinedCrLf(const QStringList& lines) {
 }
 
 }  // namespace
-
-class ReportTest : public DataDirTest {
- protected:
-  void SetUp() override {
-    DataDirTest::SetUp();
-    setToday(2025, 2, 10);
-    ledger::moduleValues().koza_max = 32;
-    writeLinesCrLf("menuna.dat", reportMenu());
-  }
-
-  // A small book across a year end: November and December 2024, nothing in January 2025,
-  // February 2025; cash, account 01, account 32 (the last one scanned) and account 33 (never
-  // scanned); extensions in both letter cases.
-  void writeBook() {
-    writeLinesCrLf("G002411.D20", {"1101繰越,1,10000", "1105スーパー,2, 1200", "1112外食,2, 3000",
-                                   "1125給料,1, 250000", "1128振替>普通預金,15, 5000", "1130繰越品,3, 500"});
-    writeLinesCrLf("G012411.d20", {"1101繰越,1, 80000", "1110返品,2,-100", "1128振替<現金,16, 5000"});
-    writeLinesCrLf("G002412.D20", {"1201繰越,1, 254600", "1203本,4, 1500", "1220車,5, 1234567",
-                                   "1224ボーナス,1,123456789"});
-    writeLinesCrLf("g322412.d20", {"1215雑貨,14, 700"});
-    writeLinesCrLf("G332412.D20", {"1215雑貨,14, 99999"});
-    writeLinesCrLf("G002502.D20", {"0201繰越,1, 9000", "0203パン,2, 198"});
-  }
-
-  static Range yearEnd() { return Range{2024, 11, 2025, 2}; }
-};
-
-const QStringList kFullYearEnd = {
-      "【項　目　　小計】24年11月",
-      "【収入      250000】:25給料(250000)",
-      "【食費        4100】:05スーパー(1200)12外食(3000)10返品(-100)",
-      "【日用品雑貨費     500】:30繰越品(500)",
-      "【交際費と冠婚       0】:",
-      "【光熱費          0】:",
-      "【項目6          0】:",
-      "【項目7          0】:",
-      "【項目8          0】:",
-      "【項目9          0】:",
-      "【項目10         0】:",
-      "【項目11         0】:",
-      "【項目12         0】:",
-      "【項目13         0】:",
-      "【項目14         0】:",
-      "支出計 4,600",
-      "",
-      "【項　目　　小計】24年12月",
-      "【収入    23456789】:24ボーナス(123456789)",
-      "【食費           0】:",
-      "【日用品雑貨費       0】:",
-      "【交際費と冠婚    1500】:03本(1500)",
-      "【光熱費    1234567】:20車(1234567)",
-      "【項目6          0】:",
-      "【項目7          0】:",
-      "【項目8          0】:",
-      "【項目9          0】:",
-      "【項目10         0】:",
-      "【項目11         0】:",
-      "【項目12         0】:",
-      "【項目13         0】:",
-      "【項目14       700】:15雑貨(700)",
-      "支出計 1,236,767",
-      "",
-      "【項　目　　小計】25年01月",
-      "【収入           0】:",
-      "【食費           0】:",
-      "【日用品雑貨費       0】:",
-      "【交際費と冠婚       0】:",
-      "【光熱費          0】:",
-      "【項目6          0】:",
-      "【項目7          0】:",
-      "【項目8          0】:",
-      "【項目9          0】:",
-      "【項目10         0】:",
-      "【項目11         0】:",
-      "【項目12         0】:",
-      "【項目13         0】:",
-      "【項目14         0】:",
-      "支出計 ",
-      "",
-      "【項　目　　小計】25年02月",
-      "【収入           0】:",
-      "【食費         198】:03パン(198)",
-      "【日用品雑貨費       0】:",
-      "【交際費と冠婚       0】:",
-      "【光熱費          0】:",
-      "【項目6          0】:",
-      "【項目7          0】:",
-      "【項目8          0】:",
-      "【項目9          0】:",
-      "【項目10         0】:",
-      "【項目11         0】:",
-      "【項目12         0】:",
-      "【項目13         0】:",
-      "【項目14         0】:",
-      "支出計 198",
-      "",
-};
-
-const QStringList kSubtotalYearEnd = {
-      "　　　各月項目毎集計表    作成日:2025-02-10      QUILMO",
-      "【項目　】 24年11月 24年12月 25年01月 25年02月",
-      "【収入　　】   250000123456789        0        0",
-      "【食費　　】     4100        0        0      198",
-      "【日用品雑】      500        0        0        0",
-      "【交際費と】        0     1500        0        0",
-      "【光熱費　】        0  1234567        0        0",
-      "【項目6　】        0        0        0        0",
-      "【項目7　】        0        0        0        0",
-      "【項目8　】        0        0        0        0",
-      "【項目9　】        0        0        0        0",
-      "【項目10】        0        0        0        0",
-      "【項目11】        0        0        0        0",
-      "【項目12】        0        0        0        0",
-      "【項目13】        0        0        0        0",
-      "【項目14】        0      700        0        0",
-      "支出の合計     4600  1236767        0      198",
-};
 
 TEST_F(ReportTest, FullLayoutAcrossAYearEndWithAMonthWithoutFiles) {
   writeBook();
@@ -536,20 +408,7 @@ TEST(ReportBoxes, MonthAndYearItemsAndTheFontSize) {
 // ---- Speed --------------------------------------------------------------------------------------
 
 TEST_F(ReportTest, ATenYearBookOfThirtyThousandEntriesIsReportedQuickly) {
-  // Ten years, 6 accounts with 42 entries a month (30,240 entries), a carry-over line and a
-  // transfer in each file.
-  for (int year = 2015; year <= 2024; ++year) {
-    for (int month = 1; month <= 12; ++month) {
-      const QString yy = QString::number(year % 100).rightJustified(2, '0');
-      const QString mm = QString::number(month).rightJustified(2, '0');
-      for (int a = 0; a < 6; ++a) {
-        QStringList lines{mm + "01繰越,1, 1000", mm + "02振替>現金,15, 10"};
-        for (int e = 0; e < 42; ++e)
-          lines.append(QStringLiteral("%1%2品物%3,%4, %5").arg(mm).arg(1 + e % 28, 2, 10, QLatin1Char('0')).arg(e).arg(1 + e % 14).arg(100 + e));
-        writeLinesCrLf(QStringLiteral("G%1%2%3.D20").arg(a, 2, 10, QLatin1Char('0')).arg(yy, mm), lines);
-      }
-    }
-  }
+  writeTenYearBook();
   for (Layout layout : {Layout::Full, Layout::Subtotal}) {
     QElapsedTimer timer;
     timer.start();
