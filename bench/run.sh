@@ -88,18 +88,26 @@ print("agreement: quilmo-cli, ledger and hledger give the same per-category sums
       "(%d non-zero cells)" % len(nonzero(ours)))
 
 # --- timing ------------------------------------------------------------------------------------
+cpu = {}  # label -> (min, median) of the processor time (user + system) of the same runs
+
 def timed(cmd, prepare=None):
-    samples = []
+    samples, cpus = [], []
     for _ in range(runs):
         if prepare:
             prepare()
         t0 = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(p.pid, 0)
         samples.append(time.perf_counter() - t0)
-    return min(samples), statistics.median(samples)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("failed: %s" % " ".join(cmd))
+        cpus.append(usage.ru_utime + usage.ru_stime)
+    cpu[tuple(cmd)] = (min(cpus), statistics.median(cpus))
+    return min(samples), statistics.median(samples), cpu[tuple(cmd)]
 
 def show(label, t):
-    print("  %-44s min %8.1f ms   median %8.1f ms" % (label, t[0] * 1000, t[1] * 1000))
+    print("  %-44s min %8.1f ms   median %8.1f ms   (processor time: median %6.1f ms)"
+          % (label, t[0] * 1000, t[1] * 1000, t[2][1] * 1000))
 
 print("\n1. period report, 10 years (%s..%s), %d runs each" % (first, last, runs))
 q = timed([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"])
@@ -113,6 +121,8 @@ show("hledger -f J bal -M", h)
 print("  ratio ledger/quilmo-cli:  min %.1fx  median %.1fx   (goal: at least 20x)" % (l[0] / q[0], l[1] / q[1]))
 print("  ratio hledger/quilmo-cli: min %.1fx  median %.1fx   (goal: at least 70x)" % (h[0] / q[0], h[1] / q[1]))
 print("  ceiling set by start-up alone: ledger %.1fx, hledger %.1fx (median)" % (l[1] / s[1], h[1] / s[1]))
+print("  by processor time (median): ledger/quilmo-cli %.1fx, hledger/quilmo-cli %.1fx"
+      % (l[2][1] / q[2][1], h[2][1] / q[2][1]))
 
 copy = os.path.join(work, "edit")
 def fresh():
@@ -128,6 +138,7 @@ b = timed([bare] + names, fresh)
 show("quilmo-cli add (roll-forward over 120 months)", e)
 show("bare loop: read + atomic rewrite of 120 files", b)
 print("  ratio roll-forward/bare loop: min %.2fx  median %.2fx   (goal: within 1.5x)" % (e[0] / b[0], e[1] / b[1]))
+print("  by processor time (median): %.2fx" % (e[2][1] / b[2][1]))
 
 print("\n3. check over the same book, %d runs" % runs)
 c = timed([cli, "-d", book, "check"])
