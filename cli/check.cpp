@@ -12,6 +12,7 @@
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
+#include "recurring/recurring_logic.h"
 #include "settings/settings_logic.h"
 
 using namespace ledger;
@@ -91,29 +92,12 @@ void checkSettingsFiles(QList<Finding>& findings, int& files) {
   }
   if (const auto text = readSmallFile(kRecurringFile, findings, false)) {
     ++files;
-    static const QRegularExpression day(QStringLiteral("^(0[1-9]|[12]\\d|3[01])$"));
-    static const QRegularExpression month(QStringLiteral("^(毎月|0[1-9]|1[0-2])$"));
+    // Each line as the monthly run takes it: a line it cannot process is a finding.
     const QStringList lines = splitLines(*text);
     for (int i = 0; i < lines.size(); ++i) {
-      const QStringList f = lines[i].split(QLatin1Char(','));
-      auto bad = [&](const QString& what) { findings.append(Finding{kRecurringFile, i + 1, what}); };
-      if (f.size() < 7) {
-        bad(QStringLiteral("項目が7つありません（%1個）").arg(f.size()));
-        continue;
-      }
-      const bool transfer = f[5] == QStringLiteral("15") || f[5] == QStringLiteral("16");
-      if (f.size() != (transfer ? 9 : 7))
-        bad(QStringLiteral("項目の数が合いません（%1個、%2個のはずです）").arg(f.size()).arg(transfer ? 9 : 7));
-      else if (!isTwoDigits(f[0]))
-        bad(QStringLiteral("口座番号「%1」が2桁の数字ではありません").arg(f[0]));
-      else if (!month.match(f[2]).hasMatch())
-        bad(QStringLiteral("月「%1」は「毎月」か01～12です").arg(f[2]));
-      else if (!day.match(f[3]).hasMatch())
-        bad(QStringLiteral("日「%1」は01～31です").arg(f[3]));
-      else if (!isTwoDigits(f[5]) || f[5].toInt() < 1 || f[5].toInt() > 16)
-        bad(QStringLiteral("項目番号「%1」は01～16です").arg(f[5]));
-      else if (transfer && !isTwoDigits(f[7]))
-        bad(QStringLiteral("相手の口座番号「%1」が2桁の数字ではありません").arg(f[7]));
+      recurring::ListEntry entry;
+      if (const QString why = recurring::parseListLine(lines[i], &entry); !why.isEmpty())
+        findings.append(Finding{kRecurringFile, i + 1, QStringLiteral("毎月の処理ができません：") + why});
     }
   }
   for (const QString& name : {kTotalsFile, kTaxRateFile})

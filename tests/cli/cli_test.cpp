@@ -91,6 +91,7 @@ struct PlantedFault {
   const char* name;
   Files changes;
   QStringList findings;
+  int filesChecked = 10;
 };
 
 class CheckFaultTest : public CliTest, public ::testing::WithParamInterface<PlantedFault> {};
@@ -103,7 +104,9 @@ TEST_P(CheckFaultTest, FindsThePlantedFaultWithItsFileAndLine) {
 
   EXPECT_EQ(run({"check"}), 1);
   const QStringList expected = GetParam().findings;
-  EXPECT_EQ(out, expected.join("\n") + QStringLiteral("\n問題 %1 件（10 ファイルを調べました）\n").arg(expected.size()));
+  EXPECT_EQ(out, expected.join("\n") + QStringLiteral("\n問題 %1 件（%2 ファイルを調べました）\n")
+                                            .arg(expected.size())
+                                            .arg(GetParam().filesChecked));
   EXPECT_EQ(snapshot(), before) << "check must not write";
 }
 
@@ -137,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"G012405.d20", cp932Lines({"0502給料,1, 0"})},
                       {"Z01", cp932Lines({" 0 "})}},
                      {"G012405.d20: 繰越行がありません（前の月 G012404.d20 の月末残高 22000）"}},
+        PlantedFault{"RecurringLineTheRunCannotProcess",
+                     {{"ikaktu.txt", cp932Lines({"00,現金,毎月,25,家賃,04, 50000", "01,銀行,13,01,会費,12, 100"})}},
+                     {"ikaktu.txt:2: 毎月の処理ができません：月は「毎月」か01から12の2桁で指定してください"},
+                     11},
         PlantedFault{"MenuLineWithoutComma",
                      {{"menuna.dat", [] {
                          QStringList m = sixteenLineMenu();
