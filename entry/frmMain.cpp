@@ -21,15 +21,18 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "analysis/frmDisp.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/module.h"
 #include "ledger/numbers.h"
+#include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 #include "platform/named.h"
 #include "platform/scrollbars.h"
 #include "recurring/frmForm2.h"
+#include "report/frmForm1.h"
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
@@ -80,7 +83,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+  // The event filters reach this window's members: remove them before the controls go, whose
+  // destruction still sends events (a focused field loses its focus).
+  const QObjectList children = this->children();
+  for (QObject* child : children)
+    if (auto* filter = dynamic_cast<platform::FunctionFilter*>(child)) delete filter;
+}
 
 void frmMain::buildControls() {
   auto* central = new QWidget(this);
@@ -265,7 +274,7 @@ void frmMain::buildMenus() {
   mnuPrint = file->addAction(QStringLiteral("印刷(&P)..."));
   mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
   mnuPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-  mnuPrint->setEnabled(false);  // the period report window is not part of this version yet
+  connect(mnuPrint, &QAction::triggered, this, &frmMain::openReport);
   mnuExit = file->addAction(QStringLiteral("終了(&X)"));
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);
@@ -275,7 +284,7 @@ void frmMain::buildMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   mnuDisp = view->addAction(QStringLiteral("表示"));
   mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
-  mnuDisp->setEnabled(false);  // the budget and analysis window is not part of this version yet
+  connect(mnuDisp, &QAction::triggered, this, &frmMain::openDisp);
   mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
   connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
@@ -492,6 +501,33 @@ void frmMain::openOptions() {
   w->show();
 }
 
+// Shows the analysis window for the month shown: the month goes over in hyouji_nen and
+// hyouji_gatu. A window already open is brought to the front and shows the month anew.
+void frmMain::openDisp() {
+  ModuleValues& mv = moduleValues();
+  mv.hyouji_nen = nen->text();
+  mv.hyouji_gatu = gatu->text();
+  for (frmDisp* open : findChildren<frmDisp*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->raise();
+    open->activateWindow();
+    open->Form_Activate();
+    return;
+  }
+  auto* w = new frmDisp(this);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  markProgramWindow(w);
+  // Beside the main window, kept on the screen.
+  QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+  if (const QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - w->frameGeometry().width())));
+    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - w->frameGeometry().height())));
+  }
+  w->move(at);
+  w->show();
+}
+
 // Shows the recurring-entries window, modeless beside this one; after each run this window shows
 // its account again. Without the files its pickers need, the user is told and nothing opens.
 void frmMain::openRecurring() {
@@ -513,6 +549,21 @@ void frmMain::openRecurring() {
   // To the right of this window, or as far right as the screen allows.
   const int x = std::max(screen.left(), std::min(main.right() + 1, screen.right() + 1 - w->frameGeometry().width()));
   w->move(x, main.top());
+  w->show();
+}
+
+// Shows the report window, modeless, beside the main window; a window already open is brought to
+// the front.
+void frmMain::openReport() {
+  for (Form1* open : findChildren<Form1*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* w = new Form1(this);
+  markProgramWindow(w);
+  w->placeBeside(this);
   w->show();
 }
 
