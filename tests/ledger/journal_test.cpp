@@ -187,8 +187,9 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheActionBeforeAnyFileChange
     Operation op(QStringLiteral("入力 0510パン"));
     const WriteResult w = writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"});
     EXPECT_FALSE(w.ok);
-    EXPECT_EQ(w.error, QStringLiteral("操作の記録（.quilmo フォルダー）に書き込めないため、G002405.D20 を変更しませんでした（書き込みに失敗しました: %1）")
-                           .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    EXPECT_EQ(w.error, QStringLiteral("操作の記録（.quilmo フォルダー）に書き込めないため、G002405.D20 を変更しませんでした（そのフォルダーがありません: %1）")
+                           .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+        << w.error.toStdString();
     // The rest of the action is refused too.
     EXPECT_FALSE(writeLines("Z00", {" 1198 "}).ok);
     EXPECT_TRUE(op.failed());
