@@ -10,6 +10,7 @@
 #include "common/testsupport.h"
 #include "entry/newentry_logic.h"
 #include "ledger/datastore.h"
+#include "ledger/journal.h"
 #include "ledger/problems.h"
 #include "report/report_logic.h"
 
@@ -516,4 +517,37 @@ TEST_F(CliTest, ReportWarningsGoToStandardError) {
   EXPECT_EQ(run({"report", "--from", "2024-05", "--to", "2024-03"}), 2);
   EXPECT_EQ(err, report::kRangeRefused + "\n");
   EXPECT_EQ(out, "");
+}
+
+// An entry from the command line is one action: the window's menu can undo it.
+TEST_F(CliTest, AddIsOneActionThatCanBeUndone) {
+  writeBook(smallBook());
+  ASSERT_EQ(run({"add", "--account", "銀行", "--date", "2024-03-20", "--category", "食費", "--product", "パン",
+                 "--amount", "300"}),
+            0)
+      << err.toStdString();
+  EXPECT_NE(snapshot(), smallBook());
+  EXPECT_EQ(ledger::undoName(), "入力 0320パン");
+  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(snapshot(), smallBook());
+}
+
+// Before it writes, the command line takes back an action that a crash cut short, and says so.
+TEST_F(CliTest, AddTakesBackAnInterruptedActionFirst) {
+  writeBook(smallBook());
+  {
+    // A record of an operation that never ended, as a kill leaves it.
+    const QByteArray before = smallBook().value("Z00");
+    QByteArray record = "QUILMO-JOURNAL 1\nname " + QByteArray::number(QByteArray("入力 0510米").size()) +
+                        "\n" + QByteArray("入力 0510米") + "\nbefore 1 3 " + QByteArray::number(before.size()) +
+                        "\nZ00" + before + "\n";
+    ASSERT_TRUE(QDir().mkdir(".quilmo"));
+    writeBytes(".quilmo/00000001.open", record);
+    writeBytes("Z00", cp932Lines({" 100 "}));
+  }
+  ASSERT_EQ(run({"add", "--account", "銀行", "--date", "2024-05-14", "--category", "食費", "--product", "パン",
+                 "--amount", "300"}),
+            0);
+  EXPECT_EQ(err, "前回、「入力 0510米」の途中でプログラムが終了しました。この操作を取り消し、データを操作の前の状態に戻しました。\n");
+  EXPECT_EQ(snapshot().value("Z00"), smallBook().value("Z00"));
 }
