@@ -25,6 +25,7 @@
 #include "ledger/clock.h"
 #include "ledger/module.h"
 #include "ledger/numbers.h"
+#include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 #include "platform/named.h"
@@ -80,7 +81,15 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+  // The event filters call into this window: they go first, before the base class hides and
+  // deletes the controls they watch (a hide would reach them in a half-destroyed window).
+  // (FunctionFilter has no meta-object of its own, so it is found by its C++ type.)
+  QList<QObject*> filters;
+  for (QObject* o : findChildren<QObject*>())
+    if (dynamic_cast<platform::FunctionFilter*>(o)) filters.append(o);
+  qDeleteAll(filters);
+}
 
 void frmMain::buildControls() {
   auto* central = new QWidget(this);
