@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "analysis/frmDisp.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/module.h"
@@ -82,9 +83,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
-  // The event filters call into this window: they go first, before the base class hides and
-  // deletes the controls they watch (a hide would reach them in a half-destroyed window).
-  // (FunctionFilter has no meta-object of its own, so it is found by its C++ type.)
+  // The event filters reach this window's members: remove them before the controls go, whose
+  // destruction still sends events (a focused field loses its focus, a shown one is hidden).
+  // Filters of the grid editor and the receipt panel sit on their fields, so all descendants are
+  // searched; FunctionFilter has no meta-object of its own and is found by its C++ type.
   QList<QObject*> filters;
   for (QObject* o : findChildren<QObject*>())
     if (dynamic_cast<platform::FunctionFilter*>(o)) filters.append(o);
@@ -282,7 +284,7 @@ void frmMain::buildMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   mnuDisp = view->addAction(QStringLiteral("表示"));
   mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
-  mnuDisp->setEnabled(false);  // the budget and analysis window is not part of this version yet
+  connect(mnuDisp, &QAction::triggered, this, &frmMain::openDisp);
   mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
   connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
@@ -495,6 +497,33 @@ void frmMain::openOptions() {
   }
   auto* w = new frmOptions(this);
   markProgramWindow(w);
+  w->show();
+}
+
+// Shows the analysis window for the month shown: the month goes over in hyouji_nen and
+// hyouji_gatu. A window already open is brought to the front and shows the month anew.
+void frmMain::openDisp() {
+  ModuleValues& mv = moduleValues();
+  mv.hyouji_nen = nen->text();
+  mv.hyouji_gatu = gatu->text();
+  for (frmDisp* open : findChildren<frmDisp*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->raise();
+    open->activateWindow();
+    open->Form_Activate();
+    return;
+  }
+  auto* w = new frmDisp(this);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  markProgramWindow(w);
+  // Beside the main window, kept on the screen.
+  QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+  if (const QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - w->frameGeometry().width())));
+    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - w->frameGeometry().height())));
+  }
+  w->move(at);
   w->show();
 }
 

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +45,20 @@ struct NameIndex {
     sec = haveTime ? s : -1;
     nsec = haveTime ? ns : -1;
     byLower.clear();
-    const QStringList names = QDir(cwd).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& n : names) byLower.insert(n.toLower(), n);
+    // One pass over the directory; every entry that is a file (or a link to one) counts.
+    DIR* d = ::opendir(".");
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+      bool file = e->d_type == DT_REG;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        file = ::stat(e->d_name, &st) == 0 && S_ISREG(st.st_mode);
+      }
+      if (!file) continue;
+      const QString n = QFile::decodeName(e->d_name);
+      byLower.insert(n.toLower(), n);
+    }
+    ::closedir(d);
   }
 
   QString lookup(const QString& name) {
@@ -119,12 +132,12 @@ bool encodeCp932(const QString& text, QByteArray* out) {
 
 bool decodeCp932(const QByteArray& bytes, QString* out) {
   QStringDecoder dec("windows-31j", QStringConverter::Flag::Stateless);
-  QString text = dec.decode(bytes);
-  if (dec.hasError()) return false;
-  // A trailing lead byte without its second byte is held back by the decoder, not reported:
-  // check that decoding gave back every byte.
-  QByteArray again;
-  if (!encodeCp932(text, &again) || again.size() != bytes.size()) return false;
+  // A trailing lead byte without its second byte may be held back by the decoder instead of
+  // reported: a line feed after the bytes makes it an error, and comes back as the last
+  // character when every byte was taken.
+  QString text = dec.decode(bytes + '\n');
+  if (dec.hasError() || !text.endsWith(QLatin1Char('\n'))) return false;
+  text.chop(1);
   if (out) *out = std::move(text);
   return true;
 }
@@ -148,23 +161,43 @@ bool fileExists(const QString& name) { return !index().lookup(name).isEmpty(); }
 
 FileBytes readBytes(const QString& name) {
   FileBytes result;
-  const QString actual = index().lookup(name);
-  if (actual.isEmpty()) {
-    result.error = QStringLiteral("%1 がありません").arg(name);
-    return result;
+  // Most names are asked for as they stand on disk: open the name directly and consult the
+  // listing (any letter case) only when there is no such file.
+  QString actual = name;
+  int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    actual = index().lookup(name);
+    if (actual.isEmpty()) {
+      result.error = QStringLiteral("%1 がありません").arg(name);
+      return result;
+    }
+    fd = ::open(QFile::encodeName(actual).constData(), O_RDONLY | O_CLOEXEC);
   }
   result.exists = true;
-  QFile f(actual);
-  if (!f.open(QIODevice::ReadOnly)) {
-    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
-    return result;
-  }
-  result.bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
+  auto failed = [&](int err) {
+    if (fd >= 0) ::close(fd);
     result.bytes.clear();
-    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
+    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, QString::fromLocal8Bit(std::strerror(err)));
     return result;
+  };
+  if (fd < 0) return failed(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failed(errno);
+  if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+  result.bytes.resize(qsizetype(st.st_size) + 1);
+  qsizetype done = 0;
+  for (;;) {
+    if (done == result.bytes.size()) result.bytes.resize(done * 2 + 4096);
+    const ssize_t got = ::read(fd, result.bytes.data() + done, size_t(result.bytes.size() - done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (got == 0) break;
+    done += got;
   }
+  ::close(fd);
+  result.bytes.resize(done);
   result.ok = true;
   return result;
 }
