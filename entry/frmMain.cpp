@@ -84,10 +84,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
 frmMain::~frmMain() {
   // The event filters reach this window's members: remove them before the controls go, whose
-  // destruction still sends events (a focused field loses its focus).
-  const QObjectList children = this->children();
-  for (QObject* child : children)
-    if (auto* filter = dynamic_cast<platform::FunctionFilter*>(child)) delete filter;
+  // destruction still sends events (a focused field loses its focus, a shown one is hidden).
+  // Filters of the grid editor and the receipt panel sit on their fields, so all descendants are
+  // searched; FunctionFilter has no meta-object of its own and is found by its C++ type.
+  QList<QObject*> filters;
+  for (QObject* o : findChildren<QObject*>())
+    if (dynamic_cast<platform::FunctionFilter*>(o)) filters.append(o);
+  qDeleteAll(filters);
 }
 
 void frmMain::buildControls() {
