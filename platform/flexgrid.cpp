@@ -128,7 +128,7 @@ void FlexGrid::layoutColumns() {
   for (int c = 0; c < cols_; ++c) {
     if (c == fillColumn_) continue;
     if (columnWidth(c) != leastWidth_[c]) setColumnWidth(c, leastWidth_[c]);
-    others += leastWidth_[c];
+    others += columnWidth(c);  // the header may keep a column wider than asked
   }
   const int fill = qMax(leastWidth_[fillColumn_], viewport()->width() - others);
   if (columnWidth(fillColumn_) != fill) setColumnWidth(fillColumn_, fill);

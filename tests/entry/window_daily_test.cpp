@@ -95,6 +95,16 @@ TEST_F(DailyWindowTest, GridColumnsFitTheirTextsAndTheProductColumnTakesTheSpare
   EXPECT_EQ(g->columnWidth(1), productBefore + 200);
   EXPECT_EQ(g->columnWidth(5), balanceBefore);
 
+  // A header that keeps a narrow column wider than asked (as some styles' least section width
+  // does): the product column gives up that width, and the columns still fill the grid.
+  g->horizontalHeader()->setMinimumSectionSize(twipsToPixels(g, 400) + 15);
+  w.resize(w.width() - 100, w.height());
+  settle(w);
+  total = 0;
+  for (int c = 0; c < 6; ++c) total += g->columnWidth(c);
+  EXPECT_EQ(total, g->viewport()->width());
+  EXPECT_EQ(g->columnWidth(5), balanceBefore);
+
   // A window narrower than the given widths keeps them (the grid scrolls instead).
   w.resize(700, w.height());
   settle(w);
