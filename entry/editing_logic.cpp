@@ -163,7 +163,8 @@ QString editedTextProblem(int column, const QString& text) {
     case 1:
       return productTextProblem(text);
     default:
-      return fieldTextProblem(text, QStringLiteral("金額"));
+      if (const QString p = fieldTextProblem(text, QStringLiteral("金額")); !p.isEmpty()) return p;
+      return amountTextProblem(text);
   }
 }
 

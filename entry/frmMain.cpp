@@ -1,5 +1,7 @@
 #include "entry/frmMain.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -29,6 +32,7 @@
 #include "platform/messages.h"
 #include "platform/named.h"
 #include "platform/scrollbars.h"
+#include "recurring/frmForm2.h"
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
@@ -301,7 +305,7 @@ void frmMain::buildMenus() {
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール"));
   mnuIkkatu = tools->addAction(QStringLiteral("引去処理"));
   mnuIkkatu->setObjectName(QStringLiteral("mnuIkkatu"));
-  mnuIkkatu->setEnabled(false);  // the recurring entries window is not part of this version yet
+  connect(mnuIkkatu, &QAction::triggered, this, &frmMain::openRecurring);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
   mnuhlp = help->addAction(QStringLiteral("ヘルプ"));
@@ -526,6 +530,30 @@ void frmMain::openOptions() {
   }
   auto* w = new frmOptions(this);
   markProgramWindow(w);
+  w->show();
+}
+
+// Shows the recurring-entries window, modeless beside this one; after each run this window shows
+// its account again. Without the files its pickers need, the user is told and nothing opens.
+void frmMain::openRecurring() {
+  for (Form2* open : findChildren<Form2*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* w = new Form2(this);
+  if (!w->load()) {
+    delete w;
+    return;
+  }
+  markProgramWindow(w);
+  connect(w, &Form2::monthRun, this, &frmMain::c2ck);
+  const QRect screen = this->screen()->availableGeometry();
+  const QRect main = frameGeometry();
+  // To the right of this window, or as far right as the screen allows.
+  const int x = std::max(screen.left(), std::min(main.right() + 1, screen.right() + 1 - w->frameGeometry().width()));
+  w->move(x, main.top());
   w->show();
 }
 

@@ -258,6 +258,7 @@ class frmMain : public QMainWindow {
   // ---- Settings, help and version windows (frmMain.cpp) ----
  private:
   void openOptions();
+  void openRecurring();
   void openHelp();
   void openAbout();
 };

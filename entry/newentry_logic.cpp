@@ -22,6 +22,11 @@ std::optional<QString> evaluateAmount(const QString& text, QString* problem) {
     if (problem) *problem = tooManyTermsMessage();
     return std::nullopt;
   }
+  // An overflow would be written as " inf" and a huge product loses yen in the exponent form.
+  if (const QString p = amountValueProblem(value); !p.isEmpty()) {
+    if (problem) *problem = p;
+    return std::nullopt;
+  }
   return blankOrMinus(value);
 }
 
@@ -61,8 +66,11 @@ QString textProblem(const NewEntry& e, bool transfer) {
   if (p.isEmpty()) p = fieldTextProblem(e.category, QStringLiteral("項目番号"));
   if (p.isEmpty()) p = fieldTextProblem(e.amount, QStringLiteral("金額"));
   if (p.isEmpty()) {
-    double ignored = 0.0;
-    if (!siki_keisan(ignored, e.amount)) p = tooManyTermsMessage();
+    double value = 0.0;
+    if (!siki_keisan(value, e.amount))
+      p = tooManyTermsMessage();
+    else
+      p = amountValueProblem(value);
   }
   if (p.isEmpty() && transfer) {
     p = fieldTextProblem(e.accountName, QStringLiteral("口座名"));

@@ -1,5 +1,6 @@
 #include "entry/picker_logic.h"
 
+#include "ledger/categorymenu.h"
 #include "ledger/datastore.h"
 #include "ledger/numbers.h"
 #include "ledger/textchecks.h"
@@ -9,17 +10,6 @@ using namespace ledger;
 namespace entry {
 
 namespace {
-
-QString lineName(const QString& line) {
-  const qsizetype comma = line.indexOf(QLatin1Char(','));
-  return comma < 0 ? line : line.left(comma);
-}
-
-QStringList lineProducts(const QString& line) {
-  QStringList fields = line.split(QLatin1Char(','));
-  fields.removeFirst();
-  return fields;
-}
 
 struct MenuRead {
   bool ok = false;
@@ -37,7 +27,7 @@ MenuRead readMenu(Problems& problems) {
 
 // Writes the menu back with line k holding the category name and the places.
 bool rewriteMenu(QStringList lines, int k, const QStringList& places, Problems& problems) {
-  lines[k] = menuLine(lineName(lines[k]), places);
+  lines[k] = menuLine(menuLineName(lines[k]), places);
   const WriteResult w = writeLines(kMenuFile, lines);
   if (!w) problems.add(w.error);
   return w.ok;
@@ -46,15 +36,7 @@ bool rewriteMenu(QStringList lines, int k, const QStringList& places, Problems& 
 }  // namespace
 
 int findCategoryLine(const QStringList& menuLines, const QString& categoryName, bool last) {
-  if (categoryName.isEmpty()) return -1;
-  int exact = -1;
-  int prefix = -1;
-  for (int i = 0; i < menuLines.size(); ++i) {
-    const QString& line = menuLines[i];
-    if (lineName(line) == categoryName && (exact < 0 || last)) exact = i;
-    if (line.startsWith(categoryName) && (prefix < 0 || last)) prefix = i;
-  }
-  return exact >= 0 ? exact : prefix;
+  return CategoryMenu::fromLines(menuLines).lineOf(categoryName, last);
 }
 
 CategoryChoice chooseCategory(int position, const QString& categoryName) {
@@ -68,7 +50,7 @@ CategoryChoice chooseCategory(int position, const QString& categoryName) {
   const FileLines f = readLines(kMenuFile);
   if (!f.ok) return choice;
   const int k = findCategoryLine(f.lines, categoryName, false);
-  if (k >= 0) choice.products = lineProducts(f.lines[k]);
+  if (k >= 0) choice.products = menuLineProducts(f.lines[k]);
   return choice;
 }
 
@@ -109,7 +91,7 @@ ProductUpdate learnPickedProduct(const QString& categoryName, const QString& pro
   if (!menu.ok) return result;
   const int k = findCategoryLine(menu.lines, categoryName, true);
   if (k < 0) return result;
-  const QStringList places = productSlots(lineProducts(menu.lines[k]));
+  const QStringList places = productSlots(menuLineProducts(menu.lines[k]));
   result.listed = true;
   result.places = places;
   // A product that is no longer in the line (the menu was changed meanwhile): nothing to learn.
@@ -141,7 +123,7 @@ ProductUpdate registerProduct(const QString& categoryName, const QString& produc
     result.message = QStringLiteral("項目「%1」がmenuna.datにありません").arg(categoryName);
     return result;
   }
-  const QStringList places = productSlots(lineProducts(menu.lines[k]));
+  const QStringList places = productSlots(menuLineProducts(menu.lines[k]));
   if (registrationBlocked(places, product)) {
     result.blocked = true;
     return result;

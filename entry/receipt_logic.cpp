@@ -48,8 +48,9 @@ GatheredLine gatherReceiptLine(const QString& category, const QString& product, 
   // An expression the amount field refused to evaluate is still in it; reading its first
   // number would put a wrong amount on the receipt.
   if (double ignored = 0.0; !siki_keisan(ignored, amount)) return {QString(), tooManyTermsMessage()};
+  if (const QString p = amountTextProblem(amount); !p.isEmpty()) return {QString(), p};
   const double taxed = taxedAmount(numberReading(amount), effectiveTaxRate(addTax, rateText));
-  if (!std::isfinite(taxed)) return {QString(), QStringLiteral("金額が大きすぎます")};
+  if (const QString p = amountValueProblem(taxed); !p.isEmpty()) return {QString(), p};
   return {receiptLineText(category, product, taxed), QString()};
 }
 

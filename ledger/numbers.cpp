@@ -1,10 +1,17 @@
 #include "ledger/numbers.h"
 
+#include <QByteArray>
 #include <cmath>
+#include <charconv>
+#include <system_error>
 
 namespace ledger {
 
-double numberReading(const QString& text) {
+namespace {
+
+// The value of the decimal number at the start of the text, blanks ignored: infinity when it
+// is too large for a double, 0 when the text has no number at its start.
+double numberPrefixValue(const QString& text) {
   QString s;
   s.reserve(text.size());
   for (QChar c : text)
@@ -33,10 +40,27 @@ double numberReading(const QString& text) {
       number.append(exponent);
     }
   }
-  bool ok = false;
-  const double v = number.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return 0.0;
-  return v;
+  // The text holds only ASCII sign, digits, point and exponent here. from_chars reads it
+  // without regard to the locale; out of range it leaves the value alone, and then the number
+  // is too large (infinity) or, with a negative exponent, too small (0).
+  const QByteArray latin = number.toLatin1();
+  const char* first = latin.constData();
+  if (*first == '+') ++first;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(first, latin.constData() + latin.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    if (number.contains(QLatin1String("e-"))) return 0.0;
+    return number.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
+  }
+  return ec == std::errc() ? value : 0.0;
+}
+
+}  // namespace
+
+double numberReading(const QString& text) {
+  const double v = numberPrefixValue(text);
+  return std::isfinite(v) ? v : 0.0;
 }
 
 QString zettaiti(double value) {
@@ -52,6 +76,22 @@ QString blankOrMinus(double value) {
 }
 
 QString printForm(double value) { return blankOrMinus(value) + QLatin1Char(' '); }
+
+QString amountValueProblem(double value) {
+  // Whole numbers below 10^15 are written as their digits; at 10^15 the plain form turns to an
+  // exponent form and from there on it no longer holds every yen.
+  if (std::isfinite(value) && std::fabs(value) < 1e15) return QString();
+  return QStringLiteral("金額が大きすぎます（扱える金額は1000兆円未満です）");
+}
+
+QString amountTextProblem(const QString& text) {
+  QString compact = text;
+  compact.remove(QLatin1Char(' '));
+  const QString word = compact.toLower();
+  for (const char* bad : {"inf", "+inf", "-inf", "nan", "+nan", "-nan"})
+    if (word.startsWith(QLatin1String(bad))) return amountValueProblem(HUGE_VAL);
+  return amountValueProblem(numberPrefixValue(text));
+}
 
 QString twoDigits(int value) {
   return (QStringLiteral("00") + zettaiti(value)).right(2);

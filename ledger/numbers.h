@@ -20,6 +20,16 @@ QString blankOrMinus(double value);
 // Print form: the blank-or-minus form followed by one blank, as a number alone in a file.
 QString printForm(double value);
 
+// Why an amount cannot be recorded, or an empty text when it can: a value that is not finite
+// (an overflow gives infinity) or whose size the plain form no longer writes as exact digits
+// (10^15 and above) would be stored as a text that reads back as another amount.
+QString amountValueProblem(double value);
+
+// The same check on an amount text as it would be stored: its number, read without the
+// fallback to 0 that number reading gives an overflowing text, must be one amountValueProblem
+// takes; "inf" and "nan" are refused too.
+QString amountTextProblem(const QString& text);
+
 // A whole number as two digits with a leading zero, keeping the last two characters.
 QString twoDigits(int value);
 

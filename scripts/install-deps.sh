@@ -2,7 +2,8 @@
 # Installs what building, running and testing need, where it is missing (Debian).
 set -euo pipefail
 need=()
-for pkg in build-essential cmake ccache qt6-base-dev libgl-dev libgtest-dev fonts-noto-cjk xvfb xauth; do
+for pkg in build-essential cmake ccache qt6-base-dev libgl-dev libgtest-dev fonts-noto-cjk xvfb xauth \
+    clang libclang-rt-14-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -210,7 +210,8 @@ TEST_F(EditingTest, TypedTextsAreCheckedLikeNewEntries) {
       {1, "食パン", false},       {1, "", false},          {1, "パン,ケーキ", true}, {1, "前月繰越", true},
       {1, "振替>銀行", true},     {1, "a<b", true},        {1, "改\n行", true},      {1, QString::fromUtf8("😀"), true},
       {2, " 1200", false},        {2, "1,200", true},      {4, "12\r", true},        {4, QString::fromUtf8("\u00E9"), true},
-      {0, "07", false},
+      {0, "07", false},           {2, "1e400", true},      {4, " inf", true},        {2, "1e15", true},
+      {4, " 999999999999999", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());

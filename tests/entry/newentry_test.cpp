@@ -2,6 +2,7 @@
 // touched accounts, and the refusals with nothing written.
 #include "common/testsupport.h"
 #include "entry/newentry_logic.h"
+#include "ledger/numbers.h"
 #include "ledger/problems.h"
 
 using entry::EntryResult;
@@ -142,6 +143,25 @@ TEST_F(NewEntryTest, AnAmountOfMoreThanTwentyTermsIsRefused) {
   EXPECT_EQ(r.outcome, Outcome::Refused);
   EXPECT_EQ(r.message, entry::tooManyTermsMessage());
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(NewEntryTest, AnAmountThatOverflowsOrLosesYenIsRefusedAndNothingWritten) {
+  for (const char* typed : {"1e308*10", "123456789*123456789", "1e15", "-1e308*1e308"}) {
+    SCOPED_TRACE(typed);
+    QString problem;
+    EXPECT_FALSE(entry::evaluateAmount(typed, &problem).has_value());
+    EXPECT_EQ(problem, ledger::amountValueProblem(1e300 * 1e300));
+
+    const auto before = snapshot();
+    NewEntry e = bread();
+    e.amount = typed;
+    const EntryResult r = recordEntry(e, problems);
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(r.message, problem);
+    EXPECT_EQ(snapshot(), before);
+  }
+  // The largest amount the number form writes exactly is taken.
+  EXPECT_EQ(entry::evaluateAmount("999999999999999"), QStringLiteral(" 999999999999999"));
 }
 
 TEST_F(NewEntryTest, AMonthAfterThisMonthIsRefusedWithABeepAndFieldsKept) {

@@ -248,3 +248,25 @@ TEST_F(PickerTest, ALineOfANameAndOneCommaOffersOneEmptyProduct) {
   writeLinesCrLf("menuna.dat", menuWith("食費,"));
   EXPECT_EQ(chooseCategory(2, "食費").products, QStringList{QString()});
 }
+
+// With two lines of the same name, choosing the category lists the first line's products while
+// learning and registering change the last line; the first stays as it was.
+TEST_F(PickerTest, TwoLinesOfTheSameNameChooseTheFirstAndLearnIntoTheLast) {
+  QStringList menu = menuWith("食費,パン,牛乳");
+  menu[4] = "食費,米,卵";
+  writeLinesCrLf("menuna.dat", menu);
+
+  EXPECT_EQ(chooseCategory(2, "食費").products, (QStringList{"パン", "牛乳"}));
+
+  const auto learned = learnPickedProduct("食費", "卵", problems);
+  QStringList expected = menu;
+  expected[4] = line("食費", padded({"卵", "米"}));
+  EXPECT_TRUE(learned.written);
+  EXPECT_EQ(bytesOf("menuna.dat"), crlf(expected));
+
+  const auto registered = registerProduct("食費", "茶", problems);
+  expected[4] = line("食費", padded({"茶", "卵", "米"}));
+  EXPECT_TRUE(registered.written);
+  EXPECT_EQ(bytesOf("menuna.dat"), crlf(expected));
+  EXPECT_TRUE(problems.empty());
+}

@@ -3,6 +3,7 @@
 #include "common/testsupport.h"
 #include "entry/newentry_logic.h"
 #include "entry/receipt_logic.h"
+#include "ledger/numbers.h"
 #include "entry/startup_logic.h"
 #include "ledger/textchecks.h"
 
@@ -100,11 +101,18 @@ TEST(GatherReceiptLine, RefusesACategoryTextThatWouldBreakTheLine) {
   EXPECT_EQ(g.refusal, QStringLiteral("項目番号に「,」（カンマ）は使えません"));
 }
 
-TEST(GatherReceiptLine, RefusesAnAmountTooLargeToBeANumber) {
-  const GatheredLine g =
-      entry::gatherReceiptLine(QStringLiteral("3"), QStringLiteral("パン"), QStringLiteral("1e308"), true, "5.0");
-  EXPECT_EQ(g.line, QString());
-  EXPECT_EQ(g.refusal, QStringLiteral("金額が大きすぎます"));
+// An amount that overflows, or that the tax takes to 10^15 where the number form stops writing
+// every yen, is refused.
+TEST(GatherReceiptLine, RefusesAnAmountTooLargeToBeWrittenExactly) {
+  const QString tooLarge = ledger::amountValueProblem(1e15);
+  for (const char* amount : {"1e308", "1e400", " 999999999999999"}) {
+    const GatheredLine g = entry::gatherReceiptLine(QStringLiteral("3"), QStringLiteral("パン"),
+                                                    QString::fromUtf8(amount), true, "5.0");
+    EXPECT_EQ(g.line, QString()) << amount;
+    EXPECT_EQ(g.refusal, tooLarge) << amount;
+  }
+  EXPECT_EQ(entry::gatherReceiptLine("3", "パン", " 999999999999999", false, "5.0").line,
+            QStringLiteral("3,パン, 999999999999999"));
 }
 
 // The amount field keeps an expression it refused on losing the focus; its leading number

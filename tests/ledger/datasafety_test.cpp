@@ -133,6 +133,22 @@ TEST_F(DataSafetyTest, UnreadableLinesAreFoundEvenWhenTheFieldCountIsAMultipleOf
   EXPECT_EQ(unreadableLineProblem("G002404.d20", "0401繰越,1,0\r\n\r\n\"0402a,b\",3, 5\r\n"), QString());
   // A quote that is never closed runs over the line end.
   EXPECT_FALSE(unreadableLineProblem("G002404.d20", "0401繰越,1,0\r\n\"0402a,3, 5\r\n0403b,3, 1\r\n").isEmpty());
+  // In the last line it reads as three fields, but it would swallow any line appended after it.
+  EXPECT_EQ(unreadableLineProblem("G002404.d20", "0401繰越,1,0\r\n0402a,3,\" 5\r\n"),
+            "G002404.d20 の 2 行目が読めません（引用符が閉じていません）");
+}
+
+// Found by fuzzing: the roll-forward appended a carry-over line after such a last line, and the
+// appended line became part of the open quoted field.
+TEST_F(DataSafetyTest, TheRollForwardLeavesAMonthWhoseLastLineOpensAQuote) {
+  setToday(2024, 6, 1);
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
+  const QByteArray june = crlf({"0603x,3,\" 10"});
+  writeBytes("G002406.d20", june);
+  zandaka_kousin("00", "24", "05", problems);
+  EXPECT_TRUE(problems.text().startsWith("G002406.d20 の 1 行目が読めません（引用符が閉じていません）"))
+      << problems.text().toStdString();
+  EXPECT_EQ(bytesOf("G002406.d20"), june);
 }
 
 // --- the roll-forward ------------------------------------------------------------------------

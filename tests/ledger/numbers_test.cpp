@@ -2,6 +2,8 @@
 
 #include "ledger/numbers.h"
 
+#include <limits>
+
 using namespace ledger;
 
 struct ReadingCase {
@@ -48,4 +50,44 @@ TEST(NumberForms, TwoDigitsKeepsTheLastTwoCharacters) {
   EXPECT_EQ(twoDigits(5), "05");
   EXPECT_EQ(twoDigits(12), "12");
   EXPECT_EQ(twoDigits(2005), "05");
+}
+
+// The plain form writes every whole number below 10^15 as its digits; from 10^15 on the
+// system's conversion switches to the exponent form. Amounts are refused from there on.
+TEST(NumberForms, AtAndJustAboveTenToTheFifteen) {
+  EXPECT_EQ(zettaiti(999999999999999.0), "999999999999999");
+  EXPECT_EQ(zettaiti(-999999999999999.0), "-999999999999999");
+  EXPECT_EQ(zettaiti(1e15), "1e+15");
+  EXPECT_EQ(blankOrMinus(999999999999999.0), " 999999999999999");
+  EXPECT_EQ(numberReading(zettaiti(1e15)), 1e15);
+}
+
+TEST(AmountValue, OnlyFiniteAmountsTheNumberFormWritesExactlyAreTaken) {
+  const struct {
+    double value;
+    bool taken;
+  } cases[] = {
+      {0, true},
+      {1200, true},
+      {-350, true},
+      {103.95, true},
+      {999999999999999.0, true},
+      {-999999999999999.0, true},
+      {1e15, false},
+      {-1e15, false},
+      {123456789.0 * 123456789.0, false},
+      {std::numeric_limits<double>::infinity(), false},
+      {-std::numeric_limits<double>::infinity(), false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(amountValueProblem(c.value).isEmpty(), c.taken) << c.value;
+}
+
+TEST(AmountValue, AnAmountTextThatOverflowsIsRefused) {
+  EXPECT_TRUE(amountTextProblem(" 1200").isEmpty());
+  EXPECT_TRUE(amountTextProblem("").isEmpty());
+  EXPECT_TRUE(amountTextProblem("abc").isEmpty());  // reads as 0, as every amount text does
+  EXPECT_FALSE(amountTextProblem(" inf").isEmpty());
+  EXPECT_FALSE(amountTextProblem("1e400").isEmpty());
+  EXPECT_FALSE(amountTextProblem(" 1.52415787501905e+16").isEmpty());
 }

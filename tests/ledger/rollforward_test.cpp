@@ -56,6 +56,29 @@ TEST_F(RollForwardTest, CrossesTheCenturyStep) {
   EXPECT_EQ(fileNames(), (QStringList{"G000001.d20", "G009912.d20", "Z00"}));
 }
 
+// Years 90 to 99 are 1990 to 1999; 00 to 89 are 2000 to 2089.
+TEST_F(RollForwardTest, Year90IsInTheLastCentury) {
+  setToday(1991, 1, 5);
+  writeLinesCrLf("G009012.d20", {"1201繰越,1,100", "1224x,3, 30"});
+  zandaka_kousin("00", "90", "12", problems);
+  EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
+  EXPECT_EQ(bytesOf("G009101.d20"), crlf({"0101繰越,1, 70"}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 70 "}));
+}
+
+TEST_F(RollForwardTest, AMonthOf1990RollsForwardToThisMonthOf2024) {
+  setToday(2024, 2, 5);
+  writeLinesCrLf("G009012.d20", {"1201繰越,1,100", "1224x,3, 30"});
+  zandaka_kousin("00", "90", "12", problems);
+  EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
+  // 90/12 through 24/02: 399 month files and the balance file (24/02 was new, so no file.tmp).
+  EXPECT_EQ(fileNames().size(), 399 + 1);
+  EXPECT_EQ(bytesOf("G009101.d20"), crlf({"0101繰越,1, 70"}));
+  EXPECT_EQ(bytesOf("G000001.d20"), crlf({"0101繰越,1, 70"}));
+  EXPECT_EQ(bytesOf("G002402.d20"), crlf({"0201繰越,1, 70"}));
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 70 "}));
+}
+
 TEST_F(RollForwardTest, AStartMonthAfterTodaysMonthChangesNothing) {
   writeLinesCrLf("G002406.d20", {"0601繰越,1,5"});
   zandaka_kousin("00", "24", "06", problems);
