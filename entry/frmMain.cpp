@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "analysis/frmDisp.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
@@ -297,7 +298,7 @@ void frmMain::buildMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   mnuDisp = view->addAction(QStringLiteral("表示"));
   mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
-  mnuDisp->setEnabled(false);  // the budget and analysis window is not part of this version yet
+  connect(mnuDisp, &QAction::triggered, this, &frmMain::openDisp);
   mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
   connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
@@ -530,6 +531,33 @@ void frmMain::openOptions() {
   }
   auto* w = new frmOptions(this);
   markProgramWindow(w);
+  w->show();
+}
+
+// Shows the analysis window for the month shown: the month goes over in hyouji_nen and
+// hyouji_gatu. A window already open is brought to the front and shows the month anew.
+void frmMain::openDisp() {
+  ModuleValues& mv = moduleValues();
+  mv.hyouji_nen = nen->text();
+  mv.hyouji_gatu = gatu->text();
+  for (frmDisp* open : findChildren<frmDisp*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->raise();
+    open->activateWindow();
+    open->Form_Activate();
+    return;
+  }
+  auto* w = new frmDisp(this);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  markProgramWindow(w);
+  // Beside the main window, kept on the screen.
+  QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+  if (const QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - w->frameGeometry().width())));
+    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - w->frameGeometry().height())));
+  }
+  w->move(at);
   w->show();
 }
 

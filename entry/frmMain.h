@@ -257,6 +257,8 @@ class frmMain : public QMainWindow {
 
   // ---- Settings, help and version windows (frmMain.cpp) ----
  private:
+  // Shows the analysis window for the month shown, modeless.
+  void openDisp();
   void openOptions();
   void openRecurring();
   void openHelp();
