@@ -221,17 +221,18 @@ Partner partnerOf(const QStringList& cells, const QStringList& accountList) {
   return p;
 }
 
+bool isPartnerEntry(const LedgerEntry& e, const QString& gatu, const QString& day, const Partner& partner,
+                    const QString& ownName) {
+  const QString opposite = partner.marker == QStringLiteral(">") ? QStringLiteral("<") : QStringLiteral(">");
+  return e.f1 == gatu + day + partner.product + opposite + ownName &&
+         numberReading(e.f2) == numberReading(partner.category) && numberReading(e.f3) == numberReading(partner.amount);
+}
+
 std::optional<int> findPartnerEntry(const QList<LedgerEntry>& entries, const QString& gatu, const QString& day,
                                     const Partner& partner, const QString& ownName) {
-  const QString opposite = partner.marker == QStringLiteral(">") ? QStringLiteral("<") : QStringLiteral(">");
-  const QString expected = gatu + day + partner.product + opposite + ownName;
-  const double category = numberReading(partner.category);
-  const double amount = numberReading(partner.amount);
   std::optional<int> found;
-  for (int i = 0; i < entries.size(); ++i) {
-    const LedgerEntry& e = entries[i];
-    if (e.f1 == expected && numberReading(e.f2) == category && numberReading(e.f3) == amount) found = i;
-  }
+  for (int i = 0; i < entries.size(); ++i)
+    if (isPartnerEntry(entries[i], gatu, day, partner, ownName)) found = i;
   return found;
 }
 

@@ -92,6 +92,11 @@ Partner partnerOf(const QStringList& cells, const QStringList& accountList);
 // The index (into entries) of the last entry of a month file that is exactly the partner of a
 // transfer line: the first field MM + DD + product + opposite mark + this account's name, the
 // complementary category by value and the same amount by value. Empty when none is.
+// Whether one entry of the other account's month file is exactly the partner of a transfer line
+// (the rule findPartnerEntry applies to every entry).
+bool isPartnerEntry(const ledger::LedgerEntry& entry, const QString& gatu, const QString& day, const Partner& partner,
+                    const QString& ownName);
+
 std::optional<int> findPartnerEntry(const QList<ledger::LedgerEntry>& entries, const QString& gatu,
                                     const QString& day, const Partner& partner, const QString& ownName);
 

@@ -34,6 +34,7 @@
 #include "platform/named.h"
 #include "platform/scrollbars.h"
 #include "recurring/frmForm2.h"
+#include "report/frmForm1.h"
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
@@ -290,7 +291,7 @@ void frmMain::buildMenus() {
   mnuPrint = file->addAction(QStringLiteral("印刷(&P)..."));
   mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
   mnuPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-  mnuPrint->setEnabled(false);  // the period report window is not part of this version yet
+  connect(mnuPrint, &QAction::triggered, this, &frmMain::openReport);
   mnuExit = file->addAction(QStringLiteral("終了(&X)"));
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);
@@ -582,6 +583,21 @@ void frmMain::openRecurring() {
   // To the right of this window, or as far right as the screen allows.
   const int x = std::max(screen.left(), std::min(main.right() + 1, screen.right() + 1 - w->frameGeometry().width()));
   w->move(x, main.top());
+  w->show();
+}
+
+// Shows the report window, modeless, beside the main window; a window already open is brought to
+// the front.
+void frmMain::openReport() {
+  for (Form1* open : findChildren<Form1*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* w = new Form1(this);
+  markProgramWindow(w);
+  w->placeBeside(this);
   w->show();
 }
 

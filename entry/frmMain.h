@@ -261,6 +261,7 @@ class frmMain : public QMainWindow {
   void openDisp();
   void openOptions();
   void openRecurring();
+  void openReport();
   void openHelp();
   void openAbout();
 };

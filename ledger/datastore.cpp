@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +45,20 @@ struct NameIndex {
     sec = haveTime ? s : -1;
     nsec = haveTime ? ns : -1;
     byLower.clear();
-    const QStringList names = QDir(cwd).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& n : names) byLower.insert(n.toLower(), n);
+    // One pass over the directory; every entry that is a file (or a link to one) counts.
+    DIR* d = ::opendir(".");
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+      bool file = e->d_type == DT_REG;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        file = ::stat(e->d_name, &st) == 0 && S_ISREG(st.st_mode);
+      }
+      if (!file) continue;
+      const QString n = QFile::decodeName(e->d_name);
+      byLower.insert(n.toLower(), n);
+    }
+    ::closedir(d);
   }
 
   QString lookup(const QString& name) {
@@ -119,12 +132,12 @@ bool encodeCp932(const QString& text, QByteArray* out) {
 
 bool decodeCp932(const QByteArray& bytes, QString* out) {
   QStringDecoder dec("windows-31j", QStringConverter::Flag::Stateless);
-  QString text = dec.decode(bytes);
-  if (dec.hasError()) return false;
-  // A trailing lead byte without its second byte is held back by the decoder, not reported:
-  // check that decoding gave back every byte.
-  QByteArray again;
-  if (!encodeCp932(text, &again) || again.size() != bytes.size()) return false;
+  // A trailing lead byte without its second byte may be held back by the decoder instead of
+  // reported: a line feed after the bytes makes it an error, and comes back as the last
+  // character when every byte was taken.
+  QString text = dec.decode(bytes + '\n');
+  if (dec.hasError() || !text.endsWith(QLatin1Char('\n'))) return false;
+  text.chop(1);
   if (out) *out = std::move(text);
   return true;
 }
@@ -148,23 +161,43 @@ bool fileExists(const QString& name) { return !index().lookup(name).isEmpty(); }
 
 FileBytes readBytes(const QString& name) {
   FileBytes result;
-  const QString actual = index().lookup(name);
-  if (actual.isEmpty()) {
-    result.error = QStringLiteral("%1 がありません").arg(name);
-    return result;
+  // Most names are asked for as they stand on disk: open the name directly and consult the
+  // listing (any letter case) only when there is no such file.
+  QString actual = name;
+  int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    actual = index().lookup(name);
+    if (actual.isEmpty()) {
+      result.error = QStringLiteral("%1 がありません").arg(name);
+      return result;
+    }
+    fd = ::open(QFile::encodeName(actual).constData(), O_RDONLY | O_CLOEXEC);
   }
   result.exists = true;
-  QFile f(actual);
-  if (!f.open(QIODevice::ReadOnly)) {
-    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
-    return result;
-  }
-  result.bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
+  auto failed = [&](int err) {
+    if (fd >= 0) ::close(fd);
     result.bytes.clear();
-    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString());
+    result.error = QStringLiteral("%1 を読めません（%2）").arg(actual, QString::fromLocal8Bit(std::strerror(err)));
     return result;
+  };
+  if (fd < 0) return failed(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failed(errno);
+  if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+  result.bytes.resize(qsizetype(st.st_size) + 1);
+  qsizetype done = 0;
+  for (;;) {
+    if (done == result.bytes.size()) result.bytes.resize(done * 2 + 4096);
+    const ssize_t got = ::read(fd, result.bytes.data() + done, size_t(result.bytes.size() - done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (got == 0) break;
+    done += got;
   }
+  ::close(fd);
+  result.bytes.resize(done);
   result.ok = true;
   return result;
 }
@@ -233,6 +266,9 @@ QString reasonText(int err) {
     case EROFS: jp = QStringLiteral("読み取り専用の場所です"); break;
     case EISDIR: jp = QStringLiteral("同じ名前のフォルダーがあります"); break;
     case EIO: jp = QStringLiteral("ディスクの読み書きに失敗しました"); break;
+    case ENOENT:
+    case ENOTDIR: jp = QStringLiteral("そのフォルダーがありません"); break;
+    case ENAMETOOLONG: jp = QStringLiteral("名前が長すぎます"); break;
     default: jp = QStringLiteral("書き込みに失敗しました"); break;
   }
   return QStringLiteral("%1: %2").arg(jp, QString::fromLocal8Bit(std::strerror(err)));
@@ -247,6 +283,11 @@ QString temporaryNameFor(const QString& actual) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   QString suffix;
   for (int i = 0; i < 6; ++i) suffix.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]));
+  // A path with folders gets its temporary file in the same folder, so that the rename stays on
+  // one file system.
+  const qsizetype slash = actual.lastIndexOf(QLatin1Char('/'));
+  if (slash >= 0)
+    return QStringLiteral("%1.%2.quilmo-%3").arg(actual.left(slash + 1), actual.mid(slash + 1), suffix);
   return QStringLiteral(".%1.quilmo-%2").arg(actual, suffix);
 }
 
@@ -387,6 +428,34 @@ bool removeFile(const QString& name) {
   const bool ok = QFile::remove(actual);
   if (ok) index().noteRemoved(actual);
   return ok;
+}
+
+bool isDataFileName(const QString& name) {
+  static const QRegularExpression data(
+      QStringLiteral("^(G\\d{6}\\.d20|Z\\d\\d|口座名\\.dat|menuna\\.dat|yosan\\.d20|shohizei\\.txt|ikaktu\\.txt|"
+                     "全合計\\.dat|file\\.tmp|quilmo15\\.hlp)$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return data.match(name).hasMatch();
+}
+
+WriteResult writeFileAt(const QString& path, const QByteArray& bytes) {
+  if (path.trimmed().isEmpty()) return WriteResult{false, QStringLiteral("ファイル名が空です")};
+  const QFileInfo info(path);
+  if (info.fileName().isEmpty())
+    return WriteResult{false, QStringLiteral("%1 に書き込めませんでした（ファイル名がありません）").arg(path)};
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  const bool inDataFolder = !folder.isEmpty() && folder == QDir::current().canonicalPath();
+  if (inDataFolder) {
+    if (isDataFileName(info.fileName()))
+      return WriteResult{false, QStringLiteral("%1 は家計簿のデータファイルの名前です。別の名前にしてください").arg(path)};
+    if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
+    // A bare name in the data folder: matched without regard to letter case, kept up to date in
+    // the listing.
+    return writeBytes(info.fileName(), bytes);
+  }
+  const QString target = info.absoluteFilePath();
+  if (const int err = replaceFile(target, bytes)) return WriteResult{false, writeFailure(path, err)};
+  return WriteResult{};
 }
 
 QStringList listNames(const std::function<bool(const QString&)>& accept) {

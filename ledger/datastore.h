@@ -68,6 +68,18 @@ WriteResult writeBytes(const QString& name, const QByteArray& bytes);
 // A last line without its line end gets CR LF, so that what is appended starts a line.
 QByteArray withLineEnd(const QByteArray& existing);
 
+// Replaces a file the user names that is not a data file (a report written out) with exactly
+// these bytes, atomically. `path` is relative to the working directory or absolute; a file in
+// the working directory is matched without regard to letter case like a data file, and read-only
+// mode refuses it there only. It never replaces a data file of the working directory (see
+// isDataFileName). An empty path or a failed write gives the name and the reason.
+WriteResult writeFileAt(const QString& path, const QByteArray& bytes);
+
+// Whether a bare file name is one of the account book's own data files (month ledger and
+// balance files, the account list, the menu, the budget, the tax rate, the recurring list, the
+// totals register, the help file, "file.tmp"), without regard to letter case.
+bool isDataFileName(const QString& name);
+
 // Replaces the file with the lines, each followed by CR LF.
 WriteResult writeLines(const QString& name, const QStringList& lines);
 

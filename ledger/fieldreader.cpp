@@ -8,6 +8,8 @@ namespace ledger {
 QStringList readFields(const QString& text) {
   QStringList fields;
   const qsizetype n = text.size();
+  // A ledger line is about twenty characters for three fields: room for them all at once.
+  fields.reserve(n / 6 + 4);
   qsizetype i = 0;
   auto isLineEnd = [&](qsizetype k) { return text[k] == QLatin1Char('\r') || text[k] == QLatin1Char('\n'); };
   auto skipLineEnd = [&]() {
@@ -42,7 +44,7 @@ QStringList readFields(const QString& text) {
       while (i < n && text[i] != QLatin1Char(',') && !isLineEnd(i)) ++i;
       field = text.mid(begin, i - begin);
     }
-    fields.append(field);
+    fields.append(std::move(field));
     if (i < n && text[i] == QLatin1Char(',')) {
       ++i;
       // A comma at the end of a line (or of the text) is followed by an empty field.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <cmath>
 #include <charconv>
+#include <string>
 #include <system_error>
 
 namespace ledger {
@@ -12,46 +13,68 @@ namespace {
 // The value of the decimal number at the start of the text, blanks ignored: infinity when it
 // is too large for a double, 0 when the text has no number at its start.
 double numberPrefixValue(const QString& text) {
-  QString s;
-  s.reserve(text.size());
-  for (QChar c : text)
-    if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) s.append(c);
-
+  // Reads in place, passing over blanks, into a short ASCII buffer; every ledger amount and
+  // category goes through here, so no QString is built on the way.
+  const QChar* p = text.constData();
+  const qsizetype n = text.size();
   qsizetype i = 0;
-  const qsizetype n = s.size();
-  auto digit = [&](qsizetype k) { return k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); };
+  auto next = [&]() -> char16_t {
+    while (i < n && (p[i] == QLatin1Char(' ') || p[i] == QLatin1Char('\t'))) ++i;
+    return i < n ? p[i].unicode() : char16_t(0);
+  };
+  auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
 
-  QString number;
-  if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) number.append(s[i++]);
-  bool anyDigit = false;
-  while (digit(i)) { number.append(s[i++]); anyDigit = true; }
-  if (i < n && s[i] == QLatin1Char('.')) {
-    number.append(s[i++]);
-    while (digit(i)) { number.append(s[i++]); anyDigit = true; }
+  std::string number;
+  bool negative = false;
+  char16_t c = next();
+  if (c == u'+' || c == u'-') {
+    negative = c == u'-';
+    if (negative) number += '-';
+    ++i;
   }
-  if (!anyDigit) return 0.0;
-  if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E') || s[i] == QLatin1Char('d') ||
-                s[i] == QLatin1Char('D'))) {
-    qsizetype k = i + 1;
-    QString exponent = QStringLiteral("e");
-    if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-'))) exponent.append(s[k++]);
-    if (digit(k)) {
-      while (digit(k)) exponent.append(s[k++]);
-      number.append(exponent);
+  bool anyDigit = false;
+  for (c = next(); isDigit(c); c = next()) {
+    number += char(c);
+    anyDigit = true;
+    ++i;
+  }
+  if (c == u'.') {
+    number += '.';
+    ++i;
+    for (c = next(); isDigit(c); c = next()) {
+      number += char(c);
+      anyDigit = true;
+      ++i;
     }
   }
-  // The text holds only ASCII sign, digits, point and exponent here. from_chars reads it
-  // without regard to the locale; out of range it leaves the value alone, and then the number
-  // is too large (infinity) or, with a negative exponent, too small (0).
-  const QByteArray latin = number.toLatin1();
-  const char* first = latin.constData();
-  if (*first == '+') ++first;
+  if (!anyDigit) return 0.0;
+  bool negativeExponent = false;
+  if (c == u'e' || c == u'E' || c == u'd' || c == u'D') {
+    ++i;
+    std::string exponent = "e";
+    const char16_t s = next();
+    if (s == u'+' || s == u'-') {
+      exponent += char(s);
+      ++i;
+    }
+    if (isDigit(next())) {
+      for (char16_t d = next(); isDigit(d); d = next()) {
+        exponent += char(d);
+        ++i;
+      }
+      number += exponent;
+      negativeExponent = s == u'-';
+    }
+  }
+  // from_chars reads the ASCII text without regard to the locale; out of range it leaves the
+  // value alone, and then the number is too large (infinity) or, with a negative exponent, too
+  // small (0).
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(first, latin.constData() + latin.size(), value);
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   (void)end;
   if (ec == std::errc::result_out_of_range) {
-    if (number.contains(QLatin1String("e-"))) return 0.0;
-    return number.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
+    if (negativeExponent) return 0.0;
+    return negative ? -HUGE_VAL : HUGE_VAL;
   }
   return ec == std::errc() ? value : 0.0;
 }

@@ -73,3 +73,25 @@ TEST_F(DataStoreTest, ATruncatedDoubleByteCharacterIsAReadFailure) {
   writeBytes("x.dat", QByteArray("ab\x82", 3));
   EXPECT_FALSE(readText("x.dat").ok);
 }
+
+TEST(Cp932Decoding, RefusesBytesThatAreNotWholeCharacters) {
+  struct Case {
+    QByteArray bytes;
+    bool ok;
+    QString text;
+  };
+  const Case cases[] = {
+      {QByteArray("abc"), true, "abc"},
+      {QByteArray("\x82\xa0\r\n"), true, "あ\r\n"},
+      {QByteArray("abc\x82"), false, {}},
+      {QByteArray("abc\xe0"), false, {}},
+      {QByteArray("\x81\x20"), false, {}},
+      {QByteArray("a\x82\xa0\x82"), false, {}},
+      {QByteArray(""), true, ""},
+  };
+  for (const Case& c : cases) {
+    QString text = "unchanged";
+    EXPECT_EQ(ledger::decodeCp932(c.bytes, &text), c.ok) << c.bytes.toHex().constData();
+    EXPECT_EQ(text, c.ok ? c.text : QString("unchanged")) << c.bytes.toHex().constData();
+  }
+}

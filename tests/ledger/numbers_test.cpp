@@ -52,6 +52,16 @@ TEST(NumberForms, TwoDigitsKeepsTheLastTwoCharacters) {
   EXPECT_EQ(twoDigits(2005), "05");
 }
 
+TEST(NumberReading, FractionsExponentsAndBlanksInsideTheNumber) {
+  const ReadingCase cases[] = {
+      {"5.", 5},          {"-.5", -0.5},      {"1.05*99", 1.05},  {"2D3", 2000},     {"2d-1", 0.2},
+      {"1e+2x", 100},     {"1 e 2", 100},     {"\t12\t3", 123},   {"1e999", 0},      {"-", 0},
+      {"+", 0},           {".", 0},           {"0.1", 0.1},       {"123456789012", 123456789012.0},
+      {"９", 0},          {"12３", 12},       {"7e-", 7},         {"- 1 2 . 5", -12.5},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(numberReading(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
 // The plain form writes every whole number below 10^15 as its digits; from 10^15 on the
 // system's conversion switches to the exponent form. Amounts are refused from there on.
 TEST(NumberForms, AtAndJustAboveTenToTheFifteen) {

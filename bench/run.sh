@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The benchmark of quilmo-cli against the plain-text accounting tools, in one run:
+#   1. the period report ("subtotal" layout) over 10 years of a 4-account, 60-entries-a-month
+#      book against `ledger -f J bal --monthly` and `hledger -f J bal -M` on the same money,
+#      after checking that the three agree on every month's per-category sums;
+#   2. an entry 120 months back (the roll-forward to this month) against a bare loop that reads
+#      and atomically rewrites the same 120 files;
+#   3. `quilmo-cli check` over the same book;
+# and how often each operation lists the data folder. Prints min and median of RUNS runs each
+# (default 7, at least 5) and the ratios. Not a test: nothing here fails on a slow machine.
+#
+# Usage: bench/run.sh            (needs python3, hledger, ledger; strace for the listing count)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QUILMO_BUILD_DIR:-$here/build}"
+runs="${RUNS:-7}"
+[ "$runs" -ge 5 ] || runs=5
+for tool in hledger ledger python3; do
+  command -v "$tool" >/dev/null || { echo "$tool がありません（bash scripts/install-deps.sh）" >&2; exit 2; }
+done
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="${QUILMO_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j2 --target quilmo-cli bench-bareloop >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+python3 "$here/bench/generate_book.py" --out "$work/book" --journal "$work/book.journal" \
+  --years 10 --accounts 4 --per-month 60 --seed 1
+
+RUNS="$runs" CLI="$build/quilmo-cli" BARE="$build/bench-bareloop" WORK="$work" python3 - <<'PY'
+import datetime, os, re, shutil, statistics, subprocess, sys, time
+
+cli, bare, work, runs = os.environ["CLI"], os.environ["BARE"], os.environ["WORK"], int(os.environ["RUNS"])
+book, journal = os.path.join(work, "book"), os.path.join(work, "book.journal")
+today = datetime.date.today()
+months = []
+y, m = today.year, today.month
+for _ in range(120):
+    months.append((y, m))
+    y, m = (y - 1, 12) if m == 1 else (y, m - 1)
+months.reverse()
+first, last = "%04d-%02d" % months[0], "%04d-%02d" % months[-1]
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+
+# --- the three agree on every month's per-category sums -------------------------------------
+report = run([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"]).stdout.decode()
+ours = {}
+cols = None
+for line in report.splitlines():
+    mo = re.match(r"^【(.+?)[\u3000 ]*】(.*)$", line)
+    if not mo:
+        continue
+    name, rest = mo.group(1).strip("\u3000 "), mo.group(2).split()
+    if cols is None:
+        cols = ["20%s-%s" % (c[0:2], c[3:5]) for c in rest]
+        continue
+    for c, v in zip(cols, rest):
+        ours[(c, name)] = int(v.replace(",", ""))
+if not cols or len(cols) != 120:
+    sys.exit("the report's table has %s month columns, not 120" % (len(cols) if cols else 0))
+
+hl = {}
+csv = run(["hledger", "-f", journal, "bal", "-M", "expenses", "income", "-O", "csv"]).stdout.decode().splitlines()
+heads = [h.strip('"') for h in csv[0].split(",")]
+for line in csv[1:]:
+    f = [x.strip('"') for x in line.split(",")]
+    if f[0] in ("total", "Total:"):
+        continue
+    kind, name = f[0].split(":", 1)
+    key = "収入" if kind == "income" else name
+    for c, v in zip(heads[1:], f[1:]):
+        hl[(c, key)] = hl.get((c, key), 0) + abs(int(float(v or 0)))
+
+led = {}
+fmt = '%(format_date(date, "%Y-%m"))\t%(account)\t%(quantity(amount))\n'
+for line in run(["ledger", "-f", journal, "reg", "--monthly", "expenses", "income", "-F", fmt]).stdout.decode().splitlines():
+    c, acct, v = line.split("\t")
+    kind, name = acct.split(":", 1)
+    key = "収入" if kind == "income" else name
+    led[(c, key)] = led.get((c, key), 0) + abs(int(float(v)))
+
+def nonzero(d):
+    return {k: v for k, v in d.items() if v}
+if nonzero(ours) != nonzero(hl) or nonzero(ours) != nonzero(led):
+    diff = sorted(set(nonzero(ours).items()) ^ set(nonzero(hl).items()) | set(nonzero(ours).items()) ^ set(nonzero(led).items()))
+    sys.exit("the per-category monthly sums differ: %s" % diff[:10])
+print("agreement: quilmo-cli, ledger and hledger give the same per-category sums for all 120 months "
+      "(%d non-zero cells)" % len(nonzero(ours)))
+
+# --- timing ------------------------------------------------------------------------------------
+cpu = {}  # label -> (min, median) of the processor time (user + system) of the same runs
+
+def timed(cmd, prepare=None):
+    samples, cpus = [], []
+    for _ in range(runs):
+        if prepare:
+            prepare()
+        t0 = time.perf_counter()
+        p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(p.pid, 0)
+        samples.append(time.perf_counter() - t0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("failed: %s" % " ".join(cmd))
+        cpus.append(usage.ru_utime + usage.ru_stime)
+    cpu[tuple(cmd)] = (min(cpus), statistics.median(cpus))
+    return min(samples), statistics.median(samples), cpu[tuple(cmd)]
+
+def show(label, t):
+    print("  %-44s min %8.1f ms   median %8.1f ms   (processor time: median %6.1f ms)"
+          % (label, t[0] * 1000, t[1] * 1000, t[2][1] * 1000))
+
+print("\n1. period report, 10 years (%s..%s), %d runs each" % (first, last, runs))
+q = timed([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"])
+l = timed(["ledger", "-f", journal, "bal", "--monthly"])
+h = timed(["hledger", "-f", journal, "bal", "-M"])
+s = timed([cli, "--help"])
+show("quilmo-cli --help (start-up alone)", s)
+show("quilmo-cli report --layout subtotal", q)
+show("ledger -f J bal --monthly", l)
+show("hledger -f J bal -M", h)
+print("  ratio ledger/quilmo-cli:  min %.1fx  median %.1fx   (goal: at least 20x)" % (l[0] / q[0], l[1] / q[1]))
+print("  ratio hledger/quilmo-cli: min %.1fx  median %.1fx   (goal: at least 70x)" % (h[0] / q[0], h[1] / q[1]))
+print("  ceiling set by start-up alone: ledger %.1fx, hledger %.1fx (median)" % (l[1] / s[1], h[1] / s[1]))
+print("  by processor time (median): ledger/quilmo-cli %.1fx, hledger/quilmo-cli %.1fx"
+      % (l[2][1] / q[2][1], h[2][1] / q[2][1]))
+
+copy = os.path.join(work, "edit")
+def fresh():
+    shutil.rmtree(copy, ignore_errors=True)
+    shutil.copytree(book, copy)
+y0, m0 = months[0]
+edit = [cli, "-d", copy, "add", "--account", "現金", "--date", "%04d-%02d-15" % (y0, m0), "--category", "食費",
+        "--product", "パン", "--amount", "198"]
+names = [os.path.join(copy, "G00%02d%02d.d20" % (y % 100, m)) for (y, m) in months]
+print("\n2. an entry 120 months back (%04d-%02d), rolled forward to this month, %d runs each" % (y0, m0, runs))
+e = timed(edit, fresh)
+b = timed([bare] + names, fresh)
+show("quilmo-cli add (roll-forward over 120 months)", e)
+show("bare loop: read + atomic rewrite of 120 files", b)
+print("  ratio roll-forward/bare loop: min %.2fx  median %.2fx   (goal: within 1.5x)" % (e[0] / b[0], e[1] / b[1]))
+print("  by processor time (median): %.2fx" % (e[2][1] / b[2][1]))
+
+print("\n3. check over the same book, %d runs" % runs)
+c = timed([cli, "-d", book, "check"])
+show("quilmo-cli check", c)
+
+if shutil.which("strace"):
+    print("\nlistings of the data folder per operation (openat of the folder with O_DIRECTORY):")
+    def listings(cmd, prepare=None):
+        if prepare:
+            prepare()
+        trace = os.path.join(work, "trace")
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace] + cmd, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(trace, encoding="utf-8", errors="replace") as t:
+            return sum(1 for line in t if "O_DIRECTORY" in line and "ENOENT" not in line
+                       and ("/book" in line or "/edit" in line or '"."' in line))
+    print("  report %d, add (roll-forward) %d, check %d" % (
+        listings([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"]),
+        listings(edit, fresh), listings([cli, "-d", book, "check"])))
+PY

@@ -1,0 +1,288 @@
+#include "report/report_logic.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <array>
+#include <cmath>
+
+#include "ledger/categorymenu.h"
+#include "ledger/clock.h"
+#include "ledger/fieldreader.h"
+#include "ledger/module.h"
+#include "ledger/numbers.h"
+
+namespace report {
+namespace {
+
+// Categories 1 (income) to 14 have a line of the report; position 0 takes what the ledger marks
+// with category 0, which no line shows.
+constexpr int kReportCategories = 14;
+using Sums = std::array<double, kReportCategories + 1>;
+using Rows = std::array<QString, kReportCategories + 1>;
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kEightBlanks = QStringLiteral("        ");
+
+// The last n characters of the text (the whole text when shorter).
+QString lastChars(const QString& text, qsizetype n) { return text.size() <= n ? text : text.right(n); }
+
+// A sum in a field of `width` characters: right-aligned blank-or-minus form; a longer text
+// loses its leading characters.
+QString sumField(double value, qsizetype width) { return lastChars(kEightBlanks + ledger::blankOrMinus(value), width); }
+
+// A total with thousands separators ("###,###,###"): rounded to a whole number, commas every
+// three digits, "-" in front of a negative total; a total of 0 gives the empty text.
+QString withThousands(double value) {
+  const double whole = std::round(value);
+  if (whole == 0.0) return QString();
+  QString digits = QString::number(std::fabs(whole), 'f', 0);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+  return whole < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// The year as four digits ("0000" format), of which the file names take the last two.
+QString yearYY(int year) { return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')).right(2); }
+
+// A number read from a box, rounded to a whole number; -1 (refused later) when far outside any
+// year or month.
+int wholeFrom(const QString& text) {
+  const double v = ledger::numberReading(text);
+  if (!(std::fabs(v) < 1e6)) return -1;
+  return int(std::lround(v));
+}
+
+bool rangeUsable(const Range& r) {
+  auto yearOk = [](int y) { return y >= 0 && y <= 9999; };
+  auto monthOk = [](int m) { return m >= 1 && m <= 12; };
+  if (!yearOk(r.firstYear) || !yearOk(r.lastYear) || !monthOk(r.firstMonth) || !monthOk(r.lastMonth)) return false;
+  return r.firstYear * 12 + r.firstMonth <= r.lastYear * 12 + r.lastMonth;
+}
+
+// Adds one month ledger file to the month's sums (and, for "全部", to the category rows).
+// A line that cannot be placed ends the file there, with a warning; what came before counts.
+void tallyFile(const QString& fileName, Layout layout, Sums& sums, Rows& rows, QStringList& warnings) {
+  const ledger::FileText file = ledger::readText(fileName);
+  if (!file.ok) {
+    warnings.append(QStringLiteral("%1（このファイルは集計に入れていません）").arg(file.error));
+    return;
+  }
+  const QString restLeftOut = QStringLiteral("この行から後は集計に入れていません");
+  const QStringList lines = ledger::splitLines(file.text);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    if (line.trimmed().isEmpty()) continue;  // a blank line carries no entry
+    const QStringList fields = ledger::readFields(line);
+    if (fields.size() != 3) {
+      warnings.append(QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）。%3")
+                          .arg(fileName).arg(i + 1).arg(restLeftOut));
+      return;
+    }
+    const QString& d = fields[0];
+    const QString& amountText = fields[2];
+    const double c = ledger::numberReading(fields[1]);
+    if (c == ledger::kTransferOutCategory || c == ledger::kTransferInCategory) continue;
+    if (c == ledger::kIncomeCategory && d.contains(QStringLiteral("繰越"))) continue;
+    const double place = std::nearbyint(c);
+    if (place < 0 || place > kReportCategories) {
+      warnings.append(QStringLiteral("%1 の %2 行目の項目番号「%3」は集計できません。%4")
+                          .arg(fileName).arg(i + 1).arg(fields[1], restLeftOut));
+      return;
+    }
+    if (d.size() < 2) {
+      warnings.append(QStringLiteral("%1 の %2 行目の日付が短すぎます。%3").arg(fileName).arg(i + 1).arg(restLeftOut));
+      return;
+    }
+    const int k = int(place);
+    sums[k] += ledger::numberReading(amountText);
+    if (layout == Layout::Full) {
+      QString& row = rows[k];
+      row += QStringView(d).mid(2);
+      row += QLatin1Char('(');
+      row += amountText;
+      row += QLatin1Char(')');
+    }
+  }
+}
+
+}  // namespace
+
+Range rangeFromTexts(const QString& firstYear, const QString& firstMonth, const QString& lastYear,
+                     const QString& lastMonth) {
+  return Range{wholeFrom(firstYear), wholeFrom(firstMonth), wholeFrom(lastYear), wholeFrom(lastMonth)};
+}
+
+QString progressText(const QString& yy, const QString& mm) {
+  return yy + QLatin1Char('/') + mm + QStringLiteral("処理中");
+}
+
+QString ReportResult::text() const {
+  qsizetype size = 0;
+  for (const QString& l : lines) size += l.size() + 2;
+  QString out;
+  out.reserve(size);
+  for (const QString& l : lines) {
+    out += l;
+    out += kCrLf;
+  }
+  return out;
+}
+
+ReportResult buildReport(const Range& range, Layout layout, const Progress& progress) {
+  ReportResult result;
+
+  // The category names: the text before the first comma of each menu line.
+  const ledger::CategoryMenu menu = ledger::CategoryMenu::read();
+  if (!menu.ok) {
+    result.outcome = ReportResult::Status::MenuProblem;
+    result.error = menu.error + QStringLiteral("。集計できません");
+    return result;
+  }
+  if (menu.count() > ledger::kMenuLines) {
+    result.outcome = ReportResult::Status::MenuProblem;
+    result.error = QStringLiteral("menuna.dat の行が %1 行あります（%2 行までです）。集計できません")
+                       .arg(menu.count())
+                       .arg(ledger::kMenuLines);
+    return result;
+  }
+  const QStringList names = menu.names();
+
+  if (!rangeUsable(range)) {
+    result.outcome = ReportResult::Status::RangeRefused;
+    result.status = kRangeRefused;
+    return result;
+  }
+
+  // One listing of the folder for the whole report: the month ledger files by lower-case name.
+  static const QRegularExpression monthFile(QStringLiteral("^G\\d{6}\\.d20$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  QHash<QString, QString> files;
+  for (const QString& n : ledger::listNames([](const QString& n) {
+         return n.size() == 11 && monthFile.match(n).hasMatch();
+       }))
+    files.insert(n.toLower(), n);
+
+  const int lastAccount = ledger::moduleValues().koza_max;
+  Rows rows;
+  QString heading;
+  QString footing;
+  if (layout == Layout::Subtotal) {
+    heading = QStringLiteral("【項目　】");
+    const QString fill(6, QChar(0x3000));
+    for (int c = 1; c <= kReportCategories; ++c)
+      rows[c] = QStringLiteral("【") + (names.value(c - 1) + fill).left(4) + QStringLiteral("】");
+    footing = QStringLiteral("支出の合計");
+  }
+
+  const int last = range.lastYear * 12 + range.lastMonth;
+  int y = range.firstYear;
+  int m = range.firstMonth;
+  while (y * 12 + m <= last) {
+    ++result.months;
+    Sums sums{};
+    if (layout == Layout::Full)
+      for (QString& r : rows) r.clear();
+    const QString yy = yearYY(y);
+    const QString mm = ledger::twoDigits(m);
+    if (progress) progress(yy, mm);
+
+    for (int a = 0; a <= lastAccount; ++a) {
+      const QString wanted = QStringLiteral("g%1%2%3.d20").arg(ledger::twoDigits(a), yy, mm);
+      const auto found = files.constFind(wanted);
+      if (found == files.cend()) continue;
+      tallyFile(found.value(), layout, sums, rows, result.warnings);
+    }
+
+    double spending = 0.0;
+    for (int c = 2; c <= kReportCategories; ++c) spending += sums[c];
+
+    if (layout == Layout::Full) {
+      result.lines.append(QStringLiteral("【項　目　　小計】") + yy + QStringLiteral("年") + mm + QStringLiteral("月"));
+      for (int c = 1; c <= kReportCategories; ++c) {
+        QString line = QStringLiteral("【") + (names.value(c - 1) + QStringLiteral("      ")).left(6) + sumField(sums[c], 8) +
+                       QStringLiteral("】:");
+        line += rows[c];
+        result.lines.append(line);
+      }
+      result.lines.append(QStringLiteral("支出計 ") + withThousands(spending));
+      result.lines.append(QString());
+    } else {
+      heading += QLatin1Char(' ') + yy + QStringLiteral("年") + mm + QStringLiteral("月");
+      for (int c = 1; c <= kReportCategories; ++c) rows[c] += sumField(sums[c], 9);
+      footing += sumField(spending, 9);
+    }
+
+    if (++m >= 13) {
+      m = 1;
+      ++y;
+    }
+  }
+
+  if (layout == Layout::Subtotal) {
+    if (result.months > 8) result.status = kRangeTooLong;
+    result.lines.append(QStringLiteral("　　　各月項目毎集計表    作成日:") + ledger::today().toString(QStringLiteral("yyyy-MM-dd")) +
+                        QStringLiteral("      QUILMO"));
+    result.lines.append(heading);
+    for (int c = 1; c <= kReportCategories; ++c) result.lines.append(rows[c]);
+    result.lines.append(footing);
+  }
+  return result;
+}
+
+std::optional<double> fontSizeFrom(const QString& text) {
+  const double size = ledger::numberReading(text);
+  if (size >= 1.0 && size <= 144.0) return size;
+  return std::nullopt;
+}
+
+QString reportTextProblem(const QString& reportText) {
+  if (ledger::encodeCp932(reportText, nullptr)) return QString();
+  const QStringList lines = ledger::splitLines(reportText);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString bad = ledger::firstUnencodable(lines[i]);
+    if (!bad.isEmpty())
+      return QStringLiteral("%1 行目の「%2」は Shift-JIS(CP932) にない文字です。直してからもう一度出力してください")
+          .arg(i + 1)
+          .arg(bad);
+  }
+  return QStringLiteral("Shift-JIS(CP932) にない文字があります。直してからもう一度出力してください");
+}
+
+ledger::WriteResult writeReportFile(const QString& fileName, const QString& reportText) {
+  const QString name = fileName.trimmed();
+  if (name.isEmpty()) return {false, QStringLiteral("出力ファイル名が空です。ファイル名を入れてください")};
+
+  QString text;
+  text.reserve(reportText.size() + reportText.size() / 16 + 2);
+  for (qsizetype i = 0; i < reportText.size(); ++i) {
+    const QChar ch = reportText[i];
+    if (ch == QLatin1Char('\r')) {
+      if (i + 1 < reportText.size() && reportText[i + 1] == QLatin1Char('\n')) ++i;
+      text += kCrLf;
+    } else if (ch == QLatin1Char('\n')) {
+      text += kCrLf;
+    } else {
+      text += ch;
+    }
+  }
+  text += kCrLf;
+
+  const QString problem = reportTextProblem(text);
+  if (!problem.isEmpty()) return {false, QStringLiteral("%1 に書き出せません。%2").arg(name, problem)};
+  QByteArray bytes;
+  ledger::encodeCp932(text, &bytes);
+  return ledger::writeFileAt(name, bytes);
+}
+
+QStringList monthItems() {
+  QStringList items;
+  for (int m = 1; m <= 12; ++m) items.append(ledger::blankOrMinus(m));
+  return items;
+}
+
+QStringList yearItems(const QDate& today) {
+  QStringList items;
+  for (int k = 0; k <= 10; ++k) items.append(ledger::blankOrMinus(today.year() - k));
+  return items;
+}
+
+}  // namespace report

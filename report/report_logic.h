@@ -1,0 +1,124 @@
+#pragma once
+// The period report: a per-month, per-category tabulation of every account's month ledger files
+// over a range of months, in one of two layouts, and its output to a text file.
+//
+// Window-free (QtCore only). The report window and the command line both call buildReport()
+// for the text and writeReportFile() for the file, so that both give the same report.
+//
+// The data folder is the working directory, as for every function of the data store
+// (ledger/datastore.h); the caller changes into it first. Today's date (the title of the
+// "小計" layout) comes from ledger::today() (ledger/clock.h).
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "ledger/datastore.h"
+
+namespace report {
+
+// The two layouts of the report.
+enum class Layout {
+  Full,      // "全部": a block per month, one line per category with its sum and its ledger lines
+  Subtotal,  // "小計": one table, a column per month and a row per category
+};
+
+// A range of months, first and last included. Years are four-digit years as typed (2024); a
+// year typed with two digits (24) names the same files, since only its last two digits form
+// the file names.
+struct Range {
+  int firstYear = 0;
+  int firstMonth = 0;
+  int lastYear = 0;
+  int lastMonth = 0;
+};
+
+// The range from the four texts of the window's year and month boxes, each read by number
+// reading (leading blanks and zeros do not matter) and rounded to a whole number.
+Range rangeFromTexts(const QString& firstYear, const QString& firstMonth, const QString& lastYear,
+                     const QString& lastMonth);
+
+// Called before the files of each month are read, with that month's YY and MM ("24", "05").
+using Progress = std::function<void(const QString& yy, const QString& mm)>;
+
+// The status text shown while a month is read: YY + "/" + MM + "処理中" ("24/05処理中").
+QString progressText(const QString& yy, const QString& mm);
+
+// Fixed texts of the report's status line.
+inline const QString kRangeRefused = QStringLiteral("範囲指定が間違っています");
+inline const QString kRangeTooLong = QStringLiteral("範囲を少なくめに!");
+
+// What buildReport() gives back.
+struct ReportResult {
+  enum class Status {
+    Built,         // the report was made (lines, status, warnings)
+    MenuProblem,   // the category menu cannot be used: `error` says why; nothing was read
+    RangeRefused,  // the first month lies after the last, or a month is not 1 to 12, or a
+                   // year is not 0 to 9999: no lines; `status` is kRangeRefused
+  };
+  Status outcome = Status::Built;
+
+  // The report's lines, without line ends. The whole report text is each line followed by
+  // CR LF (text()).
+  QStringList lines;
+  // The number of months tabulated.
+  int months = 0;
+  // The status line after the run: empty, kRangeTooLong ("小計" over more than eight months)
+  // or kRangeRefused.
+  QString status;
+  // MenuProblem: the message for the user (names the file and the problem).
+  QString error;
+  // Ledger files that were read only in part or not at all (a line that does not read as
+  // three fields, a category number the report cannot place, a date field shorter than two
+  // characters, bytes that are not CP932): one message each, naming the file and the line.
+  // The report is made all the same from what could be read.
+  QStringList warnings;
+
+  bool built() const { return outcome == Status::Built; }
+  // The whole report text: every line followed by CR LF.
+  QString text() const;
+};
+
+// Builds the report over the range in the layout from the month ledger files of accounts 00 to
+// koza_max (ledger/module.h, 32) in the working directory and the category menu "menuna.dat".
+//
+//  - The category menu must exist, every line must hold a comma, and it may have at most 16
+//    lines; otherwise the result is MenuProblem and no ledger file is read.
+//  - The folder is listed once for the whole report; only the month files that exist are read,
+//    each once.
+//  - Carry-over income lines (first field containing "繰越") and transfers (categories 15, 16)
+//    are left out; the spending totals cover categories 2 to 14.
+//  - `progress`, when given, is called for each month before its files are read.
+ReportResult buildReport(const Range& range, Layout layout, const Progress& progress = {});
+
+// The point size typed into the font size box, or empty when it is not a usable size (a
+// number of 1 to 144 points, read by number reading).
+std::optional<double> fontSizeFrom(const QString& text);
+// The message when the font size box holds no usable size.
+inline const QString kFontSizeRefused =
+    QStringLiteral("ｆｏｎｔには文字の大きさを 1 から 144 までの数で入れてください");
+
+// Why the report text cannot be written as CP932: names the first character that CP932 cannot
+// hold and its line. Empty when the whole text can be written.
+QString reportTextProblem(const QString& reportText);
+
+// Writes the report text to the file `fileName`: a name relative to the working directory
+// (matched without regard to letter case, as data files are) or a full path. Line ends in the
+// text ("\n", "\r\n" or "\r") become CR LF and one CR LF follows the text, so a report whose
+// last line ends with its line end gives a file ending with an empty line; the content is
+// CP932. The file is replaced atomically: a failed write leaves an existing file whole.
+// Refused with a message naming the file and the reason, before anything is written: an empty
+// name, a character CP932 cannot hold, the name of one of the account book's own data files
+// in the data folder. A failed write gives the file name and the system's reason.
+ledger::WriteResult writeReportFile(const QString& fileName, const QString& reportText);
+
+// The default output file name.
+inline const QString kDefaultOutputFile = QStringLiteral("QUILMO.TXT");
+
+// The items of the window's month lists (" 1" to " 12") and year lists (today's year and the
+// ten years before it, newest first, each with a leading blank).
+QStringList monthItems();
+QStringList yearItems(const QDate& today);
+
+}  // namespace report

@@ -1,0 +1,519 @@
+// The command line on a small generated book: check and its planted faults, repair, export to
+// hledger and CSV, add against the main window's entry, and the usage errors.
+#include <QDir>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include "cli/app.h"
+#include "common/testsupport.h"
+#include "entry/newentry_logic.h"
+#include "ledger/datastore.h"
+#include "ledger/problems.h"
+#include "report/report_logic.h"
+
+// Readable failure output for texts.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QStringList& l, std::ostream* os) { *os << "[" << l.join(" | ").toStdString() << "]"; }
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+// The CP932 bytes of lines, each followed by CR LF.
+QByteArray cp932Lines(const QStringList& lines) {
+  QByteArray bytes;
+  ledger::encodeCp932(lines.join("\r\n") + "\r\n", &bytes);
+  return bytes;
+}
+
+// A small book on 2024-05-15: cash and one bank account ("銀行") over March to May 2024, with a
+// transfer of 3000 from the bank to cash in March. Closing balances: cash 2900, bank 22000.
+Files smallBook() {
+  auto f = [](const QStringList& lines) { return cp932Lines(lines); };
+  Files b;
+  b["口座名.dat"] = f({"銀行"});
+  b["menuna.dat"] = f(sixteenLineMenu());
+  b["G002403.d20"] = f({"0301繰越,1,1000", "0305パン,2, 200", "0310引出<銀行,16, 3000"});
+  b["G012403.d20"] = f({"0301繰越,1,5000", "0310引出>現金,15, 3000", "0325給料,1, 20000"});
+  b["G002404.d20"] = f({"0401繰越,1, 3800", "0402米,2, 800"});
+  b["G012404.d20"] = f({"0401繰越,1, 22000"});
+  b["G002405.d20"] = f({"0501繰越,1, 3000", "0503パン,2, 100"});
+  b["G012405.d20"] = f({"0501繰越,1, 22000"});
+  b["Z00"] = f({" 2900 "});
+  b["Z01"] = f({" 22000 "});
+  return b;
+}
+
+}  // namespace
+
+class CliTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    setToday(2024, 5, 15);
+  }
+
+  void writeBook(const Files& files) {
+    for (auto it = files.cbegin(); it != files.cend(); ++it) writeBytes(it.key(), it.value());
+  }
+
+  Files snapshot() const {
+    Files all;
+    for (const QString& n : fileNames()) all[n] = bytesOf(n);
+    return all;
+  }
+
+  // Runs the command line; its output is kept in out and err (UTF-8 decoded).
+  int run(const QStringList& args) {
+    cli::Output o;
+    const int code = cli::run(args, o);
+    outBytes = o.out;
+    out = QString::fromUtf8(o.out);
+    err = QString::fromUtf8(o.err);
+    return code;
+  }
+
+  QByteArray outBytes;
+  QString out;
+  QString err;
+};
+
+TEST_F(CliTest, CheckIsCleanOnAConsistentBook) {
+  writeBook(smallBook());
+  EXPECT_EQ(run({"check"}), 0);
+  EXPECT_EQ(out, "問題はありません（10 ファイルを調べました）\n");
+  EXPECT_EQ(err, "");
+}
+
+struct PlantedFault {
+  const char* name;
+  Files changes;
+  QStringList findings;
+  int filesChecked = 10;
+};
+
+class CheckFaultTest : public CliTest, public ::testing::WithParamInterface<PlantedFault> {};
+
+TEST_P(CheckFaultTest, FindsThePlantedFaultWithItsFileAndLine) {
+  Files book = smallBook();
+  for (auto it = GetParam().changes.cbegin(); it != GetParam().changes.cend(); ++it) book[it.key()] = it.value();
+  writeBook(book);
+  const Files before = snapshot();
+
+  EXPECT_EQ(run({"check"}), 1);
+  const QStringList expected = GetParam().findings;
+  EXPECT_EQ(out, expected.join("\n") + QStringLiteral("\n問題 %1 件（%2 ファイルを調べました）\n")
+                                            .arg(expected.size())
+                                            .arg(GetParam().filesChecked));
+  EXPECT_EQ(snapshot(), before) << "check must not write";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CheckFaultTest,
+    ::testing::Values(
+        PlantedFault{"WrongCarryOver",
+                     {{"G002404.d20", cp932Lines({"0401繰越,1, 3700", "0402米,2, 800"})}},
+                     {"G002404.d20:1: 繰越額 3700 が前の月 G002403.d20 の月末残高 3800 と合いません",
+                      "G002405.d20:1: 繰越額 3000 が前の月 G002404.d20 の月末残高 2900 と合いません"}},
+        PlantedFault{"StaleBalanceFile",
+                     {{"Z01", cp932Lines({" 21000 "})}},
+                     {"Z01:1: 残高 21000 が最新の月 G012405.d20 の月末残高 22000 と合いません"}},
+        PlantedFault{"LoneTransferLine",
+                     {{"G012403.d20", cp932Lines({"0301繰越,1,5000", "0325給料,1, 20000"})},
+                      {"G012404.d20", cp932Lines({"0401繰越,1, 25000"})},
+                      {"G012405.d20", cp932Lines({"0501繰越,1, 25000"})},
+                      {"Z01", cp932Lines({" 25000 "})}},
+                     {"G002403.d20:3: 口座間移動の相手の行が G012403.d20 にありません"}},
+        PlantedFault{"TransferPartnerWithAnotherAmount",
+                     {{"G012403.d20", cp932Lines({"0301繰越,1,5000", "0310引出>現金,15, 300", "0325給料,1, 17300"})}},
+                     {"G002403.d20:3: 口座間移動の相手の行が G012403.d20 にありません",
+                      "G012403.d20:2: 口座間移動の相手の行が G002403.d20 にありません"}},
+        PlantedFault{"TornLine",
+                     {{"G002404.d20", cp932Lines({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"})}},
+                     {"G002404.d20:2: 項目が3つではありません（4個）。品目の「,」などで行が崩れています"}},
+        PlantedFault{"NonCp932Byte",
+                     {{"G012404.d20", cp932Lines({"0401繰越,1, 22000"}) + QByteArray("0415\x81\x20,2, 0\r\n")}},
+                     {"G012404.d20:2: Shift-JIS(CP932)として読めないバイトがあります"}},
+        PlantedFault{"MissingCarryOverLine",
+                     {{"G012405.d20", cp932Lines({"0502給料,1, 0"})},
+                      {"Z01", cp932Lines({" 0 "})}},
+                     {"G012405.d20: 繰越行がありません（前の月 G012404.d20 の月末残高 22000）"}},
+        PlantedFault{"RecurringLineTheRunCannotProcess",
+                     {{"ikaktu.txt", cp932Lines({"00,現金,毎月,25,家賃,04, 50000", "01,銀行,13,01,会費,12, 100"})}},
+                     {"ikaktu.txt:2: 毎月の処理ができません：月は「毎月」か01から12の2桁で指定してください"},
+                     11},
+        PlantedFault{"MenuLineWithoutComma",
+                     {{"menuna.dat", [] {
+                         QStringList m = sixteenLineMenu();
+                         m[4] = "支出Ｅ";
+                         return cp932Lines(m);
+                       }()}},
+                     {"menuna.dat:5: 5行目に「,」がありません。項目名の後に「,」を付けてください（品名がなくても必要です）"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, RepairMendsTheCarryOverChainAndNothingElse) {
+  Files book = smallBook();
+  book["G002404.d20"] = crlf({"0401繰越,1, 3700", "0402米,2, 800"});
+  writeBook(book);
+
+  EXPECT_EQ(run({"check", "--repair"}), 0);
+  EXPECT_EQ(out,
+            "G002404.d20: 繰越処理で書き直しました\n"
+            "file.tmp: 繰越処理で書き直しました\n"
+            "問題はありません（10 ファイルを調べました）\n");
+  Files expected = smallBook();
+  expected["file.tmp"] = smallBook()["G002405.d20"];
+  EXPECT_EQ(snapshot(), expected);
+}
+
+TEST_F(CliTest, RepairLeavesWhatTheRollForwardCannotMend) {
+  Files book = smallBook();
+  book["G012403.d20"] = crlf({"0301繰越,1,5000", "0325給料,1, 20000"});
+  book["G012404.d20"] = crlf({"0401繰越,1, 25000"});
+  book["G012405.d20"] = crlf({"0501繰越,1, 25000"});
+  book["Z01"] = crlf({" 25000 "});
+  book["G002404.d20"] = crlf({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"});
+  writeBook(book);
+  const Files before = snapshot();
+
+  EXPECT_EQ(run({"check", "--repair"}), 1);
+  EXPECT_EQ(out,
+            "G002404.d20:2: 項目が3つではありません（4個）。品目の「,」などで行が崩れています\n"
+            "G002403.d20:3: 口座間移動の相手の行が G012403.d20 にありません\n"
+            "問題 2 件（10 ファイルを調べました）。残りは繰越処理では直せません\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(CliTest, RepairCarriesOverIntoAMonthWithoutItsCarryOverLine) {
+  Files book = smallBook();
+  book["G012405.d20"] = crlf({"0502給料,1, 0"});
+  book["Z01"] = crlf({" 0 "});
+  writeBook(book);
+
+  EXPECT_EQ(run({"check", "--repair"}), 0);
+  EXPECT_EQ(out,
+            "G012405.d20: 繰越処理で書き直しました\n"
+            "Z01: 繰越処理で書き直しました\n"
+            "file.tmp: 繰越処理で書き直しました\n"
+            "問題はありません（10 ファイルを調べました）\n");
+  EXPECT_EQ(bytesOf("G012405.d20"), crlf({"0502給料,1, 0", "0501繰越,1, 22000"}));
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 22000 "}));
+}
+
+TEST_F(CliTest, ExportsOneTransactionPerEntryAndATransferPairAsOne) {
+  writeBook(smallBook());
+  EXPECT_EQ(run({"export", "--format", "hledger", "--from", "2024-03", "--to", "2024-03"}), 0);
+  EXPECT_EQ(out,
+            "; QUILMO の家計簿から書き出した仕訳帳\n\n"
+            "2024-03-01 開始残高\n    assets:現金  1000\n    equity:開始残高\n\n"
+            "2024-03-05 パン\n    expenses:食費  200\n    assets:現金\n\n"
+            "2024-03-01 開始残高\n    assets:銀行  5000\n    equity:開始残高\n\n"
+            "2024-03-10 引出 >現金\n    assets:現金  3000\n    assets:銀行\n\n"
+            "2024-03-25 給料\n    assets:銀行  20000\n    income:給料\n\n");
+}
+
+namespace {
+
+// hledger's balances of the journal: account -> amount text.
+QMap<QString, QString> hledgerBalances(const QString& journal, const QString& query) {
+  QTemporaryFile file;
+  file.setFileTemplate(QDir::tempPath() + "/quilmo-export-XXXXXX.journal");
+  if (!file.open()) return {};
+  file.write(journal.toUtf8());
+  file.close();
+  QProcess p;
+  p.start("hledger", {"-f", file.fileName(), "bal", query, "-N", "--flat", "-O", "csv"});
+  p.waitForFinished(60000);
+  QMap<QString, QString> balances;
+  const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  for (const QString& line : lines.mid(1)) {
+    QStringList f = line.split(',');
+    for (QString& s : f) s = s.remove('"').trimmed();
+    if (f.size() == 2) balances[f[0]] = f[1];
+  }
+  if (p.exitCode() != 0) balances["error"] = QString::fromUtf8(p.readAllStandardError());
+  return balances;
+}
+
+}  // namespace
+
+TEST_F(CliTest, HledgerBalancesOfTheExportEqualTheBook) {
+  if (QStandardPaths::findExecutable("hledger").isEmpty())
+    GTEST_SKIP() << "hledger is not installed (bash scripts/install-deps.sh installs it); the export is not checked";
+  Files book = smallBook();
+  // A month whose carry-over does not follow from the month before: the balance is still the book's.
+  book["G012405.d20"] = crlf({"0501繰越,1, 21000"});
+  book["Z01"] = crlf({" 21000 "});
+  writeBook(book);
+
+  ASSERT_EQ(run({"export", "--format", "hledger"}), 0);
+  const QMap<QString, QString> whole{{"assets:現金", "2900"}, {"assets:銀行", "21000"}};
+  EXPECT_EQ(hledgerBalances(out, "assets"), whole);
+  const QMap<QString, QString> spending{{"expenses:食費", "1100"}};
+  EXPECT_EQ(hledgerBalances(out, "expenses"), spending);
+
+  ASSERT_EQ(run({"export", "--format", "hledger", "--from", "2024-04", "--to", "2024-04"}), 0);
+  const QMap<QString, QString> april{{"assets:現金", "3000"}, {"assets:銀行", "22000"}};
+  EXPECT_EQ(hledgerBalances(out, "assets"), april);
+}
+
+namespace {
+
+// Reads RFC 4180 CSV text back into rows of fields.
+QList<QStringList> parseCsv(const QString& text) {
+  QList<QStringList> rows;
+  QStringList row;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.append(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      row.append(field);
+      rows.append(row);
+      row.clear();
+      field.clear();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (!field.isEmpty() || !row.isEmpty()) rows.append(row << field);
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(CliTest, CsvParsesBackIntoTheBooksLines) {
+  Files book = smallBook();
+  book["G002405.d20"] = crlf({"0501繰越,1, 3000", "0503パン\"大\",2, 100"});
+  writeBook(book);
+
+  ASSERT_EQ(run({"export", "--format", "csv", "--from", "2024-04"}), 0);
+  ASSERT_TRUE(outBytes.startsWith("\xEF\xBB\xBF"));
+  const QList<QStringList> expected{
+      {"date", "account", "category", "product", "amount"},
+      {"2024-04-01", "現金", "繰越", "繰越", "3800"},
+      {"2024-04-02", "現金", "食費", "米", "-800"},
+      {"2024-05-03", "現金", "食費", "パン\"大\"", "-100"},
+      {"2024-04-01", "銀行", "繰越", "繰越", "22000"},
+  };
+  EXPECT_EQ(parseCsv(QString::fromUtf8(outBytes.mid(3))), expected);
+}
+
+struct AddCase {
+  const char* name;
+  QStringList args;
+  entry::NewEntry entry;
+};
+
+class AddTest : public CliTest, public ::testing::WithParamInterface<AddCase> {};
+
+// The command line and the main window's entry, each on its own copy of the book, leave the
+// same bytes in every file.
+TEST_P(AddTest, WritesTheSameBytesAsTheWindowsEntry) {
+  const QString root = QDir::currentPath();
+  for (const char* sub : {"cli", "window"}) {
+    ASSERT_TRUE(QDir(root).mkdir(sub));
+    ASSERT_TRUE(QDir::setCurrent(root + "/" + sub));
+    writeBook(smallBook());
+  }
+  ASSERT_TRUE(QDir::setCurrent(root));
+  EXPECT_EQ(run(QStringList{"-d", "cli", "add"} + GetParam().args), 0) << err.toStdString();
+
+  ASSERT_TRUE(QDir::setCurrent(root + "/window"));
+  ledger::Problems problems;
+  EXPECT_EQ(entry::recordEntry(GetParam().entry, problems).outcome, entry::EntryResult::Outcome::Recorded);
+  const Files byWindow = snapshot();
+  ASSERT_TRUE(QDir::setCurrent(root + "/cli"));
+  EXPECT_EQ(snapshot(), byWindow);
+  EXPECT_NE(snapshot(), smallBook());
+}
+
+namespace {
+entry::NewEntry windowEntry(QString nen, QString gatu, QString nichi, QString product, QString category, QString amount,
+                            int account, QString accountName, int partner = -1, QString partnerName = {}) {
+  entry::NewEntry e;
+  e.nen = nen;
+  e.gatu = gatu;
+  e.nichi = nichi;
+  e.product = product;
+  e.category = category;
+  e.amount = amount;
+  e.account = account;
+  e.accountName = accountName;
+  e.partner = partner;
+  e.partnerName = partnerName;
+  return e;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AddTest,
+    ::testing::Values(
+        AddCase{"SpendingThisMonth",
+                {"--account", "現金", "--date", "2024-05-05", "--category", "食費", "--product", "パン", "--amount", "100*3+50"},
+                windowEntry("24", "05", "05", "パン", "2", " 350", 0, "現金")},
+        AddCase{"IncomeTwoMonthsBackRollsForward",
+                {"--account", "銀行", "--date", "2024-03-28", "--category", "1", "--product", "賞与", "--amount", "5000"},
+                windowEntry("24", "03", "28", "賞与", "1", " 5000", 1, "銀行")},
+        AddCase{"TransferOut",
+                {"--account", "現金", "--date", "2024-04-10", "--category", "移動出", "--product", "預入", "--amount", "1000", "--to", "銀行"},
+                windowEntry("24", "04", "10", "預入", "15", " 1000", 0, "現金", 1, "銀行")},
+        AddCase{"TransferIn",
+                {"--account", "現金", "--date", "2024-05-01", "--category", "16", "--product", "引出", "--amount", "-20", "--to", "銀行"},
+                windowEntry("24", "05", "01", "引出", "16", "-20", 0, "現金", 1, "銀行")},
+        AddCase{"NewMonthFileStartsWithTheBalanceBroughtForward",
+                {"--account", "銀行", "--date", "2024-02-29", "--category", "食費", "--product", "米", "--amount", "10"},
+                windowEntry("24", "02", "29", "米", "2", " 10", 1, "銀行")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Refusal {
+  const char* name;
+  QStringList args;
+  QString message;
+};
+
+class AddRefusalTest : public CliTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(AddRefusalTest, RefusesWithTheMessageAndWritesNothing) {
+  writeBook(smallBook());
+  const Files before = snapshot();
+  EXPECT_EQ(run(QStringList{"add"} + GetParam().args), 1);
+  EXPECT_EQ(err, GetParam().message + "\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AddRefusalTest,
+    ::testing::Values(
+        Refusal{"FutureMonth",
+                {"--account", "現金", "--date", "2024-06-01", "--category", "食費", "--product", "パン", "--amount", "1"},
+                "入力は、今月か前の月の分のみです"},
+        Refusal{"UnknownAccount",
+                {"--account", "財布", "--date", "2024-05-01", "--category", "食費", "--product", "パン", "--amount", "1"},
+                "口座「財布」がありません（口座名.dat）"},
+        Refusal{"UnknownCategory",
+                {"--account", "現金", "--date", "2024-05-01", "--category", "外食", "--product", "パン", "--amount", "1"},
+                "項目「外食」がありません（menuna.dat）"},
+        Refusal{"DayTheMonthDoesNotHave",
+                {"--account", "現金", "--date", "2024-02-30", "--category", "食費", "--product", "パン", "--amount", "1"},
+                "日付「2024-02-30」は YYYY-MM-DD の形の正しい日付ではありません"},
+        Refusal{"EmptyProduct",
+                {"--account", "現金", "--date", "2024-05-01", "--category", "食費", "--product", "", "--amount", "1"},
+                "未入力項目あり"},
+        Refusal{"ProductWithAComma",
+                {"--account", "現金", "--date", "2024-05-01", "--category", "食費", "--product", "パン,大", "--amount", "1"},
+                "品目に「,」（カンマ）は使えません"},
+        Refusal{"TransferWithoutPartner",
+                {"--account", "現金", "--date", "2024-05-01", "--category", "15", "--product", "預入", "--amount", "1"},
+                "未入力項目あり\n口座間移動には --to で相手の口座を指定してください"},
+        Refusal{"PartnerForAnOrdinaryEntry",
+                {"--account", "現金", "--date", "2024-05-01", "--category", "食費", "--product", "パン", "--amount", "1", "--to", "銀行"},
+                "--to は口座間移動（項目15・16）にだけ使えます"},
+        Refusal{"AmountOfTooManyTerms",
+                {"--account", "現金", "--date", "2024-05-01", "--category", "食費", "--product", "パン", "--amount",
+                 "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1"},
+                "金額の式が長すぎます（足し引きする項は20個まで）"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, UsageErrorsAndAMissingFolderExitWithTwo) {
+  struct Case {
+    QStringList args;
+    QString err;
+  };
+  const QList<Case> cases{
+      {{"-d", "nowhere", "check"}, "データフォルダー「nowhere」がありません\n"},
+      {{"frobnicate"}, "知らないコマンドです: frobnicate（quilmo-cli --help）\n"},
+      {{"check", "--bogus"}, "知らないオプションです: --bogus\nquilmo-cli --help で使い方を示します\n"},
+      {{"export", "--format", "xml"}, "--format は hledger か csv で指定してください\n"},
+      {{"export", "--format", "csv", "--from", "2024-13"}, "--from「2024-13」は YYYY-MM の形の年月ではありません\n"},
+      {{"export", "--format", "csv", "--from", "2024-05", "--to", "2024-03"},
+       "範囲指定が間違っています（--from が --to より後です）\n"},
+      {{"check", "--format", "csv"}, "--format は check では使えません\n"},
+  };
+  writeBook(smallBook());
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), 2) << c.args.join(' ').toStdString();
+    EXPECT_EQ(err, c.err) << c.args.join(' ').toStdString();
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST_F(CliTest, HelpForTheProgramAndEachCommand) {
+  for (const QStringList& args : {QStringList{"--help"}, QStringList{"check", "--help"}, QStringList{"export", "-h"},
+                                  QStringList{"add", "--help"}, QStringList{"report", "--help"}}) {
+    EXPECT_EQ(run(args), 0);
+    EXPECT_TRUE(out.startsWith("使い方: quilmo-cli")) << out.toStdString();
+    EXPECT_EQ(err, "");
+  }
+}
+
+TEST_F(CliTest, TheExecutableRunsOnAFolderWithoutADisplay) {
+  writeBook(smallBook());
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("QT_QPA_PLATFORM");
+  p.setProcessEnvironment(env);
+  p.start(QUILMO_CLI_PATH, {"-d", QDir::currentPath(), "check"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "問題はありません（10 ファイルを調べました）\n");
+
+  p.start(QUILMO_CLI_PATH, {"-d", QDir::currentPath() + "/nowhere", "check"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST_F(CliTest, ReportIsTheWindowsReportText) {
+  writeBook(smallBook());
+  for (const auto& [name, layout] : {std::pair{QStringLiteral("full"), report::Layout::Full},
+                                     std::pair{QStringLiteral("subtotal"), report::Layout::Subtotal}}) {
+    const report::ReportResult expected = report::buildReport({2024, 3, 2024, 5}, layout);
+    ASSERT_TRUE(expected.built());
+    ASSERT_FALSE(expected.lines.isEmpty());
+    EXPECT_EQ(run({"report", "--from", "2024-03", "--to", "2024-05", "--layout", name}), 0);
+    EXPECT_EQ(out, expected.lines.join("\n") + "\n") << name.toStdString();
+    EXPECT_EQ(err, "");
+
+    // The bytes the window's file output writes.
+    ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", expected.text()).ok);
+    EXPECT_EQ(run({"report", "--from", "2024-03", "--to", "2024-05", "--layout", name, "--encoding", "cp932"}), 0);
+    EXPECT_EQ(outBytes, bytesOf("QUILMO.TXT")) << name.toStdString();
+    ASSERT_TRUE(QFile::remove("QUILMO.TXT"));
+  }
+}
+
+TEST_F(CliTest, ReportWarningsGoToStandardError) {
+  Files book = smallBook();
+  book["G002404.d20"] = cp932Lines({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"});
+  writeBook(book);
+  const report::ReportResult expected = report::buildReport({2023, 12, 2024, 9}, report::Layout::Subtotal);
+  ASSERT_EQ(expected.status, report::kRangeTooLong);
+  ASSERT_FALSE(expected.warnings.isEmpty());
+
+  EXPECT_EQ(run({"report", "--from", "2023-12", "--to", "2024-09", "--layout", "subtotal"}), 0);
+  EXPECT_EQ(out, expected.lines.join("\n") + "\n");
+  EXPECT_EQ(err, (QStringList{report::kRangeTooLong} + expected.warnings).join("\n") + "\n");
+
+  EXPECT_EQ(run({"report", "--from", "2024-05", "--to", "2024-03"}), 2);
+  EXPECT_EQ(err, report::kRangeRefused + "\n");
+  EXPECT_EQ(out, "");
+}
