@@ -14,6 +14,7 @@
 #include "entry/frmMain.h"
 #include "entry/newentry_logic.h"
 #include "entry/picker_logic.h"
+#include "ledger/datastore.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
 
@@ -106,6 +107,7 @@ void frmMain::List1_Click(int row) {
 }
 
 void frmMain::GAKUSHU() {
+  if (ledger::isReadOnly()) return;  // the pick fills the field; the menu keeps its order
   ledger::Problems problems;
   const entry::ProductUpdate u = entry::learnPickedProduct(Combo1->currentText(), text4->text(), problems);
   if (u.listed) showList(List1, u.places);
@@ -126,6 +128,7 @@ void frmMain::text4_Enter() {
 }
 
 void frmMain::Command11_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Problems problems;
   const entry::ProductUpdate u = entry::registerProduct(Combo1->currentText(), text4->text(), problems);
   if (!u.message.isEmpty()) platform::message(this, u.message, true);
@@ -164,6 +167,7 @@ void frmMain::List3_Click(int row) {
 void frmMain::Command1_Click() { okbotan(); }
 
 void frmMain::okbotan() {
+  if (platform::refuseWhileReadOnly(this)) return;
   Label1->clear();
   // The balance caption comes back in place of any request shown there.
   Label12->setText(QStringLiteral("残高"));

@@ -14,6 +14,7 @@
 
 #include "entry/frmMain.h"
 #include "entry/receipt_logic.h"
+#include "ledger/datastore.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
 
@@ -123,6 +124,7 @@ void frmMain::Command7_Click() {
 }
 
 void frmMain::Command5_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Problems problems;
   const entry::ReceiptRegistration r = entry::registerReceipt(Combo2->currentIndex(), nen->text(), gatu->text(),
                                                               nichi->text(), receiptLines(), problems);
@@ -144,6 +146,7 @@ void frmMain::Command5_Click() {
 }
 
 void frmMain::Text5_KeyUp() {
+  if (ledger::isReadOnly()) return;  // the field cannot be changed then
   rateEditedUnsaved_ = false;
   const QString error = entry::saveTaxRate(Text5->text());
   if (!error.isEmpty()) platform::message(this, error, true);

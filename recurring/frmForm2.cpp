@@ -183,6 +183,7 @@ void Form2::Combo2_Click() {
 }
 
 void Form2::Command2_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   recurring::EntryInput in;
   in.category = pickerPosition(Combo2);
   in.account = pickerPosition(combo3);
@@ -209,6 +210,7 @@ QStringList Form2::listLines() const {
 }
 
 void Form2::sakujo_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   const QList<QListWidgetItem*> selected = List1->selectedItems();
   if (selected.isEmpty()) return;
   const int row = List1->row(selected.first());
@@ -222,6 +224,7 @@ void Form2::sakujo_Click() {
 }
 
 void Form2::Command1_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   List2->clear();
   List2->show();
   const recurring::RunResult r = recurring::runMonth(listLines(), Combo1->currentText(), Combo5->currentText());

@@ -158,6 +158,7 @@ void frmOptions::loadBoxes() {
 }
 
 void frmOptions::Command1_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   Label1->hide();
   const settings::SaveOutcome out =
       settings::saveAccountList(Text1->toPlainText(), ledger::moduleValues().koza_max);
@@ -171,6 +172,7 @@ void frmOptions::Command1_Click() {
 }
 
 void frmOptions::Command2_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   const settings::SaveOutcome out = settings::saveCategoryMenu(Text2->toPlainText());
   if (!out.refusal.isEmpty()) {
     platform::beep();
@@ -186,6 +188,7 @@ void frmOptions::Command2_Click() {
 }
 
 void frmOptions::Command3_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   QStringList categories;
   for (int i = 0; i < List1->count(); ++i) categories.append(List1->item(i)->text());
   const settings::SaveOutcome out = settings::saveBudget(Text3->toPlainText(), categories, menuComplete_);
