@@ -9,18 +9,14 @@
 #include <cstdio>
 
 #include "entry/frmMain.h"
+#include "entry/startup_logic.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/problems.h"
+#include "platform/messages.h"
 #include "settings/starterbook_logic.h"
 
 namespace {
-
-bool enterFolder(const QString& folder) {
-  if (QDir::setCurrent(folder)) return true;
-  std::fprintf(stderr, "quilmo: cannot use the data folder %s\n", qPrintable(folder));
-  return false;
-}
 
 void chooseJapaneseFont() {
   const QStringList families = QFontDatabase::families();
@@ -32,6 +28,33 @@ void chooseJapaneseFont() {
       return;
     }
   }
+}
+
+bool enterFolder(const QString& folder) {
+  if (QDir::setCurrent(folder)) return true;
+  std::fprintf(stderr, "quilmo: cannot use the data folder %s\n", qPrintable(folder));
+  return false;
+}
+
+// Whether a window can be shown: a display to show it on, or a platform named for Qt.
+bool canShowWindows(const QStringList& args) {
+  if (args.contains(QStringLiteral("-platform"))) return true;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!qEnvironmentVariableIsEmpty(name)) return true;
+  return false;
+}
+
+// Tells someone who started the program from the desktop, where no terminal shows the line on
+// stderr, why the data folder cannot be used.
+int refuseDataFolder(int argc, char* argv[], const QStringList& args, const QString& folder) {
+  if (!canShowWindows(args)) return 2;
+  QApplication app(argc, argv);
+  chooseJapaneseFont();
+  QString text = entry::dataFolderProblem(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+  if (text.isEmpty()) text = QStringLiteral("データフォルダー「%1」を開けません").arg(folder);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("QUILMO"), text, QMessageBox::Ok);
+  box.exec();
+  return 2;
 }
 
 }  // namespace
@@ -60,9 +83,14 @@ int main(int argc, char* argv[]) {
   // "-platform" are left to QApplication.)
   for (const QString& a : args) {
     if (a.startsWith(QLatin1Char('-'))) continue;
-    if (!enterFolder(a)) return 2;
+    if (!enterFolder(a)) return refuseDataFolder(argc, argv, args, a);
     break;
   }
+
+  // A folder the program cannot write is opened read-only: the book can be looked at, and
+  // every change is refused with one message instead of failing file by file.
+  const QString writeProblem = ledger::folderWriteProblem();
+  if (!writeProblem.isEmpty()) ledger::setReadOnly(true);
 
   // Temporary files of writes that a crash or a kill interrupted are of no use to anyone.
   ledger::removeLeftoverTemporaries();
@@ -76,5 +104,6 @@ int main(int argc, char* argv[]) {
     QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), recovered.message);
   frmMain w;
   w.show();
+  if (!writeProblem.isEmpty()) platform::message(&w, entry::readOnlyStartMessage(writeProblem));
   return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include "analysis/frmDisp.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
+#include "ledger/datastore.h"
 #include "ledger/module.h"
 #include "ledger/numbers.h"
 #include "platform/eventfilter.h"
@@ -71,7 +73,9 @@ void frmMain::markProgramWindow(QWidget* w) { w->setProperty("quilmoWindow", tru
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("QUILMO Ver 1.5"));
+  // A data folder that cannot be written is opened read-only (see app/main.cpp), and the title
+  // says so all the time.
+  setWindowTitle(isReadOnly() ? QStringLiteral("QUILMO Ver 1.5（読み取り専用）") : QStringLiteral("QUILMO Ver 1.5"));
   buildControls();
   buildMenus();
   // A click on an account in the selector switches the window to that account.
@@ -84,11 +88,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
-  // The event filters reach this window's members: remove them before the controls go, whose
-  // destruction still sends events (a focused field loses its focus).
-  const QObjectList children = this->children();
-  for (QObject* child : children)
-    if (auto* filter = dynamic_cast<platform::FunctionFilter*>(child)) delete filter;
+  // The children go after this body, and on their way out they lose the focus, change their
+  // selection and end their editing. None of that may reach a handler of this window, whose own
+  // members are gone by then: the event filters go first, then every connection from a child.
+  for (platform::FunctionFilter* filter : findChildren<platform::FunctionFilter*>()) delete filter;
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void frmMain::buildControls() {
@@ -177,6 +181,20 @@ void frmMain::buildControls() {
   entry->addWidget(List3, 5, 1, 1, 2);
   entry->setRowStretch(2, 3);
   entry->setRowStretch(5, 2);
+  // The panel keeps still while its optional parts come and go: hidden parts keep their room,
+  // and the caption column is wide enough for the transfer captions from the start.
+  for (QWidget* optional : std::initializer_list<QWidget*>{Label2, combo3, Label1, Command11, Command1, List3}) {
+    QSizePolicy policy = optional->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    optional->setSizePolicy(policy);
+  }
+  {
+    const QFontMetrics fm = Label2->fontMetrics();
+    int caption = 0;
+    for (const QString& text : {QStringLiteral("移動→先"), QStringLiteral("移動←元")})
+      caption = qMax(caption, fm.horizontalAdvance(text));
+    Label2->setMinimumWidth(caption + 2);
+  }
   auto* entryBox = new QWidget;
   entryBox->setLayout(entry);
   entryBox->setFixedWidth(300);
@@ -325,6 +343,11 @@ void frmMain::load() {
 
   const int widths[] = {400, 1700, 1250, 400, 1250, 1250};
   for (int c = 0; c < 6; ++c) MSFlexGrid1->setColWidthTwips(c, widths[c]);
+  // The given widths are the least ones: the day column also shows its two notes whole, and the
+  // product column takes the width the window has to spare.
+  MSFlexGrid1->fitColumnToText(0, QStringLiteral("dataなし"));
+  MSFlexGrid1->fitColumnToText(0, QStringLiteral("読込ｴﾗｰ"));
+  MSFlexGrid1->setFillColumn(1);
   MSFlexGrid1->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c : {2, 4, 5}) MSFlexGrid1->setColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   MSFlexGrid1->setColAlignment(0, Qt::AlignCenter);
@@ -332,14 +355,17 @@ void frmMain::load() {
   MSFlexGrid1->setRows(2);
   MSFlexGrid1->setRow(1);
 
+  if (isReadOnly()) Text5->setReadOnly(true);  // the rate is saved as it is typed
+
   Problems problems;
-  if (!entry::readBalanceFile(QStringLiteral("00"))) entry::firstRunSetup(problems);
+  // Read-only: no first-run or new-month files; the grid shows what the folder holds.
+  if (!isReadOnly() && !entry::readBalanceFile(QStringLiteral("00"))) entry::firstRunSetup(problems);
 
   const char* const headers[] = {"日", " 品目", " 支出", " 項目", " 収入", " 残高"};
   for (int c = 0; c < 6; ++c) MSFlexGrid1->setTextMatrix(0, c, QString::fromUtf8(headers[c]));
   KOZA = QStringLiteral("00");
 
-  if (!entry::cashMonthFileExists(nen->text(), gatu->text())) {
+  if (!isReadOnly() && !entry::cashMonthFileExists(nen->text(), gatu->text())) {
     const double b = entry::readBalanceFile(QStringLiteral("00")).value_or(0.0);
     MSFlexGrid1->addItem(QStringList{QString(), QStringLiteral("新規ﾌｧｲﾙ作成中"), QString(), QStringLiteral("1"),
                                      zettaiti(b), zettaiti(b)}
@@ -351,8 +377,13 @@ void frmMain::load() {
 }
 
 void frmMain::reportProblems(const Problems& problems) {
-  if (problems.empty()) return;
-  platform::message(this, problems.text(), true);
+  Problems shown = problems;
+  // Read-only: what the user asked to write was refused before anything began; a refusal left
+  // here comes from a file the program keeps up to date by itself (a balance file), and the
+  // title already says that nothing is saved.
+  if (isReadOnly()) shown.messages.removeAll(kReadOnlyMessage);
+  if (shown.empty()) return;
+  platform::message(this, shown.text(), true);
 }
 
 void frmMain::showEvent(QShowEvent* e) {
@@ -360,6 +391,13 @@ void frmMain::showEvent(QShowEvent* e) {
   // The first showing is the first activation, whether or not the window system reports the
   // window active (a bare X server without a window manager may not).
   if (!activatedOnce_) activate();
+}
+
+void frmMain::closeEvent(QCloseEvent* e) {
+  // A tax rate put in without a key (pasted from the context menu) is saved as leaving the
+  // field would.
+  if (rateEditedUnsaved_ && !isReadOnly()) Text5_KeyUp();
+  QMainWindow::closeEvent(e);
 }
 
 void frmMain::changeEvent(QEvent* e) {
@@ -468,7 +506,7 @@ void frmMain::gridsakusei() {
   gridKind_ = grid.kind;
 
   if (grid.kind == entry::MonthGrid::Kind::Entries) zandaka->setText(zettaiti(grid.balance));
-  if (entry::shouldSaveBalance(grid, nen->text(), gatu->text())) {
+  if (!isReadOnly() && entry::shouldSaveBalance(grid, nen->text(), gatu->text())) {
     Problems problems;
     entry::saveShownBalance(KOZA, zandaka->text(), problems);
     reportProblems(problems);
@@ -576,8 +614,8 @@ void frmMain::openHelp() {
     open->activateWindow();
     return;
   }
+  // Help stands apart from the book: coming back from it is not a return that reloads the lists.
   auto* w = new frmHelp(this);
-  markProgramWindow(w);
   const QString problem = w->loadHelp();
   w->show();
   if (!problem.isEmpty()) platform::message(w, problem, true);

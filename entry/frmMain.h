@@ -58,6 +58,7 @@ class frmMain : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
 

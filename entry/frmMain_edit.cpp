@@ -82,6 +82,7 @@ void frmMain::gridMouseDown(int row, int col) {
   // row other than the one it was opened for.
   hideEditors();
   if (row < 1 || col < 0 || col > 4) return;
+  if (platform::refuseWhileReadOnly(this)) return;
   if (gridKind() == MonthGrid::Kind::NoData) {
     platform::message(this, kNoDataToEdit);
     return;
@@ -222,6 +223,7 @@ void frmMain::KOUSIN(int kline) {
 }
 
 void frmMain::Command4Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   const int row = MSFlexGrid1->row();
   if (row == 0) {
     platform::message(this, QStringLiteral("削除したい行を選択してください"));
@@ -270,6 +272,7 @@ void frmMain::sakujo() {
 void frmMain::Command3Click() {
   ledger::Operation op(QStringLiteral("ソート %1/%2 %3").arg(nen->text(), gatu->text(), Combo2->currentText()));
   hideEditors();
+  if (platform::refuseWhileReadOnly(this)) return;
   const entry::Outcome o = entry::sortMonth(KOZA, nen->text(), gatu->text());
   if (o.changed) gridsakusei();
   // The rows have moved: "削除" needs a new choice of row.

@@ -14,6 +14,7 @@
 #include "entry/frmMain.h"
 #include "entry/newentry_logic.h"
 #include "entry/picker_logic.h"
+#include "ledger/datastore.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
 #include "ledger/journal.h"
@@ -107,6 +108,7 @@ void frmMain::List1_Click(int row) {
 }
 
 void frmMain::GAKUSHU() {
+  if (ledger::isReadOnly()) return;  // the pick fills the field; the menu keeps its order
   ledger::Operation op(QStringLiteral("品目の学習 %1").arg(text4->text()));
   ledger::Problems problems;
   const entry::ProductUpdate u = entry::learnPickedProduct(Combo1->currentText(), text4->text(), problems);
@@ -128,6 +130,7 @@ void frmMain::text4_Enter() {
 }
 
 void frmMain::Command11_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("品目の登録 %1").arg(text4->text()));
   ledger::Problems problems;
   const entry::ProductUpdate u = entry::registerProduct(Combo1->currentText(), text4->text(), problems);
@@ -167,6 +170,7 @@ void frmMain::List3_Click(int row) {
 void frmMain::Command1_Click() { okbotan(); }
 
 void frmMain::okbotan() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("入力 %1%2%3").arg(gatu->text(), nichi->text(), text4->text()));
   Label1->clear();
   // The balance caption comes back in place of any request shown there.

@@ -14,6 +14,7 @@
 
 #include "entry/frmMain.h"
 #include "entry/receipt_logic.h"
+#include "ledger/datastore.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
 #include "ledger/journal.h"
@@ -124,6 +125,7 @@ void frmMain::Command7_Click() {
 }
 
 void frmMain::Command5_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("レシート一括処理 %1%2").arg(gatu->text(), nichi->text()));
   ledger::Problems problems;
   const entry::ReceiptRegistration r = entry::registerReceipt(Combo2->currentIndex(), nen->text(), gatu->text(),
@@ -146,6 +148,7 @@ void frmMain::Command5_Click() {
 }
 
 void frmMain::Text5_KeyUp() {
+  if (ledger::isReadOnly()) return;  // the field cannot be changed then
   ledger::Operation op(QStringLiteral("消費税率 %1").arg(Text5->text()));
   rateEditedUnsaved_ = false;
   const QString error = entry::saveTaxRate(Text5->text());

@@ -1,5 +1,7 @@
 #include "entry/startup_logic.h"
 
+#include <QFileInfo>
+
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/clock.h"
@@ -87,6 +89,25 @@ QString todayCaption() {
   const int weekday = d.dayOfWeek() % 7;  // Qt: Monday 1 .. Sunday 7; here Sunday first
   return d.toString(QStringLiteral("yy/MM/dd")) + QStringLiteral(" (") + QString::fromUtf8(youbi[weekday]) +
          QStringLiteral(")");
+}
+
+QString dataFolderProblem(const QString& folder) {
+  const QFileInfo info(folder);
+  QString reason;
+  if (!info.exists())
+    reason = QStringLiteral("フォルダーがありません");
+  else if (!info.isDir())
+    reason = QStringLiteral("フォルダーではなくファイルです");
+  else if (!info.isExecutable() || !info.isReadable())
+    reason = QStringLiteral("開く権限がありません");
+  else
+    return QString();
+  return QStringLiteral("データフォルダー「%1」を開けません（%2）").arg(folder, reason);
+}
+
+QString readOnlyStartMessage(const QString& reason) {
+  return reason + QStringLiteral("\n読み取り専用で開きます。帳簿を見ることはできますが、"
+                                 "記帳・変更・削除・設定の保存はできません。");
 }
 
 }  // namespace entry

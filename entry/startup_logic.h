@@ -40,6 +40,14 @@ std::optional<QStringList> readCategoryNames();
 // The first field of "shohizei.txt"; empty when the file is missing or holds no characters.
 std::optional<QString> readTaxRate();
 
+// Why the data folder cannot be used, in Japanese with the folder named ("" when it can be
+// entered): missing, a file instead of a folder, or not open to this user.
+QString dataFolderProblem(const QString& folder);
+
+// The message shown once at start-up when the data folder cannot be written: the reason, then
+// what the user can still do.
+QString readOnlyStartMessage(const QString& reason);
+
 // The text of Label11: today's date as YY/MM/DD, then " (", the weekday name and ")".
 QString todayCaption();
 

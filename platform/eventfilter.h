@@ -8,6 +8,7 @@ class QEvent;
 namespace platform {
 
 class FunctionFilter : public QObject {
+  Q_OBJECT
  public:
   // `handle` gets each event of a watched object; returning true eats the event.
   FunctionFilter(QObject* parent, std::function<bool(QObject*, QEvent*)> handle)

@@ -1,11 +1,17 @@
 #include "platform/flexgrid.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 namespace platform {
 
 FlexGrid::FlexGrid(int cols, QWidget* parent)
-    : QTableWidget(0, cols, parent), cols_(cols), alignment_(cols, Qt::AlignLeft | Qt::AlignVCenter) {
+    : QTableWidget(0, cols, parent),
+      cols_(cols),
+      alignment_(cols, Qt::AlignLeft | Qt::AlignVCenter),
+      leastWidth_(cols, 0) {
   for (int c = 0; c < cols; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
   verticalHeader()->setVisible(false);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -90,7 +96,49 @@ void FlexGrid::setCol(int col) {
 }
 
 void FlexGrid::setColWidthTwips(int col, int twips) {
-  setColumnWidth(col, twips * logicalDpiX() / 1440);
+  if (col < 0 || col >= cols_) return;
+  leastWidth_[col] = twips * logicalDpiX() / 1440;
+  setColumnWidth(col, leastWidth_[col]);
+  layoutColumns();
+}
+
+void FlexGrid::fitColumnToText(int col, const QString& text) {
+  if (col < 0 || col >= cols_) return;
+  // The width a cell needs for the text, as the item view's style measures a cell.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = text;
+  const int needed = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 2;
+  if (needed <= leastWidth_[col]) return;
+  leastWidth_[col] = needed;
+  setColumnWidth(col, needed);
+  layoutColumns();
+}
+
+void FlexGrid::setFillColumn(int col) {
+  fillColumn_ = (col >= 0 && col < cols_) ? col : -1;
+  horizontalHeader()->setStretchLastSection(fillColumn_ < 0);
+  layoutColumns();
+}
+
+void FlexGrid::layoutColumns() {
+  if (fillColumn_ < 0) return;
+  int others = 0;
+  for (int c = 0; c < cols_; ++c) {
+    if (c == fillColumn_) continue;
+    if (columnWidth(c) != leastWidth_[c]) setColumnWidth(c, leastWidth_[c]);
+    others += columnWidth(c);  // the header may keep a column wider than asked
+  }
+  const int fill = qMax(leastWidth_[fillColumn_], viewport()->width() - others);
+  if (columnWidth(fillColumn_) != fill) setColumnWidth(fillColumn_, fill);
+}
+
+bool FlexGrid::viewportEvent(QEvent* event) {
+  // The viewport changes its width with the window and when the vertical scroll bar comes or
+  // goes; the fill column follows.
+  if (event->type() == QEvent::Resize) layoutColumns();
+  return QTableWidget::viewportEvent(event);
 }
 
 QRect FlexGrid::cellRect(int row, int col) const {

@@ -28,13 +28,22 @@ class FlexGrid : public QTableWidget {
   void setRow(int row);
   void setCol(int col);
 
-  // Width of a column in 1/1440 inch.
+  // Width of a column in 1/1440 inch. The width is the column's least width: fitting a text or
+  // taking the spare width only widens it.
   void setColWidthTwips(int col, int twips);
+  // Widens the column, when needed, so that a cell shows the whole text.
+  void fitColumnToText(int col, const QString& text);
+  // The column that takes the width the other columns leave in the grid (-1: none; the last
+  // column then fills the grid as before).
+  void setFillColumn(int col);
   // Left edge, top and height of a cell in widget pixels (for editors laid over it).
   QRect cellRect(int row, int col) const;
 
   // Alignment of the cells of a column in the rows added from now on.
   void setColAlignment(int col, Qt::Alignment alignment);
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
 
  signals:
   // A mouse press on a cell (row counted with the header as 0); the cell is current by then.
@@ -43,8 +52,12 @@ class FlexGrid : public QTableWidget {
   void cellClick(int row, int col);
 
  private:
+  // Gives each column its least width and the fill column the rest of the grid's width.
+  void layoutColumns();
   int cols_;
   QList<Qt::Alignment> alignment_;
+  QList<int> leastWidth_;
+  int fillColumn_ = -1;
 };
 
 }  // namespace platform

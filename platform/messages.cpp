@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ledger/datastore.h"
+
 namespace platform {
 namespace {
 Hooks& hooks() {
@@ -33,6 +35,12 @@ void message(QWidget* parent, const QString& text, bool withBeep) {
   }
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QUILMO"), text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+bool refuseWhileReadOnly(QWidget* parent) {
+  if (!ledger::isReadOnly()) return false;
+  message(parent, ledger::kReadOnlyMessage, true);
+  return true;
 }
 
 void writeOnBackground(QWidget* window, const QString& text) {

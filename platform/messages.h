@@ -11,6 +11,10 @@ namespace platform {
 // Shows a message box with an OK button; with `withBeep` the beep sounds first.
 void message(QWidget* parent, const QString& text, bool withBeep = false);
 
+// In read-only mode (a data folder the program cannot write) shows the one message that says
+// so, with the beep, and returns true: the caller then writes nothing. Returns false otherwise.
+bool refuseWhileReadOnly(QWidget* parent);
+
 // Sounds the beep.
 void beep();
 

@@ -184,6 +184,7 @@ void Form2::Combo2_Click() {
 }
 
 void Form2::Command2_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("引去の追加 %1").arg(Text1->text()));
   recurring::EntryInput in;
   in.category = pickerPosition(Combo2);
@@ -211,6 +212,7 @@ QStringList Form2::listLines() const {
 }
 
 void Form2::sakujo_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("引去の削除 %1").arg(List1->currentItem() ? List1->currentItem()->text() : QString()));
   const QList<QListWidgetItem*> selected = List1->selectedItems();
   if (selected.isEmpty()) return;
@@ -225,6 +227,7 @@ void Form2::sakujo_Click() {
 }
 
 void Form2::Command1_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("引去処理 %1/%2").arg(Combo1->currentText(), Combo5->currentText()));
   List2->clear();
   List2->show();

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $QUILMO_BUILD_DIR).
+# Usage: scripts/build.sh [target...]   (no target: everything, the tests included)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILMO_BUILD_DIR:-$here/build}"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

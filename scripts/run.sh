@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, seeds a starter book in the data folder when it has none,
-# and starts the program on that folder.
+# Installs what is missing, builds the program (not the tests), seeds a starter book in the data
+# folder when it has none, and starts the program on that folder.
 # Usage: scripts/run.sh [data-folder]   (default: ~/quilmo-data)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 data="${1:-$HOME/quilmo-data}"
-bash "$here/scripts/install-deps.sh"
-bash "$here/scripts/build.sh"
 build="${QUILMO_BUILD_DIR:-$here/build}"
+bash "$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The window program, and the command-line program where this version has one.
+targets=(quilmo)
+if cmake --build "$build" --target help | grep -qE '^\.\.\. quilmo-cli( |$)'; then targets+=(quilmo-cli); fi
+bash "$here/scripts/build.sh" "${targets[@]}"
 mkdir -p "$data"
 "$build/quilmo" --seed-starter "$data"
 exec "$build/quilmo" "$data"

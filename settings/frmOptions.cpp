@@ -159,6 +159,7 @@ void frmOptions::loadBoxes() {
 }
 
 void frmOptions::Command1_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("口座名の保存"));
   Label1->hide();
   const settings::SaveOutcome out =
@@ -173,6 +174,7 @@ void frmOptions::Command1_Click() {
 }
 
 void frmOptions::Command2_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("項目・品目の保存"));
   const settings::SaveOutcome out = settings::saveCategoryMenu(Text2->toPlainText());
   if (!out.refusal.isEmpty()) {
@@ -189,6 +191,7 @@ void frmOptions::Command2_Click() {
 }
 
 void frmOptions::Command3_Click() {
+  if (platform::refuseWhileReadOnly(this)) return;
   ledger::Operation op(QStringLiteral("予算の保存"));
   QStringList categories;
   for (int i = 0; i < List1->count(); ++i) categories.append(List1->item(i)->text());

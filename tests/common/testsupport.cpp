@@ -31,6 +31,7 @@ void DataDirTest::SetUp() {
 void DataDirTest::TearDown() {
   platform::clearHooks();
   ledger::setToday(std::nullopt);
+  ledger::setReadOnly(false);
   QDir::setCurrent(previousDir_);
   dir_.reset();
 }

@@ -218,3 +218,16 @@ TEST_F(EditingTest, TypedTextsAreCheckedLikeNewEntries) {
     EXPECT_EQ(!editedTextProblem(c.col, c.text).isEmpty(), c.refused);
   }
 }
+
+TEST_F(EditingTest, AfterAnEditOfAnEarlierMonthTheScratchFileHoldsTheCurrentMonthAsRolledForward) {
+  writeLinesCrLf("G002404.D20", {"0401繰越,1,1000", "0403パン,3, 198"});
+  writeLinesCrLf("G002405.D20", {"0501繰越,1,802", "0502米,3, 2000"});
+  QStringList cells = rowCells("00", "24", "04", 1);
+  cells[2] = "300";
+  ASSERT_TRUE(KOUSIN("00", "24", "04", 1, 2, cells).changed);
+  EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1,1000", "0403パン,3,300"}));
+  const QByteArray may = crlf({"0501繰越,1, 700", "0502米,3, 2000"});
+  EXPECT_EQ(bytesOf("G002405.D20"), may);
+  // Not April's previous content: the roll-forward wrote May's new content over it.
+  EXPECT_EQ(bytesOf("file.tmp"), may);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "common/testsupport.h"
 #include "entry/monthgrid_logic.h"
 #include "entry/startup_logic.h"
@@ -157,4 +159,27 @@ TEST_F(MonthGridTest, AccountSwitchCreatesAMissingBalanceFileWithZero) {
   writeLinesCrLf("Z04", {"-2500 "});
   EXPECT_DOUBLE_EQ(switchAccountBalance("04", problems), -2500);
   EXPECT_EQ(bytesOf("Z04"), crlf({"-2500 "}));
+}
+
+TEST_F(StartupTest, ADataFolderThatCannotBeUsedIsNamedWithItsReason) {
+  writeBytes("plain.txt", "x");
+  QDir().mkdir("book");
+  const QString here = QDir::currentPath();
+  struct Case {
+    QString folder;
+    QString expected;
+  };
+  const QList<Case> cases = {
+      {here + "/missing", QStringLiteral("データフォルダー「%1/missing」を開けません（フォルダーがありません）").arg(here)},
+      {here + "/plain.txt",
+       QStringLiteral("データフォルダー「%1/plain.txt」を開けません（フォルダーではなくファイルです）").arg(here)},
+      {here + "/book", QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dataFolderProblem(c.folder), c.expected) << c.folder.toStdString();
+}
+
+TEST_F(StartupTest, TheReadOnlyStartMessageGivesTheReasonAndWhatTheUserCanDo) {
+  EXPECT_EQ(readOnlyStartMessage(QStringLiteral("このフォルダーに書き込めません（Permission denied）")),
+            QStringLiteral("このフォルダーに書き込めません（Permission denied）\n"
+                           "読み取り専用で開きます。帳簿を見ることはできますが、記帳・変更・削除・設定の保存はできません。"));
 }

@@ -241,6 +241,34 @@ TEST_F(Form2WindowTest, WithoutTheFilesItNeedsTheWindowDoesNotOpen) {
 
 }  // namespace
 
+TEST_F(Form2WindowTest, ReadOnlyRefusesAddDeleteAndRunWithOneMessageEach) {
+  writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
+  writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000"});
+  const QByteArray list = bytesOf("ikaktu.txt");
+  const QByteArray month = bytesOf("G002405.D20");
+  Form2 w;
+  ASSERT_TRUE(w.load());
+  w.show();
+  ledger::setReadOnly(true);
+  int runs = 0;
+  QObject::connect(&w, &Form2::monthRun, [&runs] { ++runs; });
+
+  choose(w.Combo2, 4);
+  choose(w.combo3, 1);
+  w.Text1->setText("家賃");
+  QTest::keyClicks(w.Text2, "80000");
+  w.List1->setCurrentRow(0);
+  for (QPushButton* button : {w.Command2, w.sakujo, w.Command1}) {
+    messages.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{ledger::kReadOnlyMessage}) << button->objectName().toStdString();
+  }
+  EXPECT_EQ(itemsOf(w.List1), QStringList({"00,現金,毎月,10,米,02,3000"}));
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(bytesOf("ikaktu.txt"), list);
+  EXPECT_EQ(bytesOf("G002405.D20"), month);
+}
+
 // The list's add and delete are each one action that can be undone and redone.
 TEST_F(Form2WindowTest, AddAndDeleteAreActionsThatCanBeUndone) {
   writeLinesCrLf("ikaktu.txt", {"00,現金,04,10,税金,06,3000"});

@@ -421,6 +421,11 @@ TEST_F(ReportTest, ATenYearBookOfThirtyThousandEntriesIsReportedQuickly) {
     if (layout == Layout::Subtotal) EXPECT_EQ(r.lines.value(2).right(9), "     2052");
     std::printf("    %s report of 120 months, 30,240 entries: %lld ms\n", layout == Layout::Full ? "全部" : "小計",
                 static_cast<long long>(ms));
+    // Well under a second in an optimised build; the sanitizer build runs many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(ms, 30000);
+#else
     EXPECT_LT(ms, 3000);
+#endif
   }
 }

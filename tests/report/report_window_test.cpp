@@ -71,6 +71,14 @@ QStringList withoutBlanks(const QStringList& lines) {
   return out;
 }
 
+// What "quickly" means here: well under a second in an optimised build; the sanitizer build
+// runs many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kQuickMs = 30000;
+#else
+constexpr qint64 kQuickMs = 3000;
+#endif
+
 int pdfPages(const QString& path) { return int(pdfText(path).count(QLatin1Char('\f'))); }
 
 }  // namespace
@@ -192,7 +200,6 @@ TEST_F(ReportWindowTest, AWrongRangeEmptiesTheReportAndSaysSo) {
 
 TEST_F(ReportWindowTest, AnUnusableMenuOrFontSizeIsReportedAndTheWindowStaysUsable) {
   writeBook();
-  frmMain main;  // the program goes on: nothing ends it
   Form1 w;
   w.activate();
   setRange(w, "2024", "11", "2025", "2");
@@ -221,7 +228,7 @@ TEST_F(ReportWindowTest, AnUnusableMenuOrFontSizeIsReportedAndTheWindowStaysUsab
     QTest::mouseClick(w.Command1, Qt::LeftButton);
     EXPECT_EQ(messages, (QStringList{report::kFontSizeRefused, report::kFontSizeRefused})) << bad;
   }
-  EXPECT_TRUE(endedWith.isEmpty());
+  EXPECT_TRUE(endedWith.isEmpty());  // the program goes on: nothing ends it
 
   // With a usable size the same window builds the report, in that size.
   messages.clear();
@@ -390,5 +397,5 @@ TEST_F(ReportWindowTest, TheFullReportOfTenYearsFillsTheWindowQuickly) {
   EXPECT_EQ(w.Text1->blockCount(), 17 * 120 + 1);
   EXPECT_EQ(w.Text1->toPlainText(), shownText(report::buildReport(Range{2015, 1, 2024, 12}, Layout::Full).lines));
   std::printf("    全部 report of 120 months into Text1: %lld ms\n", static_cast<long long>(ms));
-  EXPECT_LT(ms, 3000);
+  EXPECT_LT(ms, kQuickMs);
 }

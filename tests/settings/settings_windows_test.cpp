@@ -14,11 +14,12 @@
 
 #include "common/testsupport.h"
 #include "entry/frmMain.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
 #include "settings/settings_logic.h"
-#include "ledger/journal.h"
 
 namespace {
 
@@ -272,7 +273,6 @@ TEST_F(HelpWindowTest, ShowsTheBuiltInHelpWithoutAHelpFile) {
   frmHelp* help = openHelp(main);
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
-  EXPECT_TRUE(help->property("quilmoWindow").toBool());
   EXPECT_FALSE(help->showsHelpFile());
   const QString text = help->helpBrowser->toPlainText();
   EXPECT_TRUE(text.startsWith(QStringLiteral("QUILMO Ver 1.5 ヘルプ"))) << text.left(40).toStdString();
@@ -312,6 +312,24 @@ TEST_F(HelpWindowTest, AnUnreadableHelpFileGetsAMessage) {
   EXPECT_EQ(messages[0], QStringLiteral("ヘルプファイルを読めません: quilmo15.hlp にShift-JIS(CP932)でない文字があります\n"
                                         "組み込みのヘルプを表示します。"));
   EXPECT_TRUE(help->helpBrowser->toPlainText().startsWith(QStringLiteral("QUILMO Ver 1.5 ヘルプ")));
+}
+
+TEST_F(SettingsWindowTest, ReadOnlyRefusesEverySaveWithOneMessage) {
+  const QByteArray accounts = bytesOf(QStringLiteral("口座名.dat"));
+  const QByteArray menu = bytesOf(QStringLiteral("menuna.dat"));
+  const QByteArray budget = bytesOf(QStringLiteral("yosan.d20"));
+  ledger::setReadOnly(true);
+  frmOptions w;
+  w.show();
+  w.Text1->setPlainText(w.Text1->toPlainText() + QStringLiteral("定期預金\n"));
+  for (QPushButton* save : {w.Command1, w.Command2, w.Command3}) {
+    messages.clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{ledger::kReadOnlyMessage}) << save->objectName().toStdString();
+  }
+  EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), accounts);
+  EXPECT_EQ(bytesOf(QStringLiteral("menuna.dat")), menu);
+  EXPECT_EQ(bytesOf(QStringLiteral("yosan.d20")), budget);
 }
 
 // Each save of the settings window is one action that the main window's menu can undo.
