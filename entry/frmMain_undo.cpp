@@ -1,12 +1,16 @@
 // The "編集" menu: undo and redo of whole actions through the operation journal.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
 #include "entry/frmMain.h"
 #include "ledger/journal.h"
+#include "platform/eventfilter.h"
 #include "platform/messages.h"
 #include "recurring/frmForm2.h"
 #include "settings/frmOptions.h"
@@ -36,6 +40,23 @@ void frmMain::setupUndo(QMenu* edit) {
       platform::message(self, message, true);
     });
   });
+  // A text field takes Ctrl+Z and Ctrl+Y for its own typing while it has typing to take back;
+  // otherwise the keys reach the menu, so that they undo actions wherever the focus is.
+  auto* keys = new platform::FunctionFilter(this, [this](QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::ShortcutOverride) return false;
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field || field->window() != this) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    const bool undo = key->matches(QKeySequence::Undo);
+    const bool redo = key->matches(QKeySequence::Redo) ||
+                      (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier);
+    if ((undo && !field->isUndoAvailable()) || (redo && !field->isRedoAvailable())) {
+      e->ignore();
+      return true;
+    }
+    return false;
+  });
+  for (QLineEdit* field : findChildren<QLineEdit*>()) field->installEventFilter(keys);
   // Closed, the items stay usable from their keys; the handlers check what there is to do.
   connect(edit, &QMenu::aboutToHide, this, [this] {
     mnuUndo->setEnabled(true);

@@ -230,3 +230,34 @@ TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysS
                 reason);
   EXPECT_EQ(ledger::undoName(), "");
 }
+
+TEST_F(UndoMenuTest, CtrlZInATextFieldUndoesTheActionUnlessTheFieldHasTypingToTakeBack) {
+  frmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.activateWindow();
+  const testbook::Folder before = testbook::snapshot();
+  w.Combo1->setCurrentIndex(1);
+  emit w.Combo1->activated(1);
+  w.text4->setText(QStringLiteral("パン"));
+  w.Text2->setText(QStringLiteral(" 230"));
+  w.okbotan();
+  const testbook::Folder after = testbook::snapshot();
+  ASSERT_NE(after, before);
+
+  // A field with nothing typed to take back (the entry's own clearing can be taken back in the
+  // field, so a fresh text is set).
+  w.text4->setText(QString());
+  w.text4->setFocus();
+  ASSERT_FALSE(w.text4->isUndoAvailable());
+  QTest::keyClick(w.text4, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(testbook::snapshot(), before);
+  QTest::keyClick(w.text4, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(testbook::snapshot(), after);
+
+  // Typing in the field: Ctrl+Z takes back the typing, not the entry.
+  QTest::keyClicks(w.text4, "ab");
+  QTest::keyClick(w.text4, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(w.text4->text(), QStringLiteral("ab"));
+  EXPECT_EQ(testbook::snapshot(), after);
+}
