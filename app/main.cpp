@@ -1,6 +1,8 @@
 // quilmo: a household account book. Usage:
 //   quilmo [data-folder]                 works on the data folder (default: the working directory)
 //   quilmo --seed-starter data-folder    writes a starter book into an empty data folder
+//   quilmo --default-book                works on ~/quilmo-data, made and seeded when new (the
+//                                        desktop menu entry starts it so)
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -81,6 +83,15 @@ int main(int argc, char* argv[]) {
 
   // The data folder is entered before anything else reads a file. (Options such as Qt's own
   // "-platform" are left to QApplication.)
+  if (args.contains(QStringLiteral("--default-book"))) {
+    ledger::Problems problems;
+    const QString problem = entry::enterDefaultBook(problems);
+    if (!problems.empty()) std::fprintf(stderr, "quilmo: %s\n", qPrintable(problems.text()));
+    if (!problem.isEmpty()) {
+      std::fprintf(stderr, "quilmo: %s\n", qPrintable(problem));
+      return refuseDataFolder(argc, argv, args, entry::defaultDataFolder());
+    }
+  }
   for (const QString& a : args) {
     if (a.startsWith(QLatin1Char('-'))) continue;
     if (!enterFolder(a)) return refuseDataFolder(argc, argv, args, a);

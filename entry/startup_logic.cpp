@@ -1,5 +1,6 @@
 #include "entry/startup_logic.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "ledger/accounts.h"
@@ -9,6 +10,7 @@
 #include "ledger/fieldreader.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
+#include "settings/starterbook_logic.h"
 
 using namespace ledger;
 
@@ -89,6 +91,18 @@ QString todayCaption() {
   const int weekday = d.dayOfWeek() % 7;  // Qt: Monday 1 .. Sunday 7; here Sunday first
   return d.toString(QStringLiteral("yy/MM/dd")) + QStringLiteral(" (") + QString::fromUtf8(youbi[weekday]) +
          QStringLiteral(")");
+}
+
+QString defaultDataFolder() { return QDir::home().filePath(QStringLiteral("quilmo-data")); }
+
+QString enterDefaultBook(ledger::Problems& problems) {
+  const QString folder = defaultDataFolder();
+  if (!QFileInfo(folder).exists() && !QDir().mkpath(folder))
+    return QStringLiteral("データフォルダー「%1」を作れません").arg(folder);
+  if (const QString p = dataFolderProblem(folder); !p.isEmpty()) return p;
+  if (!QDir::setCurrent(folder)) return QStringLiteral("データフォルダー「%1」を開けません").arg(folder);
+  settings::seedStarterBook(problems);
+  return QString();
 }
 
 QString dataFolderProblem(const QString& folder) {

@@ -40,6 +40,15 @@ std::optional<QStringList> readCategoryNames();
 // The first field of "shohizei.txt"; empty when the file is missing or holds no characters.
 std::optional<QString> readTaxRate();
 
+// The data folder the program opens when started from the desktop menu: "quilmo-data" in the
+// user's home folder (the run command's default as well).
+QString defaultDataFolder();
+
+// Makes the default data folder when it is missing and seeds a starter book into it when it
+// holds neither an account list nor a category menu; the working directory is the folder
+// afterwards. Returns why it could not (empty when it could).
+QString enterDefaultBook(ledger::Problems& problems);
+
 // Why the data folder cannot be used, in Japanese with the folder named ("" when it can be
 // entered): missing, a file instead of a folder, or not open to this user.
 QString dataFolderProblem(const QString& folder);

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need, where it is missing (Debian).
+# Installs what building and running need, where it is missing (Debian).
+# Usage: scripts/install-deps.sh [--tests]
+#   --tests  also what the tests need: the display-less window tests, the sanitizer and fuzz
+#            passes (clang), the PDF check of printing, hledger and ledger (the reference tools of
+#            the export test and the benchmark) and the desktop-file validator.
 set -euo pipefail
+packages=(build-essential cmake ccache qt6-base-dev libgl-dev libgtest-dev fonts-noto-cjk)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils)
+fi
 need=()
-# hledger and ledger are the reference tools of the export test and the benchmark.
-for pkg in build-essential cmake ccache qt6-base-dev libgl-dev libgtest-dev fonts-noto-cjk xvfb xauth \
-    clang libclang-rt-14-dev poppler-utils hledger ledger; do
+for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

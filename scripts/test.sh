@@ -5,7 +5,7 @@
 # Extra arguments go to ctest (e.g. -R RollForward) and skip the sanitizer and fuzz passes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/install-deps.sh" --tests
 bash "$here/scripts/build.sh"
 build="${QUILMO_BUILD_DIR:-$here/build}"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@")

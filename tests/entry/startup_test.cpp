@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "common/testsupport.h"
 #include "entry/monthgrid_logic.h"
@@ -182,4 +185,36 @@ TEST_F(StartupTest, TheReadOnlyStartMessageGivesTheReasonAndWhatTheUserCanDo) {
   EXPECT_EQ(readOnlyStartMessage(QStringLiteral("このフォルダーに書き込めません（Permission denied）")),
             QStringLiteral("このフォルダーに書き込めません（Permission denied）\n"
                            "読み取り専用で開きます。帳簿を見ることはできますが、記帳・変更・削除・設定の保存はできません。"));
+}
+
+// Started from the desktop menu, the program opens ~/quilmo-data: made and seeded with a starter
+// book when new, opened as it is afterwards.
+TEST_F(StartupTest, TheDesktopEntrysBookIsMadeAndSeededOnceInTheHomeFolder) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  const QString folder = QDir(home.path()).filePath("quilmo-data");
+  EXPECT_EQ(entry::defaultDataFolder(), folder);
+
+  ledger::Problems problems;
+  EXPECT_EQ(entry::enterDefaultBook(problems), QString());
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(QDir::current().canonicalPath(), QDir(folder).canonicalPath());
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("口座名.dat")));
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("menuna.dat")));
+
+  // The book is the user's now: a second start changes nothing in it.
+  writeLinesCrLf("口座名.dat", {"わたしの銀行"});
+  EXPECT_EQ(entry::enterDefaultBook(problems), QString());
+  EXPECT_EQ(bytesOf("口座名.dat"), crlf({"わたしの銀行"}));
+
+  // A file where the folder should be is named in the refusal.
+  QDir::setCurrent(home.path());
+  QDir(folder).removeRecursively();
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_TRUE(entry::enterDefaultBook(problems).contains(folder));
+  qputenv("HOME", oldHome);
 }
