@@ -145,16 +145,34 @@ c = timed([cli, "-d", book, "check"])
 show("quilmo-cli check", c)
 
 if shutil.which("strace"):
-    print("\nlistings of the data folder per operation (openat of the folder with O_DIRECTORY):")
+    print("\nlistings of the data folder per operation (the folder opened and read with getdents64):")
     def listings(cmd, prepare=None):
         if prepare:
             prepare()
         trace = os.path.join(work, "trace")
-        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace] + cmd, check=True,
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,getdents64", "-o", trace] + cmd, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A listing is a folder opened and read (getdents64); a folder opened only to flush its
+        # entries to disk (fsync after a rename) is not one. The journal's own folder is not
+        # the data folder.
+        opened = re.compile(r'openat\(AT_FDCWD, "([^"]*)", [^)]*O_DIRECTORY[^)]*\) = (\d+)')
+        read = re.compile(r'getdents64\((\d+),')
+        pending, count = set(), 0
         with open(trace, encoding="utf-8", errors="replace") as t:
-            return sum(1 for line in t if "O_DIRECTORY" in line and "ENOENT" not in line
-                       and ("/book" in line or "/edit" in line or '"."' in line))
+            for line in t:
+                m = opened.search(line)
+                if m:
+                    path = m.group(1)
+                    if path == "." or path.endswith("/book") or path.endswith("/edit"):
+                        pending.add(m.group(2))
+                    else:
+                        pending.discard(m.group(2))
+                    continue
+                m = read.search(line)
+                if m and m.group(1) in pending:
+                    pending.discard(m.group(1))
+                    count += 1
+        return count
     print("  report %d, add (roll-forward) %d, check %d" % (
         listings([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"]),
         listings(edit, fresh), listings([cli, "-d", book, "check"])))

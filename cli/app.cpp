@@ -185,6 +185,19 @@ struct RunScope {
   }
 };
 
+// What a command that must not write says of an action that a crash cut short.
+QString interruptedText(const ledger::InterruptedAction& a) {
+  return QStringLiteral("「%1」が途中で終わっています。quilmo を起動するか quilmo-cli check --repair を実行すると、"
+                        "この操作の前の状態に戻ります。")
+      .arg(a.action);
+}
+
+// The reading commands leave such an action alone, since they must not write, but warn that the
+// book may be half changed.
+void warnInterrupted(Output& o) {
+  for (const ledger::InterruptedAction& a : ledger::interruptedActions()) say(o.err, interruptedText(a));
+}
+
 int runCheck(const Args& a, Output& o) {
   const bool repair = a.flags.contains(QStringLiteral("--repair"));
   // A repair writes: an action that a crash cut short is taken back first, as the window does.
@@ -193,6 +206,9 @@ int runCheck(const Args& a, Output& o) {
   ledger::Operation op(QStringLiteral("繰越の修復（quilmo-cli check --repair）"));
   setReadOnly(!repair);
   CheckResult r = checkBook();
+  if (!repair)
+    for (const ledger::InterruptedAction& i : ledger::interruptedActions())
+      r.findings.prepend(Finding{i.record, 0, interruptedText(i)});
   if (repair && !r.mends.isEmpty()) {
     const RepairResult fixed = repairBook(r);
     for (const QString& f : fixed.changed) say(o.out, QStringLiteral("%1: 繰越処理で書き直しました").arg(f));
@@ -214,6 +230,7 @@ int runCheck(const Args& a, Output& o) {
 
 int runExport(const Args& a, Output& o) {
   setReadOnly(true);
+  warnInterrupted(o);
   const QString format = a.values.value(QStringLiteral("--format"));
   if (format != QStringLiteral("hledger") && format != QStringLiteral("csv")) {
     say(o.err, QStringLiteral("--format は hledger か csv で指定してください"));
@@ -252,6 +269,7 @@ bool reportMonth(const QString& text, int* year, int* month) {
 
 int runReport(const Args& a, Output& o) {
   setReadOnly(true);
+  warnInterrupted(o);
   report::Range range;
   for (const auto& [option, year, month] : {std::tuple{QStringLiteral("--from"), &range.firstYear, &range.firstMonth},
                                             std::tuple{QStringLiteral("--to"), &range.lastYear, &range.lastMonth}}) {

@@ -501,6 +501,17 @@ void willChange(const QStringList& names) {
 
 // ---- Recovery, undo and redo ----
 
+QList<InterruptedAction> interruptedActions() {
+  QList<InterruptedAction> out;
+  if (!QFileInfo(kJournalFolder).isDir()) return out;
+  for (const RecordFile& rf : listRecords()) {
+    if (rf.state != kOpen && rf.state != kUndoing && rf.state != kRedoing) continue;
+    const Record r = readRecord(rf);
+    out.append(InterruptedAction{rf.path(), r.action});
+  }
+  return out;
+}
+
 JournalOutcome recoverInterrupted() {
   JournalOutcome out;
   forgetListing();

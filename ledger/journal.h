@@ -94,6 +94,15 @@ struct JournalOutcome {
 // back (a folder that cannot be written) is kept for the next start.
 JournalOutcome recoverInterrupted();
 
+// The actions that a crash cut short and that recovery has not yet taken back, with the record
+// file each is in (".quilmo/NNNNNNNN.open"), oldest first. Reads only: for the commands that must
+// not write, so that they can say the book may be half changed.
+struct InterruptedAction {
+  QString record;
+  QString action;
+};
+QList<InterruptedAction> interruptedActions();
+
 // The name of the action that undo would take back, or empty when there is none.
 QString undoName();
 // The name of the action that redo would do again, or empty when there is none.

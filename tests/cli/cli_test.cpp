@@ -551,3 +551,29 @@ TEST_F(CliTest, AddTakesBackAnInterruptedActionFirst) {
   EXPECT_EQ(err, "前回、「入力 0510米」の途中でプログラムが終了しました。この操作を取り消し、データを操作の前の状態に戻しました。\n");
   EXPECT_EQ(snapshot().value("Z00"), smallBook().value("Z00"));
 }
+
+// The commands that only read leave an action that a crash cut short as it is (they must not
+// write) but say so: its files may be half changed. `check` counts it as a finding.
+TEST_F(CliTest, ReadingCommandsReportAnInterruptedActionAndChangeNothing) {
+  writeBook(smallBook());
+  const QByteArray before = smallBook().value("Z00");
+  const QByteArray record = "QUILMO-JOURNAL 1\nname " + QByteArray::number(QByteArray("入力 0510米").size()) +
+                            "\n" + QByteArray("入力 0510米") + "\nbefore 1 3 " + QByteArray::number(before.size()) +
+                            "\nZ00" + before + "\n";
+  ASSERT_TRUE(QDir().mkdir(".quilmo"));
+  writeBytes(".quilmo/00000001.open", record);
+  writeBytes("Z00", cp932Lines({" 100 "}));
+  const auto folder = snapshot();
+  const QString said =
+      "「入力 0510米」が途中で終わっています。quilmo を起動するか quilmo-cli check --repair を実行すると、"
+      "この操作の前の状態に戻ります。\n";
+
+  EXPECT_EQ(run({"report", "--from", "2024-03", "--to", "2024-05"}), 0);
+  EXPECT_TRUE(err.startsWith(said)) << err.toStdString();
+  EXPECT_EQ(run({"export", "--format", "csv"}), 0);
+  EXPECT_TRUE(err.startsWith(said)) << err.toStdString();
+  EXPECT_EQ(run({"check"}), 1);
+  EXPECT_TRUE(out.contains(".quilmo/00000001.open: " + said.chopped(1))) << out.toStdString();
+  EXPECT_EQ(snapshot(), folder);
+  EXPECT_TRUE(QFile::exists(".quilmo/00000001.open"));
+}
