@@ -21,6 +21,7 @@
 #include "common/testsupport.h"
 #include "entry/frmMain.h"
 #include "ledger/datastore.h"
+#include "ledger/journal.h"
 #include "ledger/module.h"
 #include "platform/drawsurface.h"
 #include "platform/flexgrid.h"
@@ -293,6 +294,24 @@ TEST_F(DispWindowTest, RegisteringTheTotal) {
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), QByteArray("2024-05-31   \x5c 289200\r\n"));
   EXPECT_FALSE(w.isVisible());
+}
+
+// "合計登録" is one action of the journal: undo takes the line back out, redo puts it back.
+TEST_F(DispWindowTest, ARegistrationCanBeUndoneAndRedone) {
+  writeBook();
+  setToday(2024, 5, 31);
+  const QByteArray before("2024-04-30   \x5c 250000\r\n");
+  writeBytes(QStringLiteral("全合計.dat"), before);
+  frmDisp w;
+  w.show();
+  w.Command1_Click();
+  const QByteArray after = before + QByteArray("2024-05-31   \x5c 289200\r\n");
+  ASSERT_EQ(bytesOf(QStringLiteral("全合計.dat")), after);
+  EXPECT_FALSE(ledger::undoName().isEmpty());
+  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), before);
+  ASSERT_TRUE(ledger::redoNext().ok);
+  EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), after);
 }
 
 TEST_F(DispWindowTest, ATotalOfZeroRegistersNothingAndCloses) {
