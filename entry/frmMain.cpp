@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -31,6 +30,7 @@
 #include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
+#include "platform/windows.h"
 #include "platform/named.h"
 #include "platform/scrollbars.h"
 #include "recurring/frmForm2.h"
@@ -69,7 +69,7 @@ QLineEdit* dateField(const char* name) {
 
 }  // namespace
 
-void frmMain::markProgramWindow(QWidget* w) { w->setProperty("quilmoWindow", true); }
+void frmMain::markProgramWindow(QWidget* w) { platform::markProgramWindow(w); }
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
@@ -390,7 +390,7 @@ void frmMain::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   // The first showing is the first activation, whether or not the window system reports the
   // window active (a bare X server without a window manager may not).
-  if (!activatedOnce_) activate();
+  if (!returns_.activatedOnce()) activate();
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
@@ -402,20 +402,13 @@ void frmMain::closeEvent(QCloseEvent* e) {
 
 void frmMain::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) {
-    // Coming back from another window of this program reloads the lists; coming back from
-    // another application leaves the selector and grid as the user left them.
-    if (!activatedOnce_ || leftForProgramWindow_) activate();
-    leftForProgramWindow_ = false;
-  } else {
-    QWidget* now = QApplication::activeWindow();
-    if (now && now != this && now->property("quilmoWindow").toBool()) leftForProgramWindow_ = true;
-  }
+  // Coming back from another window of this program reloads the lists; coming back from
+  // another application leaves the selector and grid as the user left them.
+  if (e->type() == QEvent::ActivationChange && returns_.activationChanged(this)) activate();
 }
 
 void frmMain::activate() {
-  activatedOnce_ = true;
+  returns_.markActivated();
   kozaload();
   kozaload3();
 
@@ -528,12 +521,7 @@ void frmMain::backgroundClicked() {
 
 // Shows the settings window, modeless; a window already open is brought to the front.
 void frmMain::openOptions() {
-  for (frmOptions* open : findChildren<frmOptions*>(Qt::FindDirectChildrenOnly)) {
-    if (!open->isVisible()) continue;  // closed, waiting to be deleted
-    open->raise();
-    open->activateWindow();
-    return;
-  }
+  if (platform::raiseOpen<frmOptions>(this)) return;
   auto* w = new frmOptions(this);
   markProgramWindow(w);
   w->show();
@@ -555,26 +543,14 @@ void frmMain::openDisp() {
   auto* w = new frmDisp(this);
   w->setAttribute(Qt::WA_DeleteOnClose);
   markProgramWindow(w);
-  // Beside the main window, kept on the screen.
-  QPoint at = frameGeometry().topRight() + QPoint(8, 0);
-  if (const QScreen* screen = this->screen()) {
-    const QRect room = screen->availableGeometry();
-    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - w->frameGeometry().width())));
-    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - w->frameGeometry().height())));
-  }
-  w->move(at);
+  platform::placeBeside(w, this);
   w->show();
 }
 
 // Shows the recurring-entries window, modeless beside this one; after each run this window shows
 // its account again. Without the files its pickers need, the user is told and nothing opens.
 void frmMain::openRecurring() {
-  for (Form2* open : findChildren<Form2*>(Qt::FindDirectChildrenOnly)) {
-    if (!open->isVisible()) continue;
-    open->raise();
-    open->activateWindow();
-    return;
-  }
+  if (platform::raiseOpen<Form2>(this)) return;
   auto* w = new Form2(this);
   if (!w->load()) {
     delete w;
@@ -582,38 +558,24 @@ void frmMain::openRecurring() {
   }
   markProgramWindow(w);
   connect(w, &Form2::monthRun, this, &frmMain::c2ck);
-  const QRect screen = this->screen()->availableGeometry();
-  const QRect main = frameGeometry();
-  // To the right of this window, or as far right as the screen allows.
-  const int x = std::max(screen.left(), std::min(main.right() + 1, screen.right() + 1 - w->frameGeometry().width()));
-  w->move(x, main.top());
+  platform::placeBeside(w, this);
   w->show();
 }
 
 // Shows the report window, modeless, beside the main window; a window already open is brought to
 // the front.
 void frmMain::openReport() {
-  for (Form1* open : findChildren<Form1*>(Qt::FindDirectChildrenOnly)) {
-    if (!open->isVisible()) continue;  // closed, waiting to be deleted
-    open->raise();
-    open->activateWindow();
-    return;
-  }
+  if (platform::raiseOpen<Form1>(this)) return;
   auto* w = new Form1(this);
   markProgramWindow(w);
-  w->placeBeside(this);
+  platform::placeBeside(w, this);
   w->show();
 }
 
 // Shows the help's contents page in the help window; a help file that cannot be read is
 // reported and the built-in help is shown instead.
 void frmMain::openHelp() {
-  for (frmHelp* open : findChildren<frmHelp*>(Qt::FindDirectChildrenOnly)) {
-    if (!open->isVisible()) continue;
-    open->raise();
-    open->activateWindow();
-    return;
-  }
+  if (platform::raiseOpen<frmHelp>(this)) return;
   // Help stands apart from the book: coming back from it is not a return that reloads the lists.
   auto* w = new frmHelp(this);
   const QString problem = w->loadHelp();

@@ -12,6 +12,7 @@
 
 #include "entry/monthgrid_logic.h"
 #include "ledger/problems.h"
+#include "platform/windows.h"
 
 class QAction;
 class QCheckBox;
@@ -138,8 +139,7 @@ class frmMain : public QMainWindow {
 
  private:
   entry::MonthGrid::Kind gridKind_ = entry::MonthGrid::Kind::NoData;
-  bool activatedOnce_ = false;
-  bool leftForProgramWindow_ = false;
+  platform::ReturnTracker returns_;  // when the lists are read again
   bool selectingAccount_ = false;
 
   // ---- Date navigation (frmMain_dates.cpp) ----

@@ -11,7 +11,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "ledger/clock.h"
@@ -124,38 +123,16 @@ Form1::Form1(QWidget* parent) : QDialog(parent) {
   resize(760, 520);
 }
 
-void Form1::placeBeside(const QWidget* other) {
-  if (!other) return;
-  const QRect o = other->frameGeometry();
-  const QScreen* screen = other->screen();
-  const QRect room = screen ? screen->availableGeometry() : QRect();
-  const QSize size = frameGeometry().size().expandedTo(sizeHint());
-  QPoint at(o.right() + 1, o.top());
-  if (room.isValid() && at.x() + size.width() > room.right() + 1) {
-    if (o.left() - size.width() >= room.left())
-      at.setX(o.left() - size.width());
-    else
-      at = QPoint(qMax(room.left(), room.right() + 1 - size.width()), o.top() + 40);  // overlapping, offset
-  }
-  move(at);
-}
 
 void Form1::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) {
-    // The first showing and every return from another window of the program count as an
-    // activation; a message box or the print dialog of this window does not.
-    if (!activatedOnce_ || leftForProgramWindow_) activate();
-    leftForProgramWindow_ = false;
-  } else {
-    QWidget* now = QApplication::activeWindow();
-    if (now && now != this && now->property("quilmoWindow").toBool()) leftForProgramWindow_ = true;
-  }
+  // The first showing and every return from another window of the program count as an
+  // activation; a message box or the print dialog of this window does not.
+  if (e->type() == QEvent::ActivationChange && returns_.activationChanged(this)) activate();
 }
 
 void Form1::activate() {
-  activatedOnce_ = true;
+  returns_.markActivated();
   const QDate today = ledger::today();
   if (!listsFilled_) {
     listsFilled_ = true;

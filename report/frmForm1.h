@@ -4,6 +4,8 @@
 // 出力" writes it to the file named in Text2, "キャンセル" closes the window.
 #include <QDialog>
 
+#include "platform/windows.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -16,8 +18,6 @@ class Form1 : public QDialog {
  public:
   explicit Form1(QWidget* parent = nullptr);
 
-  // Places the window beside `other` (to its right, else to its left, where the screen has room).
-  void placeBeside(const QWidget* other);
 
   // Form_Activate: fills the year and month lists once and sets the four boxes to this month.
   void activate();
@@ -51,6 +51,5 @@ class Form1 : public QDialog {
 
  private:
   bool listsFilled_ = false;
-  bool activatedOnce_ = false;
-  bool leftForProgramWindow_ = false;
+  platform::ReturnTracker returns_;  // when the boxes are set back to this month
 };
