@@ -81,15 +81,15 @@ int kinstr(const QString& x, const QString& y) {
   return found;
 }
 
-MonthLines readMonthLines(const QString& account, const QString& ym1) {
+MonthLines readMonthLines(const ledger::Book& book, const QString& account, const QString& ym1) {
   MonthLines out;
   if (ym1.size() != 4) return out;
   const auto name = ledger::monthFileName(account, ym1.left(2), ym1.mid(2, 2));
   if (!name) return out;
-  const ledger::FileText ft = ledger::readText(*name);
+  const ledger::FileText ft = ledger::readText(book, *name);
   out.exists = ft.exists;
   if (!ft.exists) return out;
-  out.fileName = ledger::resolveName(*name);
+  out.fileName = ledger::resolveName(book, *name);
   if (!ft.ok) {
     out.problem = ft.error + QStringLiteral("。このファイルは集計していません");
     return out;
@@ -105,20 +105,20 @@ MonthLines readMonthLines(const QString& account, const QString& ym1) {
   return out;
 }
 
-BudgetView readBudgetView(const QString& ym1, int kozaMax) {
+BudgetView readBudgetView(const ledger::Book& book, const QString& ym1, int kozaMax) {
   BudgetView view;
   view.budgets = QList<double>(kMaxCategory + 1, 0.0);
   view.actuals = QList<double>(kMaxCategory + 1, 0.0);
 
   // The account list is not used here, but it must be there.
-  const ledger::AccountList accounts = ledger::AccountList::read();
+  const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {
     view.failure = unreadableFile(ledger::kAccountListFile, accounts.error,
-                                  ledger::fileExists(ledger::kAccountListFile));
+                                  ledger::fileExists(book, ledger::kAccountListFile));
     return view;
   }
 
-  const ledger::FileLines menuFile = ledger::readLines(ledger::kMenuFile);
+  const ledger::FileLines menuFile = ledger::readLines(book, ledger::kMenuFile);
   if (!menuFile.ok) {
     view.failure = unreadableFile(ledger::kMenuFile, menuFile.error, menuFile.exists);
     return view;
@@ -130,7 +130,7 @@ BudgetView readBudgetView(const QString& ym1, int kozaMax) {
   }
   view.names = menu.names();
 
-  const ledger::FileText budgetFile = ledger::readText(ledger::kBudgetFile);
+  const ledger::FileText budgetFile = ledger::readText(book, ledger::kBudgetFile);
   if (!budgetFile.ok) {
     view.failure = unreadableFile(ledger::kBudgetFile, budgetFile.error, budgetFile.exists);
     return view;
@@ -139,7 +139,7 @@ BudgetView readBudgetView(const QString& ym1, int kozaMax) {
   if (fields.size() % 2 != 0) {
     view.failure = errorMessage(
         kErrPastEnd, QStringLiteral("%1 の最後の予算が読めません（「項目名,金額」の形ではありません）")
-                         .arg(ledger::resolveName(ledger::kBudgetFile)));
+                         .arg(ledger::resolveName(book, ledger::kBudgetFile)));
     return view;
   }
   const qsizetype records = fields.size() / 2;
@@ -151,7 +151,7 @@ BudgetView readBudgetView(const QString& ym1, int kozaMax) {
   for (qsizetype n = 1; n <= records; ++n) view.budgets[n] = numberReading(fields[2 * n - 1]);
 
   for (int a = 0; a <= kozaMax; ++a) {
-    const MonthLines month = readMonthLines(ledger::twoDigits(a), ym1);
+    const MonthLines month = readMonthLines(book, ledger::twoDigits(a), ym1);
     QString problem = month.problem;
     for (const ledger::LedgerEntry& e : month.entries) {
       if (kinstr(e.f1, kCarryOverMark) > 0) continue;
@@ -262,16 +262,16 @@ QString accountCaption(const ledger::AccountList& list, const QString& account) 
   return QStringLiteral("口座") + account;
 }
 
-Breakdown breakdownRows(const QString& ym1, int numx, int kozaMax) {
+Breakdown breakdownRows(const ledger::Book& book, const QString& ym1, int numx, int kozaMax) {
   Breakdown out;
-  const ledger::AccountList accounts = ledger::AccountList::read();
+  const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {
-    out.failure = ledger::fileExists(ledger::kAccountListFile) ? accounts.error : QStringLiteral("口座名.datなし");
+    out.failure = ledger::fileExists(book, ledger::kAccountListFile) ? accounts.error : QStringLiteral("口座名.datなし");
     return out;
   }
   for (int a = 0; a <= kozaMax; ++a) {
     const QString account = ledger::twoDigits(a);
-    const MonthLines month = readMonthLines(account, ym1);
+    const MonthLines month = readMonthLines(book, account, ym1);
     bool first = true;
     for (const ledger::LedgerEntry& e : month.entries) {
       if (kinstr(e.f1, kCarryOverMark) > 0) continue;

@@ -9,6 +9,7 @@
 #include "analysis/drawing_logic.h"
 #include "ledger/accounts.h"
 #include "ledger/fieldreader.h"
+#include "ledger/book.h"
 
 namespace analysis {
 
@@ -33,7 +34,7 @@ struct MonthLines {
 // Reads "G" + account + ym1 + ".d20". A month text that is not four digits names no file (the
 // month then has no lines). A file that does not read to its end gives the lines before the
 // first unreadable one, and the reason.
-MonthLines readMonthLines(const QString& account, const QString& ym1);
+MonthLines readMonthLines(const ledger::Book& book, const QString& account, const QString& ym1);
 
 // What the view reads for one month.
 struct BudgetView {
@@ -45,7 +46,7 @@ struct BudgetView {
 };
 // Reads the account list (it must be present), the category menu, the budget and the month
 // files of accounts 00 to `kozaMax` for month `ym1`.
-BudgetView readBudgetView(const QString& ym1, int kozaMax);
+BudgetView readBudgetView(const ledger::Book& book, const QString& ym1, int kozaMax);
 
 // The month of `ym1` as Text1 shows it: " 24年05月" for "2405".
 QString monthCaption(const QString& ym1);
@@ -86,7 +87,7 @@ struct Breakdown {
   QString failure;  // not empty: the account list cannot be read
   QStringList rows;
 };
-Breakdown breakdownRows(const QString& ym1, int numx, int kozaMax);
+Breakdown breakdownRows(const ledger::Book& book, const QString& ym1, int numx, int kozaMax);
 
 // The name under which an account is shown: cash "現金", an account of the list its line, an
 // account number past the list's end "口座" + number.

@@ -12,7 +12,7 @@
 #include <QTabWidget>
 
 #include "analysis/totals_logic.h"
-#include "ledger/module.h"
+#include "ledger/accounts.h"
 #include "ledger/numbers.h"
 #include "platform/drawsurface.h"
 #include "platform/eventfilter.h"
@@ -92,7 +92,7 @@ void renderDrawing(platform::DrawSurface* surface, const analysis::Drawing& draw
   }
 }
 
-frmDisp::frmDisp(QWidget* parent) : QDialog(parent) {
+frmDisp::frmDisp(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmDisp"));
   setWindowTitle(QStringLiteral("表示"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
@@ -210,6 +210,8 @@ void frmDisp::fail(const QString& message) {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
+void frmDisp::showMonth(std::optional<ledger::YearMonth> month) { mainMonth_ = month; }
+
 void frmDisp::Form_Activate() {
   if (failed_ || activating_) return;
   activating_ = true;
@@ -217,8 +219,7 @@ void frmDisp::Form_Activate() {
   fillBalances();
   if (!failed_) suii_graph();
   if (!failed_) {
-    const ledger::ModuleValues& mv = ledger::moduleValues();
-    ym1_ = mv.hyouji_nen + mv.hyouji_gatu;
+    ym1_ = mainMonth_ ? mainMonth_->yymm() : QString();
     bograph(ym1_);
   }
   activating_ = false;
@@ -232,7 +233,7 @@ void frmDisp::fillBalances() {
   MSFlexGrid1->setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   MSFlexGrid1->setColAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   total_ = 0;
-  const analysis::Balances b = analysis::readBalances(ledger::moduleValues().koza_max);
+  const analysis::Balances b = analysis::readBalances(book_, ledger::koza_max);
   if (!b.failure.isEmpty()) {
     fail(b.failure);
     return;
@@ -245,7 +246,7 @@ void frmDisp::fillBalances() {
 }
 
 void frmDisp::suii_graph() {
-  const analysis::RegisterLines reg = analysis::readRegister();
+  const analysis::RegisterLines reg = analysis::readRegister(book_);
   const analysis::TrendGraph g = analysis::suii_graph(reg.lines);
   zengrph->cls();
   renderDrawing(zengrph, g.drawing);
@@ -259,7 +260,7 @@ void frmDisp::suii_graph() {
 void frmDisp::bograph(const QString& ym1) {
   List1->clear();
   Picture1->cls();
-  const analysis::BudgetView view = analysis::readBudgetView(ym1, ledger::moduleValues().koza_max);
+  const analysis::BudgetView view = analysis::readBudgetView(book_, ym1, ledger::koza_max);
   if (!view.failure.isEmpty()) {
     fail(view.failure);
     return;
@@ -279,7 +280,7 @@ void frmDisp::li2(const QString& ym1, int numx) {
   List2->clear();
   List2->show();
   List2->raise();
-  const analysis::Breakdown b = analysis::breakdownRows(ym1, numx, ledger::moduleValues().koza_max);
+  const analysis::Breakdown b = analysis::breakdownRows(book_, ym1, numx, ledger::koza_max);
   if (!b.failure.isEmpty()) {
     fail(b.failure);
     return;
@@ -296,8 +297,8 @@ void frmDisp::List1_MouseDown() {
 void frmDisp::List2_MouseDown() { List2->hide(); }
 
 void frmDisp::Command1_Click() {
-  ledger::Operation op(QStringLiteral("合計登録"));
-  const analysis::Registration r = analysis::registerTotal(total_);
+  ledger::Operation op(book_, QStringLiteral("合計登録"));
+  const analysis::Registration r = analysis::registerTotal(book_, total_);
   if (!r.error.isEmpty()) {
     platform::message(this, r.error, true);
     return;

@@ -9,6 +9,10 @@
 
 #include "analysis/budgetview_logic.h"
 #include "analysis/drawing_logic.h"
+#include "ledger/book.h"
+#include "ledger/yearmonth.h"
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -39,10 +43,16 @@ void renderDrawing(platform::DrawSurface* surface, const analysis::Drawing& draw
 class frmDisp : public QDialog {
   Q_OBJECT
  public:
-  explicit frmDisp(QWidget* parent = nullptr);
+  // A window on `book`.
+  explicit frmDisp(const ledger::Book& book, QWidget* parent = nullptr);
+
+  // The month the main window shows, handed over when the window opens and whenever the main
+  // window asks for it again; every activation goes back to it. Empty (a month field that does
+  // not hold a month) shows the budgets with nothing spent.
+  void showMonth(std::optional<ledger::YearMonth> month);
 
   // Activation: fills the balances grid, draws the trend graph and shows the month handed over
-  // by the main window (hyouji_nen, hyouji_gatu).
+  // by the main window.
   void Form_Activate();
   // bograph: rebuilds List1, Text1 and the bars of Picture1 for month ym1.
   void bograph(const QString& ym1);
@@ -111,4 +121,7 @@ class frmDisp : public QDialog {
   bool activated_ = false;
   bool failed_ = false;
   bool activating_ = false;
+ private:
+  ledger::Book book_;  // the book this window works on
+  std::optional<ledger::YearMonth> mainMonth_;  // the month handed over by the main window
 };

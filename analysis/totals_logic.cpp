@@ -10,6 +10,7 @@
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
+#include "ledger/journal.h"
 
 namespace analysis {
 
@@ -26,12 +27,12 @@ constexpr long kMaxGridSteps = 2000;
 
 }  // namespace
 
-Balances readBalances(int kozaMax) {
+Balances readBalances(const ledger::Book& book, int kozaMax) {
   Balances out;
-  const ledger::AccountList accounts = ledger::AccountList::read();
+  const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {
     // A list that is there but cannot be read says why.
-    out.failure = ledger::fileExists(ledger::kAccountListFile) ? accounts.error : kNoAccountList;
+    out.failure = ledger::fileExists(book, ledger::kAccountListFile) ? accounts.error : kNoAccountList;
     return out;
   }
   for (int i = 0; i <= kozaMax; ++i) {
@@ -39,7 +40,7 @@ Balances readBalances(int kozaMax) {
     const QString name = i == 0 ? kCashGridName : accountCaption(accounts, account);
     const auto file = ledger::balanceFileName(account);
     if (!file) continue;
-    const ledger::FileText ft = ledger::readText(*file);
+    const ledger::FileText ft = ledger::readText(book, *file);
     if (!ft.exists) continue;
     if (!ft.ok) {
       out.notices.append(ft.error + QStringLiteral("。この口座は合計に入っていません"));
@@ -57,10 +58,11 @@ QString registerLine(const QDate& date, double total) {
   return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("   \\") + ledger::blankOrMinus(total);
 }
 
-Registration registerTotal(double total) {
+Registration registerTotal(const ledger::Book& book, double total) {
+  ledger::Operation op(book, QStringLiteral("合計登録"));
   Registration out;
   if (!(total > 0)) return out;
-  const ledger::WriteResult w = ledger::appendLines(ledger::kTotalsFile, {registerLine(ledger::today(), total)});
+  const ledger::WriteResult w = ledger::appendLines(book, ledger::kTotalsFile, {registerLine(ledger::today(), total)});
   if (!w.ok) {
     out.error = w.error;
     return out;
@@ -172,9 +174,9 @@ TrendGraph suii_graph(const QStringList& registerLines) {
   return g;
 }
 
-RegisterLines readRegister() {
+RegisterLines readRegister(const ledger::Book& book) {
   RegisterLines out;
-  const ledger::FileLines f = ledger::readLines(ledger::kTotalsFile);
+  const ledger::FileLines f = ledger::readLines(book, ledger::kTotalsFile);
   if (f.ok) {
     out.lines = f.lines;
   } else if (f.exists) {

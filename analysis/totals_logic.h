@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "analysis/drawing_logic.h"
+#include "ledger/book.h"
 
 namespace analysis {
 
@@ -24,7 +25,7 @@ struct Balances {
   double total = 0;     // the balance total, registered by "合計登録"
   QStringList notices;  // balance files that could not be read, for the user
 };
-Balances readBalances(int kozaMax);
+Balances readBalances(const ledger::Book& book, int kozaMax);
 
 // A line of the register: the date as yyyy-mm-dd, three blanks and a backslash, then the total
 // in the blank-or-minus form.
@@ -37,7 +38,7 @@ struct Registration {
   bool written = false;
   QString error;
 };
-Registration registerTotal(double total);
+Registration registerTotal(const ledger::Book& book, double total);
 
 // The date value of a register line: year + (month - 1) / 12 + (day - 1) / 365, read from a
 // yyyy-mm-dd line or from a yy-mm-dd one (first "-" not at the fifth character).
@@ -78,6 +79,6 @@ struct RegisterLines {
   QStringList lines;
   QString problem;
 };
-RegisterLines readRegister();
+RegisterLines readRegister(const ledger::Book& book);
 
 }  // namespace analysis

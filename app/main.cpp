@@ -1,5 +1,5 @@
 // quilmo: a household account book. Usage:
-//   quilmo [data-folder]                 works on the data folder (default: the working directory)
+//   quilmo [data-folder]                 works on the data folder (default: the folder it was started in)
 //   quilmo --seed-starter data-folder    writes a starter book into an empty data folder
 //   quilmo --default-book                works on ~/quilmo-data, made and seeded when new (the
 //                                        desktop menu entry starts it so)
@@ -32,12 +32,6 @@ void chooseJapaneseFont() {
   }
 }
 
-bool enterFolder(const QString& folder) {
-  if (QDir::setCurrent(folder)) return true;
-  std::fprintf(stderr, "quilmo: cannot use the data folder %s\n", qPrintable(folder));
-  return false;
-}
-
 // Whether a window can be shown: a display to show it on, or a platform named for Qt.
 bool canShowWindows(const QStringList& args) {
   if (args.contains(QStringLiteral("-platform"))) return true;
@@ -52,7 +46,7 @@ int refuseDataFolder(int argc, char* argv[], const QStringList& args, const QStr
   if (!canShowWindows(args)) return 2;
   QApplication app(argc, argv);
   chooseJapaneseFont();
-  QString text = entry::dataFolderProblem(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+  QString text = entry::dataFolderProblem(QDir::cleanPath(QDir(folder).absolutePath()));
   if (text.isEmpty()) text = QStringLiteral("データフォルダー「%1」を開けません").arg(folder);
   QMessageBox box(QMessageBox::Critical, QStringLiteral("QUILMO"), text, QMessageBox::Ok);
   box.exec();
@@ -70,51 +64,57 @@ int main(int argc, char* argv[]) {
 
   if (args.value(0) == QStringLiteral("--seed-starter")) {
     QCoreApplication core(argc, argv);
-    if (args.size() < 2 || !enterFolder(args[1])) return 2;
+    const QString folder = args.value(1);
+    if (folder.isEmpty() || !entry::dataFolderProblem(folder).isEmpty()) {
+      std::fprintf(stderr, "quilmo: cannot use the data folder %s\n", qPrintable(folder));
+      return 2;
+    }
+    const ledger::Book book = ledger::Book::at(folder);
     ledger::Problems problems;
-    const bool wrote = settings::seedStarterBook(problems);
+    const bool wrote = settings::seedStarterBook(book, problems);
     if (!problems.empty()) {
       std::fprintf(stderr, "quilmo: %s\n", qPrintable(problems.text()));
       return 1;
     }
-    if (wrote) std::printf("quilmo: wrote a starter book into %s\n", qPrintable(QDir::currentPath()));
+    if (wrote) std::printf("quilmo: wrote a starter book into %s\n", qPrintable(book.folder()));
     return 0;
   }
 
-  // The data folder is entered before anything else reads a file. (Options such as Qt's own
-  // "-platform" are left to QApplication.)
+  // The book: the folder named on the command line, the default book, or the folder the program
+  // was started in (read once, here). Options such as Qt's own "-platform" are left to
+  // QApplication.
+  QString folder = QDir::currentPath();
   if (args.contains(QStringLiteral("--default-book"))) {
     ledger::Problems problems;
-    const QString problem = entry::enterDefaultBook(problems);
+    const QString problem = entry::prepareDefaultBook(problems);
     if (!problems.empty()) std::fprintf(stderr, "quilmo: %s\n", qPrintable(problems.text()));
     if (!problem.isEmpty()) {
       std::fprintf(stderr, "quilmo: %s\n", qPrintable(problem));
       return refuseDataFolder(argc, argv, args, entry::defaultDataFolder());
     }
+    folder = entry::defaultDataFolder();
   }
   for (const QString& a : args) {
     if (a.startsWith(QLatin1Char('-'))) continue;
-    if (!enterFolder(a)) return refuseDataFolder(argc, argv, args, a);
+    folder = a;
     break;
   }
 
-  // A folder the program cannot write is opened read-only: the book can be looked at, and
-  // every change is refused with one message instead of failing file by file.
-  const QString writeProblem = ledger::folderWriteProblem();
-  if (!writeProblem.isEmpty()) ledger::setReadOnly(true);
-
-  // Temporary files of writes that a crash or a kill interrupted are of no use to anyone.
-  ledger::removeLeftoverTemporaries();
+  // Checked, cleaned of interrupted writes and recovered before anything reads the book.
+  const entry::OpenedBook opened = entry::openBookFolder(folder);
+  if (opened.book.isNull()) {
+    std::fprintf(stderr, "quilmo: cannot use the data folder %s\n", qPrintable(folder));
+    return refuseDataFolder(argc, argv, args, folder);
+  }
 
   QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("quilmo"));
   QApplication::setApplicationName(QStringLiteral("quilmo"));
   chooseJapaneseFont();
-  // An action that a crash or a kill cut short is taken back before anything reads the book.
-  const ledger::JournalOutcome recovered = ledger::recoverInterrupted();
-  if (!recovered.message.isEmpty())
-    QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), recovered.message);
-  frmMain w;
+  if (!opened.recoveryMessage.isEmpty())
+    QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), opened.recoveryMessage);
+  frmMain w(opened.book);
   w.show();
-  if (!writeProblem.isEmpty()) platform::message(&w, entry::readOnlyStartMessage(writeProblem));
+  if (!opened.writeProblem.isEmpty()) platform::message(&w, entry::readOnlyStartMessage(opened.writeProblem));
   return app.exec();
 }

@@ -35,7 +35,7 @@ void put(const QString& name, const QStringList& lines) {
 }
 
 // 121 months of cash, 2016/05 to 2026/05, today 2026-05-15.
-void writeBook() {
+void writeBook(const ledger::Book& book) {
   ledger::setToday(QDate(2026, 5, 15));
   put(QStringLiteral("口座名.dat"), {QStringLiteral("銀行")});
   int y = 2016, m = 5;
@@ -51,13 +51,13 @@ void writeBook() {
     }
   }
   ledger::Problems problems;
-  ledger::zandaka_kousin(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), problems);
+  ledger::zandaka_kousin(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), problems);
   if (!problems.empty()) qFatal("%s", qPrintable(problems.text()));
 }
 
 // Edits the first day's product of 2016/05 to `product` (which rewrites every later month).
-double timedEdit(bool journal, const QString& amount) {
-  const entry::MonthGrid g = entry::buildMonthGrid(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"));
+double timedEdit(const ledger::Book& book, bool journal, const QString& amount) {
+  const entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"));
   const int row = int(g.rows.size()) - 1;  // the first line after the carry-over
   QStringList cells = g.rows[row - 1];
   cells[2] = amount;
@@ -65,10 +65,10 @@ double timedEdit(bool journal, const QString& amount) {
   t.start();
   entry::Outcome o;
   if (journal) {
-    ledger::Operation op(QStringLiteral("修正 0502パン"));
-    o = entry::KOUSIN(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
+    ledger::Operation op(book, QStringLiteral("修正 0502パン"));
+    o = entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
   } else {
-    o = entry::KOUSIN(QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
+    o = entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
   }
   const double ms = double(t.nsecsElapsed()) / 1e6;
   if (!o.changed || !o.messages.isEmpty()) qFatal("the edit failed: %s", qPrintable(o.messages.join('\n')));
@@ -88,15 +88,16 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, args.value(1, QStringLiteral("9")).toInt());
   QTemporaryDir dir(args.size() > 2 ? args[2] + QStringLiteral("/journal-bench-XXXXXX")
                                     : QDir::tempPath() + QStringLiteral("/journal-bench-XXXXXX"));
-  if (!dir.isValid() || !QDir::setCurrent(dir.path())) qFatal("no folder");
-  writeBook();
+  if (!dir.isValid()) qFatal("no folder");
+  const ledger::Book book = ledger::Book::at(dir.path());
+  writeBook(book);
 
   QList<double> with, without;
   int k = 0;
   for (int i = 0; i < runs; ++i) {
     // A different amount each time, so that every run rewrites all 121 months.
-    without.append(timedEdit(false, QString::number(200 + k++)));
-    with.append(timedEdit(true, QString::number(200 + k++)));
+    without.append(timedEdit(book, false, QString::number(200 + k++)));
+    with.append(timedEdit(book, true, QString::number(200 + k++)));
   }
   const double mWith = median(with), mWithout = median(without);
   std::printf("edit 120 months back, %d runs each, in %s\n", runs, qPrintable(dir.path()));

@@ -176,12 +176,11 @@ std::optional<int> parseMonth(const QString& text, const QString& what, QString*
   return monthIndex(twoDigits(year % 100), twoDigits(month));
 }
 
-// Restores the working directory and the store's write mode when a run ends.
+// Restores the book's write mode when a run ends (the reading commands set it read-only).
 struct RunScope {
-  QString previous = QDir::currentPath();
+  ledger::Book book;
   ~RunScope() {
-    setReadOnly(false);
-    QDir::setCurrent(previous);
+    if (!book.isNull()) setReadOnly(book, false);
   }
 };
 
@@ -194,26 +193,26 @@ QString interruptedText(const ledger::InterruptedAction& a) {
 
 // The reading commands leave such an action alone, since they must not write, but warn that the
 // book may be half changed.
-void warnInterrupted(Output& o) {
-  for (const ledger::InterruptedAction& a : ledger::interruptedActions()) say(o.err, interruptedText(a));
+void warnInterrupted(const ledger::Book& book, Output& o) {
+  for (const ledger::InterruptedAction& a : ledger::interruptedActions(book)) say(o.err, interruptedText(a));
 }
 
-int runCheck(const Args& a, Output& o) {
+int runCheck(const ledger::Book& book, const Args& a, Output& o) {
   const bool repair = a.flags.contains(QStringLiteral("--repair"));
   // A repair writes: an action that a crash cut short is taken back first, as the window does.
   if (repair)
-    if (const QString recovered = ledger::recoverInterrupted().message; !recovered.isEmpty()) say(o.err, recovered);
-  ledger::Operation op(QStringLiteral("繰越の修復（quilmo-cli check --repair）"));
-  setReadOnly(!repair);
-  CheckResult r = checkBook();
+    if (const QString recovered = ledger::recoverInterrupted(book).message; !recovered.isEmpty()) say(o.err, recovered);
+  ledger::Operation op(book, QStringLiteral("繰越の修復（quilmo-cli check --repair）"));
+  setReadOnly(book, !repair);
+  CheckResult r = checkBook(book);
   if (!repair)
-    for (const ledger::InterruptedAction& i : ledger::interruptedActions())
+    for (const ledger::InterruptedAction& i : ledger::interruptedActions(book))
       r.findings.prepend(Finding{i.record, 0, interruptedText(i)});
   if (repair && !r.mends.isEmpty()) {
-    const RepairResult fixed = repairBook(r);
+    const RepairResult fixed = repairBook(book, r);
     for (const QString& f : fixed.changed) say(o.out, QStringLiteral("%1: 繰越処理で書き直しました").arg(f));
     for (const QString& p : fixed.problems) say(o.out, QStringLiteral("繰越処理: %1").arg(p));
-    r = checkBook();
+    r = checkBook(book);
     if (fixed.changed.isEmpty() && fixed.problems.isEmpty()) say(o.out, QStringLiteral("書き直したファイルはありません"));
   }
   for (const Finding& f : r.findings) say(o.out, f.text());
@@ -228,9 +227,9 @@ int runCheck(const Args& a, Output& o) {
   return kFindings;
 }
 
-int runExport(const Args& a, Output& o) {
-  setReadOnly(true);
-  warnInterrupted(o);
+int runExport(const ledger::Book& book, const Args& a, Output& o) {
+  setReadOnly(book, true);
+  warnInterrupted(book, o);
   const QString format = a.values.value(QStringLiteral("--format"));
   if (format != QStringLiteral("hledger") && format != QStringLiteral("csv")) {
     say(o.err, QStringLiteral("--format は hledger か csv で指定してください"));
@@ -251,9 +250,9 @@ int runExport(const Args& a, Output& o) {
     return kCannotRun;
   }
   if (format == QStringLiteral("csv"))
-    o.out += exportCsv(range);
+    o.out += exportCsv(book, range);
   else
-    o.out += exportJournal(range).toUtf8();
+    o.out += exportJournal(book, range).toUtf8();
   return kOk;
 }
 
@@ -267,9 +266,9 @@ bool reportMonth(const QString& text, int* year, int* month) {
   return true;
 }
 
-int runReport(const Args& a, Output& o) {
-  setReadOnly(true);
-  warnInterrupted(o);
+int runReport(const ledger::Book& book, const Args& a, Output& o) {
+  setReadOnly(book, true);
+  warnInterrupted(book, o);
   report::Range range;
   for (const auto& [option, year, month] : {std::tuple{QStringLiteral("--from"), &range.firstYear, &range.firstMonth},
                                             std::tuple{QStringLiteral("--to"), &range.lastYear, &range.lastMonth}}) {
@@ -293,7 +292,7 @@ int runReport(const Args& a, Output& o) {
     return kCannotRun;
   }
   const report::ReportResult r =
-      report::buildReport(range, layoutText == QStringLiteral("full") ? report::Layout::Full : report::Layout::Subtotal);
+      report::buildReport(book, range, layoutText == QStringLiteral("full") ? report::Layout::Full : report::Layout::Subtotal);
   if (r.outcome == report::ReportResult::Status::MenuProblem) {
     say(o.err, r.error);
     return kCannotRun;
@@ -312,7 +311,7 @@ int runReport(const Args& a, Output& o) {
   // outside the data folder, then passed on.
   QTemporaryDir scratch;
   const QString path = scratch.filePath(report::kDefaultOutputFile);
-  if (const ledger::WriteResult w = report::writeReportFile(path, r.text()); !w) {
+  if (const ledger::WriteResult w = report::writeReportFile(book, path, r.text()); !w) {
     say(o.err, w.error);
     return kFindings;
   }
@@ -325,9 +324,9 @@ int runReport(const Args& a, Output& o) {
   return kOk;
 }
 
-int runAdd(const Args& a, Output& o) {
+int runAdd(const ledger::Book& book, const Args& a, Output& o) {
   // An action that a crash cut short is taken back before the book is read, as the window does.
-  if (const QString recovered = ledger::recoverInterrupted().message; !recovered.isEmpty()) say(o.err, recovered);
+  if (const QString recovered = ledger::recoverInterrupted(book).message; !recovered.isEmpty()) say(o.err, recovered);
   for (const char* required : {"--account", "--category", "--product", "--amount"}) {
     if (!a.values.contains(QLatin1String(required)) &&
         !(QLatin1String(required) == QLatin1String("--category") && a.values.contains(QStringLiteral("--to")))) {
@@ -335,9 +334,9 @@ int runAdd(const Args& a, Output& o) {
       return kCannotRun;
     }
   }
-  const AccountList accounts = AccountList::read();
+  const AccountList accounts = AccountList::read(book);
   if (!accounts.ok) { say(o.err, accounts.error); return kCannotRun; }
-  const CategoryMenu menu = CategoryMenu::read();
+  const CategoryMenu menu = CategoryMenu::read(book);
   if (!menu.ok) { say(o.err, menu.error); return kCannotRun; }
 
   auto refuse = [&](const QString& message) {
@@ -403,8 +402,8 @@ int runAdd(const Args& a, Output& o) {
   }
 
   Problems problems;
-  ledger::Operation op(QStringLiteral("入力 %1%2%3").arg(e.gatu, e.nichi, e.product));
-  const entry::EntryResult r = entry::recordEntry(e, problems);
+  ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.gatu, e.nichi, e.product));
+  const entry::EntryResult r = entry::recordEntry(book, e, problems);
   using Outcome = entry::EntryResult::Outcome;
   if (r.outcome != Outcome::Recorded) {
     QStringList lines;
@@ -416,9 +415,9 @@ int runAdd(const Args& a, Output& o) {
     return kFindings;
   }
   const auto lines = entry::formEntryLines(e);
-  say(o.out, QStringLiteral("%1: %2").arg(resolveName(*monthFileName(r.koza, e.nen, e.gatu, Ext::Upper)), lines->line));
+  say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(r.koza, e.nen, e.gatu, Ext::Upper)), lines->line));
   if (lines->transfer)
-    say(o.out, QStringLiteral("%1: %2").arg(resolveName(*monthFileName(twoDigits(e.partner), e.nen, e.gatu, Ext::Upper)),
+    say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(twoDigits(e.partner), e.nen, e.gatu, Ext::Upper)),
                                             lines->partnerLine));
   if (!problems.empty()) {
     say(o.err, QStringLiteral("記録しましたが、残高の繰越で問題がありました:"));
@@ -440,7 +439,7 @@ int run(const QStringList& argList, Output& o) {
   const bool help = a.flags.contains(QStringLiteral("--help"));
   struct Command {
     const char* help;
-    int (*run)(const Args&, Output&);
+    int (*run)(const ledger::Book&, const Args&, Output&);
     QSet<QString> options;
   };
   const QHash<QString, Command> commands{
@@ -477,18 +476,18 @@ int run(const QStringList& argList, Output& o) {
     return kCannotRun;
   }
 
-  RunScope scope;
   const QString dir = a.values.value(QStringLiteral("--data-dir"), QStringLiteral("."));
   const QFileInfo info(dir);
   if (!info.exists()) {
     say(o.err, QStringLiteral("データフォルダー「%1」がありません").arg(dir));
     return kCannotRun;
   }
-  if (!info.isDir() || !info.isReadable() || !info.isExecutable() || !QDir::setCurrent(dir)) {
+  if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
     say(o.err, QStringLiteral("データフォルダー「%1」を開けません").arg(dir));
     return kCannotRun;
   }
-  return it->run(a, o);
+  const RunScope scope{ledger::Book::at(dir)};
+  return it->run(scope.book, a, o);
 }
 
 }  // namespace cli

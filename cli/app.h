@@ -16,8 +16,8 @@ inline constexpr int kOk = 0;
 inline constexpr int kFindings = 1;  // findings, a refusal, a failed write
 inline constexpr int kCannotRun = 2; // bad usage, a missing or unreadable data folder
 
-// Runs one command line (without the program name). The working directory is the data folder
-// while the command runs and is restored afterwards.
+// Runs one command line (without the program name) on the book that "-d" names (default: the
+// current folder). The process's current folder is never changed.
 int run(const QStringList& args, Output& output);
 
 }  // namespace cli

@@ -39,14 +39,14 @@ QList<QByteArray> byteLines(const QByteArray& bytes) {
 
 }  // namespace
 
-MonthFile readMonthFile(const QString& name, const MonthName& parts) {
+MonthFile readMonthFile(const ledger::Book& book, const QString& name, const MonthName& parts) {
   MonthFile f;
   f.name = name;
   f.account = parts.account;
   f.yy = parts.yy;
   f.mm = parts.mm;
   f.index = monthIndex(parts.yy, parts.mm).value_or(0);
-  const FileBytes fb = readBytes(name);
+  const FileBytes fb = readBytes(book, name);
   if (!fb.ok) {
     f.problem = fb.error;
     return f;
@@ -94,7 +94,7 @@ MonthFile readMonthFile(const QString& name, const MonthName& parts) {
   return f;
 }
 
-const MonthFile* Book::find(const QString& account, int index) const {
+const MonthFile* BookContents::find(const QString& account, int index) const {
   const auto it = months.constFind(account);
   if (it == months.constEnd()) return nullptr;
   for (const MonthFile& f : *it)
@@ -102,29 +102,29 @@ const MonthFile* Book::find(const QString& account, int index) const {
   return nullptr;
 }
 
-Book readBook(std::optional<int> from, std::optional<int> to) {
-  Book book;
+BookContents readBook(const ledger::Book& book, std::optional<int> from, std::optional<int> to) {
+  BookContents contents;
   static const QRegularExpression balance(QStringLiteral("^Z(\\d\\d)$"), QRegularExpression::CaseInsensitiveOption);
-  book.allNames = listNames([](const QString&) { return true; });
-  book.allNames.sort();
-  for (const QString& n : std::as_const(book.allNames)) {
+  contents.allNames = listNames(book, [](const QString&) { return true; });
+  contents.allNames.sort();
+  for (const QString& n : std::as_const(contents.allNames)) {
     if (const auto b = balance.match(n); b.hasMatch()) {
-      book.balanceFiles.insert(b.captured(1), n);
+      contents.balanceFiles.insert(b.captured(1), n);
       continue;
     }
     const auto parts = parseMonthName(n);
     if (!parts) continue;
     const auto idx = monthIndex(parts->yy, parts->mm);
     if (!idx) {
-      book.badMonthNames.append(n);
+      contents.badMonthNames.append(n);
       continue;
     }
     if ((from && *idx < *from) || (to && *idx > *to)) continue;
-    book.months[parts->account].append(readMonthFile(n, *parts));
+    contents.months[parts->account].append(readMonthFile(book, n, *parts));
   }
-  for (auto& list : book.months)
+  for (auto& list : contents.months)
     std::sort(list.begin(), list.end(), [](const MonthFile& a, const MonthFile& b) { return a.index < b.index; });
-  return book;
+  return contents;
 }
 
 bool sameAmount(double a, double b) {

@@ -11,6 +11,7 @@
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/fieldreader.h"
+#include "ledger/book.h"
 
 namespace cli {
 
@@ -35,9 +36,9 @@ struct MonthName {
 std::optional<MonthName> parseMonthName(const QString& name);
 
 // Reads one month file through the data store.
-MonthFile readMonthFile(const QString& name, const MonthName& parts);
+MonthFile readMonthFile(const ledger::Book& book, const QString& name, const MonthName& parts);
 
-struct Book {
+struct BookContents {
   // Account number -> its month files in month order.
   QMap<QString, QList<MonthFile>> months;
   // Month file names whose month is not 01 to 12 (they hold no month of the book).
@@ -53,7 +54,7 @@ struct Book {
 
 // Reads the book: lists the data folder once and reads every month file whose month lies in
 // [from, to] (both optional, month indexes).
-Book readBook(std::optional<int> from = std::nullopt, std::optional<int> to = std::nullopt);
+BookContents readBook(const ledger::Book& book, std::optional<int> from = std::nullopt, std::optional<int> to = std::nullopt);
 
 // Whether two amounts are the same money (they travel as decimal texts).
 bool sameAmount(double a, double b);

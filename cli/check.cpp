@@ -12,6 +12,7 @@
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
+#include "ledger/journal.h"
 #include "recurring/recurring_logic.h"
 #include "settings/settings_logic.h"
 
@@ -34,8 +35,8 @@ Finding fromLineMessage(const QString& file, const QString& message) {
 }
 
 // Reads a small data file as text; a finding when it cannot be decoded.
-std::optional<QString> readSmallFile(const QString& name, QList<Finding>& findings, bool required) {
-  const FileBytes fb = readBytes(name);
+std::optional<QString> readSmallFile(const ledger::Book& book, const QString& name, QList<Finding>& findings, bool required) {
+  const FileBytes fb = readBytes(book, name);
   if (!fb.exists) {
     if (required) findings.append(Finding{name, 0, QStringLiteral("ファイルがありません")});
     return std::nullopt;
@@ -55,29 +56,29 @@ std::optional<QString> readSmallFile(const QString& name, QList<Finding>& findin
       ++line;
     }
   }
-  findings.append(Finding{resolveName(name), line, QStringLiteral("Shift-JIS(CP932)として読めないバイトがあります")});
+  findings.append(Finding{resolveName(book, name), line, QStringLiteral("Shift-JIS(CP932)として読めないバイトがあります")});
   return std::nullopt;
 }
 
 // The settings window's checks of the account list, the menu and the budget, and the form of
 // the recurring list.
-void checkSettingsFiles(QList<Finding>& findings, int& files) {
+void checkSettingsFiles(const ledger::Book& book, QList<Finding>& findings, int& files) {
   const int kozaMax = 32;
-  if (const auto text = readSmallFile(kAccountListFile, findings, true)) {
+  if (const auto text = readSmallFile(book, kAccountListFile, findings, true)) {
     ++files;
     const QString box = QString(*text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (const QString p = settings::accountListProblem(box, kozaMax); !p.isEmpty())
       findings.append(fromLineMessage(kAccountListFile, p));
   }
   int menuLines = -1;
-  if (const auto text = readSmallFile(kMenuFile, findings, true)) {
+  if (const auto text = readSmallFile(book, kMenuFile, findings, true)) {
     ++files;
     const QString box = QString(*text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (const QString p = settings::categoryMenuProblem(box); !p.isEmpty())
       findings.append(fromLineMessage(kMenuFile, p));
     menuLines = int(splitLines(*text).size());
   }
-  if (const auto text = readSmallFile(kBudgetFile, findings, false)) {
+  if (const auto text = readSmallFile(book, kBudgetFile, findings, false)) {
     ++files;
     const QStringList lines = splitLines(*text);
     for (int i = 0; i < lines.size(); ++i) {
@@ -90,7 +91,7 @@ void checkSettingsFiles(QList<Finding>& findings, int& files) {
                                   .arg(lines.size())
                                   .arg(menuLines)});
   }
-  if (const auto text = readSmallFile(kRecurringFile, findings, false)) {
+  if (const auto text = readSmallFile(book, kRecurringFile, findings, false)) {
     ++files;
     // Each line as the monthly run takes it: a line it cannot process is a finding.
     const QStringList lines = splitLines(*text);
@@ -101,7 +102,7 @@ void checkSettingsFiles(QList<Finding>& findings, int& files) {
     }
   }
   for (const QString& name : {kTotalsFile, kTaxRateFile})
-    if (readSmallFile(name, findings, false)) ++files;
+    if (readSmallFile(book, name, findings, false)) ++files;
 }
 
 // The cells a grid row shows for a ledger line: day, product, spending, category, income.
@@ -110,7 +111,7 @@ QStringList cellsOf(const LedgerEntry& e) {
   return {e.f1.mid(2, 2), e.f1.mid(4), income ? QString() : e.f3, e.f2, income ? e.f3 : QString()};
 }
 
-void checkTransfers(const Book& book, const AccountList& accounts, QList<Finding>& findings) {
+void checkTransfers(const BookContents& book, const AccountList& accounts, QList<Finding>& findings) {
   for (auto it = book.months.cbegin(); it != book.months.cend(); ++it) {
     const QString ownName = accounts.nameOf(it.key());
     for (const MonthFile& f : it.value()) {
@@ -164,20 +165,20 @@ void checkTransfers(const Book& book, const AccountList& accounts, QList<Finding
 
 }  // namespace
 
-CheckResult checkBook() {
+CheckResult checkBook(const ledger::Book& book) {
   CheckResult r;
   QList<Finding>& findings = r.findings;
-  checkSettingsFiles(findings, r.filesChecked);
-  const AccountList accounts = AccountList::read();
+  checkSettingsFiles(book, findings, r.filesChecked);
+  const AccountList accounts = AccountList::read(book);
 
-  const Book book = readBook();
-  for (const QString& n : book.badMonthNames)
+  const BookContents contents = readBook(book);
+  for (const QString& n : contents.badMonthNames)
     findings.append(Finding{n, 0, QStringLiteral("ファイル名の月が01～12ではありません")});
 
   const int today = *todayMonthIndex();
   QHash<QString, double> latestNet;       // account -> closing balance of its latest month up to today
   QHash<QString, QString> latestName;
-  for (auto it = book.months.cbegin(); it != book.months.cend(); ++it) {
+  for (auto it = contents.months.cbegin(); it != contents.months.cend(); ++it) {
     const QList<MonthFile>& list = it.value();
     std::optional<CheckResult::Mend> mend;
     bool latestReadable = false;
@@ -219,16 +220,16 @@ CheckResult checkBook() {
   }
 
   // Each balance file against its account's latest month.
-  QStringList balanceAccounts = book.balanceFiles.keys();
+  QStringList balanceAccounts = contents.balanceFiles.keys();
   for (const QString& a : latestNet.keys())
     if (!balanceAccounts.contains(a) && !accounts.nameOf(a).isEmpty()) balanceAccounts.append(a);
   std::sort(balanceAccounts.begin(), balanceAccounts.end());
   for (const QString& a : balanceAccounts) {
-    const QString name = book.balanceFiles.value(a, *balanceFileName(a));
+    const QString name = contents.balanceFiles.value(a, *balanceFileName(a));
     const bool known = latestNet.contains(a);
     const double expected = latestNet.value(a);
     bool stale = false;
-    const FileBytes fb = readBytes(name);
+    const FileBytes fb = readBytes(book, name);
     ++r.filesChecked;
     if (!fb.exists) {
       findings.append(Finding{name, 0, QStringLiteral("残高ファイルがありません（最新の月 %1 の月末残高 %2）")
@@ -253,27 +254,28 @@ CheckResult checkBook() {
     }
   }
 
-  checkTransfers(book, accounts, findings);
+  checkTransfers(contents, accounts, findings);
   return r;
 }
 
-RepairResult repairBook(const CheckResult& check) {
+RepairResult repairBook(const ledger::Book& book, const CheckResult& check) {
+  ledger::Operation op(book, QStringLiteral("繰越の修復"));
   RepairResult out;
   for (const CheckResult::Mend& m : check.mends) {
     // The files the roll-forward may touch, before and after.
     auto snapshot = [&]() {
       QHash<QString, QByteArray> files;
-      const QStringList names = listNames([&](const QString& n) {
+      const QStringList names = listNames(book, [&](const QString& n) {
         const auto parts = parseMonthName(n);
         return (parts && parts->account == m.account) || n.compare(*balanceFileName(m.account), Qt::CaseInsensitive) == 0 ||
                n.compare(kScratchFile, Qt::CaseInsensitive) == 0;
       });
-      for (const QString& n : names) files.insert(n, readBytes(n).bytes);
+      for (const QString& n : names) files.insert(n, readBytes(book, n).bytes);
       return files;
     };
     const QHash<QString, QByteArray> before = snapshot();
     Problems problems;
-    zandaka_kousin(m.account, m.yy, m.mm, problems);
+    zandaka_kousin(book, m.account, m.yy, m.mm, problems);
     const QHash<QString, QByteArray> after = snapshot();
     QStringList changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include "ledger/book.h"
 
 namespace cli {
 
@@ -27,8 +28,8 @@ struct CheckResult {
   QList<Mend> mends;
 };
 
-// Checks every data file of the working directory. Reads only.
-CheckResult checkBook();
+// Checks every data file of the book. Reads only.
+CheckResult checkBook(const ledger::Book& book);
 
 // What a repair did.
 struct RepairResult {
@@ -38,6 +39,6 @@ struct RepairResult {
 
 // Runs the roll-forward of each account the check found wrong, from the month it names, and
 // lists the files that changed.
-RepairResult repairBook(const CheckResult& check);
+RepairResult repairBook(const ledger::Book& book, const CheckResult& check);
 
 }  // namespace cli

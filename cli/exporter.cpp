@@ -75,9 +75,9 @@ QStringList cellsOf(const LedgerEntry& e) {
 
 }  // namespace
 
-QString exportJournal(const ExportRange& range) {
-  Names names{AccountList::read(), CategoryMenu::read()};
-  const Book book = readBook(range.from, range.to);
+QString exportJournal(const ledger::Book& book, const ExportRange& range) {
+  Names names{AccountList::read(book), CategoryMenu::read(book)};
+  const BookContents contents = readBook(book, range.from, range.to);
   QString out;
   auto posting = [&](const QString& account, double amount) {
     out += QStringLiteral("    ") + account + QStringLiteral("  ") + zettaiti(amount) + QLatin1Char('\n');
@@ -93,7 +93,7 @@ QString exportJournal(const ExportRange& range) {
   // left without one keeps its account's balance through an equity account.
   QSet<QString> paired;  // "file#entry" of partner lines taken by a pair
   QHash<QString, QPair<QString, int>> partnerOf;  // "file#entry" of a 15 line -> partner
-  for (auto it = book.months.cbegin(); it != book.months.cend(); ++it) {
+  for (auto it = contents.months.cbegin(); it != contents.months.cend(); ++it) {
     const QString ownName = names.accounts.nameOf(it.key());
     for (const MonthFile& f : it.value()) {
       if (!f.readable) continue;
@@ -102,7 +102,7 @@ QString exportJournal(const ExportRange& range) {
         if (numberReading(e.f2) != kTransferOutCategory || isCarryOverField(e.f1) || ownName.isEmpty()) continue;
         const entry::Partner p = entry::partnerOf(cellsOf(e), names.accounts.names);
         if (!p.hasMarker || !p.account) continue;
-        const MonthFile* other = book.find(*p.account, f.index);
+        const MonthFile* other = contents.find(*p.account, f.index);
         if (!other || !other->readable) continue;
         for (int k = 0; k < other->entries.size(); ++k) {
           const QString key = other->name + QLatin1Char('#') + QString::number(k);
@@ -116,7 +116,7 @@ QString exportJournal(const ExportRange& range) {
   }
 
   out += QStringLiteral("; QUILMO の家計簿から書き出した仕訳帳\n\n");
-  for (auto it = book.months.cbegin(); it != book.months.cend(); ++it) {
+  for (auto it = contents.months.cbegin(); it != contents.months.cend(); ++it) {
     const QString& account = it.key();
     const QString asset = names.asset(account);
     bool first = true;
@@ -196,15 +196,15 @@ QString csvField(const QString& s) {
 
 }  // namespace
 
-QByteArray exportCsv(const ExportRange& range) {
-  Names names{AccountList::read(), CategoryMenu::read()};
-  const Book book = readBook(range.from, range.to);
+QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
+  Names names{AccountList::read(book), CategoryMenu::read(book)};
+  const BookContents contents = readBook(book, range.from, range.to);
   QString out = QStringLiteral("date,account,category,product,amount\r\n");
   auto row = [&](const QDate& d, const QString& account, const QString& category, const QString& product, double amount) {
     out += isoDate(d) + QLatin1Char(',') + csvField(account) + QLatin1Char(',') + csvField(category) + QLatin1Char(',') +
            csvField(product) + QLatin1Char(',') + zettaiti(amount) + QStringLiteral("\r\n");
   };
-  for (auto it = book.months.cbegin(); it != book.months.cend(); ++it) {
+  for (auto it = contents.months.cbegin(); it != contents.months.cend(); ++it) {
     const QString accountName = names.accounts.nameOf(it.key()).isEmpty() ? QStringLiteral("口座") + it.key()
                                                                           : names.accounts.nameOf(it.key());
     bool first = true;

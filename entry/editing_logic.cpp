@@ -6,6 +6,7 @@
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 #include "ledger/textchecks.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -37,10 +38,10 @@ bool readsBackAs(const QString& line, const QString& first, const QString& categ
 
 }  // namespace
 
-MonthLines readMonthLines(const QString& fileName) {
+MonthLines readMonthLines(const ledger::Book& book, const QString& fileName) {
   MonthLines ml;
   ml.fileName = fileName;
-  const FileLines f = readLines(fileName);
+  const FileLines f = readLines(book, fileName);
   ml.exists = f.exists;
   if (!f.exists) {
     ml.error = QStringLiteral("%1 がありません").arg(fileName);
@@ -56,7 +57,7 @@ MonthLines readMonthLines(const QString& fileName) {
     if (line.trimmed().isEmpty()) continue;  // a blank line carries no entry
     const QStringList fields = readFields(line);
     if (fields.size() != 3) {
-      ml.error = QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(resolveName(fileName)).arg(i + 1);
+      ml.error = QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(resolveName(book, fileName)).arg(i + 1);
       return ml;
     }
     ml.entryLine.append(i);
@@ -65,15 +66,15 @@ MonthLines readMonthLines(const QString& fileName) {
   // The grid reads the file as one text; the line-by-line reading must find the same entries,
   // or rows and lines would not correspond.
   if (entriesFromText(ml.lines.join(QStringLiteral("\r\n"))).entries.size() != ml.entries.size()) {
-    ml.error = QStringLiteral("%1 に読めない行があります（引用符の対応が合いません）").arg(resolveName(fileName));
+    ml.error = QStringLiteral("%1 に読めない行があります（引用符の対応が合いません）").arg(resolveName(book, fileName));
     return ml;
   }
   ml.ok = true;
   return ml;
 }
 
-WriteResult copy(const QString& source, const QString& target, int* lineCount) {
-  const FileLines f = readLines(source);
+WriteResult copy(const ledger::Book& book, const QString& source, const QString& target, int* lineCount) {
+  const FileLines f = readLines(book, source);
   if (!f.ok) {
     WriteResult w;
     w.ok = false;
@@ -81,15 +82,15 @@ WriteResult copy(const QString& source, const QString& target, int* lineCount) {
     return w;
   }
   if (lineCount) *lineCount = int(f.lines.size());
-  return writeLines(target, f.lines);
+  return writeLines(book, target, f.lines);
 }
 
 namespace {
 
 // Reads the file for a one-line rewrite, checks the grid still matches it and keeps the
 // previous content in "file.tmp". Empty when the rewrite must not go ahead.
-std::optional<MonthLines> prepareRewrite(const QString& fl, int shownRows, Problems& problems) {
-  MonthLines ml = readMonthLines(fl);
+std::optional<MonthLines> prepareRewrite(const ledger::Book& book, const QString& fl, int shownRows, Problems& problems) {
+  MonthLines ml = readMonthLines(book, fl);
   if (!ml.ok) {
     problems.add(ml.error);
     return std::nullopt;
@@ -98,7 +99,7 @@ std::optional<MonthLines> prepareRewrite(const QString& fl, int shownRows, Probl
     problems.add(kStaleGrid);
     return std::nullopt;
   }
-  const WriteResult backup = copy(fl, kScratchFile);
+  const WriteResult backup = copy(book, fl, kScratchFile);
   if (!backup) {
     problems.add(backup.error + QStringLiteral("\n変更前の内容を残せないため、何も変更していません。"));
     return std::nullopt;
@@ -108,8 +109,8 @@ std::optional<MonthLines> prepareRewrite(const QString& fl, int shownRows, Probl
 
 }  // namespace
 
-bool gyohenko(const QString& fl, int kline, const QString& ss, int shownRows, Problems& problems) {
-  std::optional<MonthLines> ml = prepareRewrite(fl, shownRows, problems);
+bool gyohenko(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, Problems& problems) {
+  std::optional<MonthLines> ml = prepareRewrite(book, fl, shownRows, problems);
   if (!ml) return false;
   const int n = int(ml->entries.size());
   if (kline < 1 || kline > n) {
@@ -118,13 +119,13 @@ bool gyohenko(const QString& fl, int kline, const QString& ss, int shownRows, Pr
   }
   QStringList lines = ml->lines;
   lines[ml->entryLine[n - kline]] = ss;
-  const WriteResult w = writeLines(fl, lines);
+  const WriteResult w = writeLines(book, fl, lines);
   if (!w) problems.add(w.error);
   return w.ok;
 }
 
-bool delfile(const QString& fl, int kline, int shownRows, Problems& problems) {
-  std::optional<MonthLines> ml = prepareRewrite(fl, shownRows, problems);
+bool delfile(const ledger::Book& book, const QString& fl, int kline, int shownRows, Problems& problems) {
+  std::optional<MonthLines> ml = prepareRewrite(book, fl, shownRows, problems);
   if (!ml) return false;
   const int n = int(ml->entries.size());
   const int index = n - kline - 1;  // entry n - kline, counted from 1
@@ -134,7 +135,7 @@ bool delfile(const QString& fl, int kline, int shownRows, Problems& problems) {
   }
   QStringList lines = ml->lines;
   lines.removeAt(ml->entryLine[index]);
-  const WriteResult w = writeLines(fl, lines);
+  const WriteResult w = writeLines(book, fl, lines);
   if (!w) problems.add(w.error);
   return w.ok;
 }
@@ -168,8 +169,9 @@ QString editedTextProblem(int column, const QString& text) {
   }
 }
 
-Outcome KOUSIN(const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
+Outcome KOUSIN(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
                const QStringList& cells) {
+  ledger::Operation op(book, QStringLiteral("修正 %1%2%3").arg(gatu, cells.value(0), cells.value(1)));
   Outcome out;
   if (isAfterThisMonth(nen, gatu)) {
     out.messages.append(kEditMonthRefused);
@@ -194,13 +196,13 @@ Outcome KOUSIN(const QString& account, const QString& nen, const QString& gatu, 
     return out;
   }
   Problems problems;
-  if (!gyohenko(*fl, row, line, shownRows, problems)) {
+  if (!gyohenko(book, *fl, row, line, shownRows, problems)) {
     addProblems(out, problems);
     out.beep = true;
     return out;
   }
   out.changed = true;
-  zandaka_kousin(account, nen, gatu, problems);
+  zandaka_kousin(book, account, nen, gatu, problems);
   addProblems(out, problems);
   return out;
 }
@@ -241,7 +243,7 @@ namespace {
 // Removes the partner line of a transfer row from the other account's month file YY/MM, without
 // rolling that account forward. Returns whether it was removed; adds to `outcome` what the user
 // is told otherwise.
-bool removePartnerLine(const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
+bool removePartnerLine(const ledger::Book& book, const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
                        const Partner& partner, Outcome& outcome) {
   auto notDeleted = [&outcome] {
     outcome.background = kPartnerNotDeleted;
@@ -250,7 +252,7 @@ bool removePartnerLine(const QString& nen, const QString& gatu, const QStringLis
   };
   const auto fl = partner.account ? monthFileName(*partner.account, nen, gatu) : std::nullopt;
   if (!fl) return notDeleted();
-  const MonthLines ml = readMonthLines(*fl);
+  const MonthLines ml = readMonthLines(book, *fl);
   if (!ml.exists) return notDeleted();
   if (!ml.ok) {
     outcome.messages.append(ml.error + QStringLiteral("\n相手口座の行は削除していません。"));
@@ -260,7 +262,7 @@ bool removePartnerLine(const QString& nen, const QString& gatu, const QStringLis
   if (!b) return notDeleted();
   Problems problems;
   const int n = int(ml.entries.size());
-  if (!delfile(*fl, n - (*b + 1), n, problems)) {
+  if (!delfile(book, *fl, n - (*b + 1), n, problems)) {
     addProblems(outcome, problems);
     return notDeleted();
   }
@@ -269,15 +271,16 @@ bool removePartnerLine(const QString& nen, const QString& gatu, const QStringLis
 
 }  // namespace
 
-void del_koza_saki(const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
+void del_koza_saki(const ledger::Book& book, const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
                    const Partner& partner, Outcome& outcome) {
-  if (!removePartnerLine(nen, gatu, cells, ownName, partner, outcome)) return;
+  if (!removePartnerLine(book, nen, gatu, cells, ownName, partner, outcome)) return;
   Problems problems;
-  zandaka_kousin(*partner.account, nen, gatu, problems);
+  zandaka_kousin(book, *partner.account, nen, gatu, problems);
   addProblems(outcome, problems);
 }
 
-Outcome sakujo(const DeleteRequest& r) {
+Outcome sakujo(const ledger::Book& book, const DeleteRequest& r) {
+  ledger::Operation op(book, QStringLiteral("削除 %1%2%3").arg(r.gatu, r.cells.value(0), r.cells.value(1)));
   Outcome out;
   if (isAfterThisMonth(r.nen, r.gatu)) {
     out.messages.append(kDeleteMonthRefused);
@@ -289,7 +292,7 @@ Outcome sakujo(const DeleteRequest& r) {
     out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
     return out;
   }
-  const MonthLines ml = readMonthLines(*fl);
+  const MonthLines ml = readMonthLines(book, *fl);
   if (!ml.ok) {
     out.messages.append(ml.error + QStringLiteral("\n削除していません。"));
     out.beep = true;
@@ -307,7 +310,7 @@ Outcome sakujo(const DeleteRequest& r) {
   const bool transfer = isTransferCategory(cell(r.cells, 3));
   Partner partner;
   if (transfer) {
-    const AccountList list = AccountList::read();
+    const AccountList list = AccountList::read(book);
     partner = partnerOf(r.cells, list.ok ? list.names : QStringList());
     if (partner.hasMarker && !partner.account && !list.ok) {
       out.messages.append(list.error + QStringLiteral("\n相手口座がわからないため、削除していません。"));
@@ -317,7 +320,7 @@ Outcome sakujo(const DeleteRequest& r) {
   }
 
   Problems problems;
-  if (!delfile(*fl, r.row - 1, r.shownRows, problems)) {
+  if (!delfile(book, *fl, r.row - 1, r.shownRows, problems)) {
     addProblems(out, problems);
     out.beep = true;
     return out;
@@ -337,11 +340,11 @@ Outcome sakujo(const DeleteRequest& r) {
                               .arg(partner.accountName));
       out.beep = true;
     } else {
-      partnerRemoved = removePartnerLine(r.nen, r.gatu, r.cells, r.accountName, partner, out);
+      partnerRemoved = removePartnerLine(book, r.nen, r.gatu, r.cells, r.accountName, partner, out);
     }
   }
-  zandaka_kousin(r.account, r.nen, r.gatu, problems);
-  if (partnerRemoved && *partner.account != r.account) zandaka_kousin(*partner.account, r.nen, r.gatu, problems);
+  zandaka_kousin(book, r.account, r.nen, r.gatu, problems);
+  if (partnerRemoved && *partner.account != r.account) zandaka_kousin(book, *partner.account, r.nen, r.gatu, problems);
   addProblems(out, problems);
   return out;
 }
@@ -358,14 +361,15 @@ void exchangeSort(QStringList& lines) {
       if (sortKey(lines[p]) > sortKey(lines[q])) lines.swapItemsAt(p, q);
 }
 
-Outcome sortMonth(const QString& account, const QString& nen, const QString& gatu) {
+Outcome sortMonth(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu) {
+  ledger::Operation op(book, QStringLiteral("ソート %1/%2 %3").arg(nen, gatu, account));
   Outcome out;
   const auto fl = monthFileName(account, nen, gatu);
   if (!fl) {
     out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
     return out;
   }
-  const FileLines f = readLines(*fl);
+  const FileLines f = readLines(book, *fl);
   if (!f.exists) {
     out.messages.append(QStringLiteral("この月のデータはありません（ソートするものがありません）"));
     return out;
@@ -383,7 +387,7 @@ Outcome sortMonth(const QString& account, const QString& nen, const QString& gat
   if (f.lines.isEmpty()) return out;
   QStringList lines = f.lines;
   exchangeSort(lines);
-  const WriteResult w = writeLines(*fl, lines);
+  const WriteResult w = writeLines(book, *fl, lines);
   if (!w) {
     out.messages.append(w.error);
     out.beep = true;

@@ -12,6 +12,7 @@
 #include "ledger/datastore.h"
 #include "ledger/fieldreader.h"
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace entry {
 
@@ -35,21 +36,21 @@ struct MonthLines {
 };
 
 // Reads a month file and maps its entries to its lines.
-MonthLines readMonthLines(const QString& fileName);
+MonthLines readMonthLines(const ledger::Book& book, const QString& fileName);
 
 // copy: copies a text file line by line to `target`, each line ending with CR LF, and gives the
 // number of lines copied in `lineCount`. Used to keep the previous content in "file.tmp".
-ledger::WriteResult copy(const QString& source, const QString& target, int* lineCount = nullptr);
+ledger::WriteResult copy(const ledger::Book& book, const QString& source, const QString& target, int* lineCount = nullptr);
 
 // gyohenko: replaces the line shown in grid row `kline` of the month file `fl` by `ss`. The
 // previous content goes to "file.tmp" first. `shownRows` is the number of entry rows the grid
 // shows; when the file no longer has that many entries nothing is written.
-bool gyohenko(const QString& fl, int kline, const QString& ss, int shownRows, ledger::Problems& problems);
+bool gyohenko(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, ledger::Problems& problems);
 
 // delfile: removes the entry that is `kline` entries before the file's last (0 is the last
 // line, so grid row r is kline r - 1). The previous content goes to "file.tmp" first.
 // `shownRows` is checked as for gyohenko (pass -1 to skip the check).
-bool delfile(const QString& fl, int kline, int shownRows, ledger::Problems& problems);
+bool delfile(const ledger::Book& book, const QString& fl, int kline, int shownRows, ledger::Problems& problems);
 
 // The ledger line that the cells of an edited grid row stand for: MM + day + product + "," +
 // category + "," + amount, the amount taken from the income column for category 1 or 16 and
@@ -71,7 +72,7 @@ QString editedTextProblem(int column, const QString& text);
 
 // KOUSIN: writes grid row `row` (its cells) back to the account's month file YY/MM and rolls the
 // account forward. Refused for a month after this month and for transfer lines.
-Outcome KOUSIN(const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
+Outcome KOUSIN(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
                const QStringList& cells);
 
 // The partner of a transfer line, looked up from the line's cells.
@@ -102,7 +103,7 @@ std::optional<int> findPartnerEntry(const QList<ledger::LedgerEntry>& entries, c
 
 // del_koza_saki: removes the partner line of a transfer row from the other account's month file
 // YY/MM and rolls that account forward. Adds to `outcome` what the user is told.
-void del_koza_saki(const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
+void del_koza_saki(const ledger::Book& book, const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
                    const Partner& partner, Outcome& outcome);
 
 // The request to delete one grid row.
@@ -119,7 +120,7 @@ struct DeleteRequest {
 // sakujo: deletes the row's line from the account's month file, rolls the account forward, and
 // for a transfer line also deletes its partner line in the other account's file. Refused for a
 // month after this month. Nothing is written when the row no longer matches the file.
-Outcome sakujo(const DeleteRequest& request);
+Outcome sakujo(const ledger::Book& book, const DeleteRequest& request);
 
 // The most lines a month file may have to be sorted.
 inline constexpr int kMaxSortLines = 200;
@@ -134,7 +135,7 @@ void exchangeSort(QStringList& lines);
 
 // Sorts the account's month file YY/MM by day and rewrites it. More than 200 lines, a missing
 // or unreadable file: nothing is written and the outcome tells why.
-Outcome sortMonth(const QString& account, const QString& nen, const QString& gatu);
+Outcome sortMonth(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu);
 
 // The texts shown for the refusals.
 inline const QString kTransferNotEditable = QStringLiteral("口座間移動のあるデータは変更不可。削除は可。");

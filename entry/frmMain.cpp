@@ -25,7 +25,8 @@
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
-#include "ledger/module.h"
+#include "ledger/accounts.h"
+#include "ledger/yearmonth.h"
 #include "ledger/numbers.h"
 #include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
@@ -71,11 +72,9 @@ QLineEdit* dateField(const char* name) {
 
 void frmMain::markProgramWindow(QWidget* w) { platform::markProgramWindow(w); }
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+frmMain::frmMain(const ledger::Book& book, QWidget* parent) : QMainWindow(parent), book_(book) {
   setObjectName(QStringLiteral("frmMain"));
-  // A data folder that cannot be written is opened read-only (see app/main.cpp), and the title
-  // says so all the time.
-  setWindowTitle(isReadOnly() ? QStringLiteral("QUILMO Ver 1.5（読み取り専用）") : QStringLiteral("QUILMO Ver 1.5"));
+  updateTitle();
   buildControls();
   buildMenus();
   // A click on an account in the selector switches the window to that account.
@@ -85,6 +84,60 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setupEditing();
   setupReceipt();
   load();
+  entry::rememberRecentBook(book_.folder());
+  fillRecentBooks();
+}
+
+void frmMain::updateTitle() {
+  // A data folder that cannot be written is opened read-only, and the title says so all the
+  // time.
+  QString title = QStringLiteral("QUILMO Ver 1.5 - %1").arg(book_.name());
+  if (isReadOnly(book_)) title += QStringLiteral("（読み取り専用）");
+  setWindowTitle(title);
+}
+
+bool frmMain::openBook(const QString& folder) {
+  if (folder.isEmpty()) return false;
+  const entry::OpenedBook opened = entry::openBookFolder(folder);
+  if (opened.book.isNull()) {
+    platform::message(this, opened.problem, true);
+    return false;
+  }
+  // The windows of the present book close first: none of them may go on writing into it.
+  hideEditors();
+  Frame1->hide();
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) continue;
+    child->close();
+    child->deleteLater();
+  }
+  book_ = opened.book;
+  updateTitle();
+  if (!opened.recoveryMessage.isEmpty()) platform::message(this, opened.recoveryMessage, false);
+  if (!opened.writeProblem.isEmpty()) platform::message(this, entry::readOnlyStartMessage(opened.writeProblem), false);
+  Text5->setReadOnly(false);
+  load();
+  activate();
+  refreshUndoMenu();
+  entry::rememberRecentBook(book_.folder());
+  fillRecentBooks();
+  return true;
+}
+
+void frmMain::chooseBook() {
+  const QString folder = platform::chooseFolder(this, QStringLiteral("帳簿を開く"), book_.folder());
+  if (!folder.isEmpty()) openBook(folder);
+}
+
+void frmMain::fillRecentBooks() {
+  mnuRecentBooks->clear();
+  const QStringList recent = entry::recentBooks();
+  for (int i = 0; i < recent.size(); ++i) {
+    QAction* a = mnuRecentBooks->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(recent[i]));
+    const QString folder = recent[i];
+    connect(a, &QAction::triggered, this, [this, folder] { openBook(folder); });
+  }
+  mnuRecentBooks->setEnabled(!recent.isEmpty());
 }
 
 frmMain::~frmMain() {
@@ -289,6 +342,12 @@ void frmMain::buildControls() {
 
 void frmMain::buildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+  mnuOpenBook = file->addAction(QStringLiteral("帳簿を開く(&O)..."));
+  mnuOpenBook->setObjectName(QStringLiteral("mnuOpenBook"));
+  connect(mnuOpenBook, &QAction::triggered, this, &frmMain::chooseBook);
+  mnuRecentBooks = file->addMenu(QStringLiteral("最近の帳簿"));
+  mnuRecentBooks->setObjectName(QStringLiteral("mnuRecentBooks"));
+  file->addSeparator();
   mnuPrint = file->addAction(QStringLiteral("印刷(&P)..."));
   mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
   mnuPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
@@ -322,12 +381,9 @@ void frmMain::buildMenus() {
 }
 
 void frmMain::load() {
-  ledger::Operation op(QStringLiteral("起動時の準備"));
-  ModuleValues& mv = moduleValues();
+  // The first-run and new-month set-up are one action.
+  ledger::Operation op(book_, QStringLiteral("起動時の準備"));
   Label11->setText(entry::todayCaption());
-  mv.koza_max = 32;
-  mv.kyou_nen = todayYY();
-  mv.kyou_gatu = todayMM();
 
   {
     // Setting the date neither rebuilds the grid nor writes a balance file: the account
@@ -355,23 +411,23 @@ void frmMain::load() {
   MSFlexGrid1->setRows(2);
   MSFlexGrid1->setRow(1);
 
-  if (isReadOnly()) Text5->setReadOnly(true);  // the rate is saved as it is typed
+  if (isReadOnly(book_)) Text5->setReadOnly(true);  // the rate is saved as it is typed
 
   Problems problems;
   // Read-only: no first-run or new-month files; the grid shows what the folder holds.
-  if (!isReadOnly() && !entry::readBalanceFile(QStringLiteral("00"))) entry::firstRunSetup(problems);
+  if (!isReadOnly(book_) && !entry::readBalanceFile(book_, QStringLiteral("00"))) entry::firstRunSetup(book_, problems);
 
   const char* const headers[] = {"日", " 品目", " 支出", " 項目", " 収入", " 残高"};
   for (int c = 0; c < 6; ++c) MSFlexGrid1->setTextMatrix(0, c, QString::fromUtf8(headers[c]));
   KOZA = QStringLiteral("00");
 
-  if (!isReadOnly() && !entry::cashMonthFileExists(nen->text(), gatu->text())) {
-    const double b = entry::readBalanceFile(QStringLiteral("00")).value_or(0.0);
+  if (!isReadOnly(book_) && !entry::cashMonthFileExists(book_, nen->text(), gatu->text())) {
+    const double b = entry::readBalanceFile(book_, QStringLiteral("00")).value_or(0.0);
     MSFlexGrid1->addItem(QStringList{QString(), QStringLiteral("新規ﾌｧｲﾙ作成中"), QString(), QStringLiteral("1"),
                                      zettaiti(b), zettaiti(b)}
                              .join(QLatin1Char('\t')),
                          1);
-    entry::newMonthSetup(nen->text(), gatu->text(), mv.koza_max, problems);
+    entry::newMonthSetup(book_, nen->text(), gatu->text(), koza_max, problems);
   }
   if (!problems.empty()) reportProblems(problems);
 }
@@ -381,7 +437,7 @@ void frmMain::reportProblems(const Problems& problems) {
   // Read-only: what the user asked to write was refused before anything began; a refusal left
   // here comes from a file the program keeps up to date by itself (a balance file), and the
   // title already says that nothing is saved.
-  if (isReadOnly()) shown.messages.removeAll(kReadOnlyMessage);
+  if (isReadOnly(book_)) shown.messages.removeAll(kReadOnlyMessage);
   if (shown.empty()) return;
   platform::message(this, shown.text(), true);
 }
@@ -396,7 +452,7 @@ void frmMain::showEvent(QShowEvent* e) {
 void frmMain::closeEvent(QCloseEvent* e) {
   // A tax rate put in without a key (pasted from the context menu) is saved as leaving the
   // field would.
-  if (rateEditedUnsaved_ && !isReadOnly()) Text5_KeyUp();
+  if (rateEditedUnsaved_ && !isReadOnly(book_)) Text5_KeyUp();
   QMainWindow::closeEvent(e);
 }
 
@@ -422,7 +478,7 @@ void frmMain::activate() {
     const QSignalBlocker b1(Combo1), b5(Combo5);
     Combo1->clear();
     Combo5->clear();
-    const auto names = entry::readCategoryNames();
+    const auto names = entry::readCategoryNames(book_);
     if (!names) {
       platform::endProgram(this, QStringLiteral("menuna.datがありません"));
       return;
@@ -434,7 +490,7 @@ void frmMain::activate() {
     Combo1->setCurrentIndex(-1);
   }
 
-  if (const auto rate = entry::readTaxRate()) {
+  if (const auto rate = entry::readTaxRate(book_)) {
     const QSignalBlocker block(Text5);
     Text5->setText(*rate);
   }
@@ -445,7 +501,7 @@ void frmMain::kozaload() {
   const QSignalBlocker b2(Combo2), b3(List3);
   Combo2->clear();
   List3->clear();
-  const auto names = entry::readAccountNames();
+  const auto names = entry::readAccountNames(book_);
   if (!names) {
     platform::writeOnBackground(this, QStringLiteral("口座名.datがありません"));
     return;
@@ -462,7 +518,7 @@ void frmMain::kozaload() {
 void frmMain::kozaload3() {
   const QSignalBlocker block(combo3);
   combo3->clear();
-  const auto names = entry::readPartnerNames();
+  const auto names = entry::readPartnerNames(book_);
   if (!names) {
     platform::endProgram(this, QStringLiteral("口座名.datがありません"));
     return;
@@ -482,7 +538,7 @@ void frmMain::selectAccount(int position) {
 void frmMain::c2ck() {
   Problems problems;
   const QString account = twoDigits(Combo2->currentIndex());
-  const double v = entry::switchAccountBalance(account, problems);
+  const double v = entry::switchAccountBalance(book_, account, problems);
   zandaka->setText(zettaiti(v));
   gridsakusei();
   reportProblems(problems);
@@ -490,7 +546,7 @@ void frmMain::c2ck() {
 
 void frmMain::gridsakusei() {
   KOZA = Combo2->currentIndex() < 0 ? QStringLiteral("-01") : twoDigits(Combo2->currentIndex());
-  const entry::MonthGrid grid = entry::buildMonthGrid(KOZA, nen->text(), gatu->text());
+  const entry::MonthGrid grid = entry::buildMonthGrid(book_, KOZA, nen->text(), gatu->text());
 
   MSFlexGrid1->setUpdatesEnabled(false);
   MSFlexGrid1->setRows(1);
@@ -499,9 +555,9 @@ void frmMain::gridsakusei() {
   gridKind_ = grid.kind;
 
   if (grid.kind == entry::MonthGrid::Kind::Entries) zandaka->setText(zettaiti(grid.balance));
-  if (!isReadOnly() && entry::shouldSaveBalance(grid, nen->text(), gatu->text())) {
+  if (!isReadOnly(book_) && entry::shouldSaveBalance(grid, nen->text(), gatu->text())) {
     Problems problems;
-    entry::saveShownBalance(KOZA, zandaka->text(), problems);
+    entry::saveShownBalance(book_, KOZA, zandaka->text(), problems);
     reportProblems(problems);
   }
 }
@@ -522,25 +578,25 @@ void frmMain::backgroundClicked() {
 // Shows the settings window, modeless; a window already open is brought to the front.
 void frmMain::openOptions() {
   if (platform::raiseOpen<frmOptions>(this)) return;
-  auto* w = new frmOptions(this);
+  auto* w = new frmOptions(book_, this);
   markProgramWindow(w);
   w->show();
 }
 
-// Shows the analysis window for the month shown: the month goes over in hyouji_nen and
-// hyouji_gatu. A window already open is brought to the front and shows the month anew.
+// Shows the analysis window for the month shown. A window already open is brought to the front
+// and shows the month anew.
 void frmMain::openDisp() {
-  ModuleValues& mv = moduleValues();
-  mv.hyouji_nen = nen->text();
-  mv.hyouji_gatu = gatu->text();
+  const auto month = YearMonth::fromTexts(nen->text(), gatu->text());
   for (frmDisp* open : findChildren<frmDisp*>(Qt::FindDirectChildrenOnly)) {
     if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->showMonth(month);
     open->raise();
     open->activateWindow();
     open->Form_Activate();
     return;
   }
-  auto* w = new frmDisp(this);
+  auto* w = new frmDisp(book_, this);
+  w->showMonth(month);
   w->setAttribute(Qt::WA_DeleteOnClose);
   markProgramWindow(w);
   platform::placeBeside(w, this);
@@ -551,7 +607,7 @@ void frmMain::openDisp() {
 // its account again. Without the files its pickers need, the user is told and nothing opens.
 void frmMain::openRecurring() {
   if (platform::raiseOpen<Form2>(this)) return;
-  auto* w = new Form2(this);
+  auto* w = new Form2(book_, this);
   if (!w->load()) {
     delete w;
     return;
@@ -566,7 +622,7 @@ void frmMain::openRecurring() {
 // the front.
 void frmMain::openReport() {
   if (platform::raiseOpen<Form1>(this)) return;
-  auto* w = new Form1(this);
+  auto* w = new Form1(book_, this);
   markProgramWindow(w);
   platform::placeBeside(w, this);
   w->show();
@@ -577,7 +633,7 @@ void frmMain::openReport() {
 void frmMain::openHelp() {
   if (platform::raiseOpen<frmHelp>(this)) return;
   // Help stands apart from the book: coming back from it is not a return that reloads the lists.
-  auto* w = new frmHelp(this);
+  auto* w = new frmHelp(book_, this);
   const QString problem = w->loadHelp();
   w->show();
   if (!problem.isEmpty()) platform::message(w, problem, true);

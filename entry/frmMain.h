@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "entry/monthgrid_logic.h"
+#include "ledger/book.h"
 #include "ledger/problems.h"
 #include "platform/windows.h"
 
@@ -32,8 +33,17 @@ class FlexGrid;
 class frmMain : public QMainWindow {
   Q_OBJECT
  public:
-  explicit frmMain(QWidget* parent = nullptr);
+  // The main window on `book` (opened with entry::openBookFolder).
+  explicit frmMain(const ledger::Book& book, QWidget* parent = nullptr);
   ~frmMain() override;
+
+  // The book the window shows.
+  const ledger::Book& book() const { return book_; }
+  // "帳簿を開く": the windows of the present book close, then the folder is opened as at a start
+  // (recovery of an interrupted action, first-run and new-month set-up) and the window shows it.
+  // A folder that cannot be used is refused with a message and the present book stays. Returns
+  // whether the other book was opened.
+  bool openBook(const QString& folder);
 
   // Runs the activation as when the user returns to this window from another window of the
   // program (reload the lists, show cash). Called by the window itself; public for tests.
@@ -67,6 +77,12 @@ class frmMain : public QMainWindow {
   void buildControls();
   void buildMenus();
   void load();
+  // The title: the program, the book's folder name, and whether it is read-only.
+  void updateTitle();
+  // Fills "最近の帳簿" from the user's settings.
+  void fillRecentBooks();
+  // "帳簿を開く(&O)...": asks for a folder and opens it.
+  void chooseBook();
   // Shows the problems an operation met (a file not written, a line not read), if any.
   void reportProblems(const ledger::Problems& problems);
   // Selects an account position in Combo2 and runs the account switch once.
@@ -127,6 +143,8 @@ class frmMain : public QMainWindow {
   QPushButton* Command5 = nullptr;
 
   // Menu items.
+  QAction* mnuOpenBook = nullptr;  // "帳簿を開く(&O)..."
+  QMenu* mnuRecentBooks = nullptr;  // "最近の帳簿": the last five books opened
   QAction* mnuPrint = nullptr;
   QAction* mnuExit = nullptr;
   QAction* mnuUndo = nullptr;
@@ -138,6 +156,7 @@ class frmMain : public QMainWindow {
   QAction* mnuHelpAbout = nullptr;
 
  private:
+  ledger::Book book_;  // the book the window shows
   entry::MonthGrid::Kind gridKind_ = entry::MonthGrid::Kind::NoData;
   platform::ReturnTracker returns_;  // when the lists are read again
   bool selectingAccount_ = false;

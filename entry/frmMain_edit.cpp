@@ -82,7 +82,7 @@ void frmMain::gridMouseDown(int row, int col) {
   // row other than the one it was opened for.
   hideEditors();
   if (row < 1 || col < 0 || col > 4) return;
-  if (platform::refuseWhileReadOnly(this)) return;
+  if (platform::refuseWhileReadOnly(book_, this)) return;
   if (gridKind() == MonthGrid::Kind::NoData) {
     platform::message(this, kNoDataToEdit);
     return;
@@ -208,11 +208,11 @@ void frmMain::Text1Enter() {
 }
 
 void frmMain::KOUSIN(int kline) {
-  ledger::Operation op(QStringLiteral("修正 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(kline, 0), MSFlexGrid1->textMatrix(kline, 1)));
+  ledger::Operation op(book_, QStringLiteral("修正 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(kline, 0), MSFlexGrid1->textMatrix(kline, 1)));
   const int col = editCol_;
   QStringList cells;
   for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(kline, c));
-  const entry::Outcome o = entry::KOUSIN(KOZA, nen->text(), gatu->text(), kline, MSFlexGrid1->rows() - 1, cells);
+  const entry::Outcome o = entry::KOUSIN(book_, KOZA, nen->text(), gatu->text(), kline, MSFlexGrid1->rows() - 1, cells);
   // The grid is rebuilt whether or not the line was written, so that it shows what the file holds.
   gridsakusei();
   if (kline < MSFlexGrid1->rows()) {
@@ -223,7 +223,7 @@ void frmMain::KOUSIN(int kline) {
 }
 
 void frmMain::Command4Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
+  if (platform::refuseWhileReadOnly(book_, this)) return;
   const int row = MSFlexGrid1->row();
   if (row == 0) {
     platform::message(this, QStringLiteral("削除したい行を選択してください"));
@@ -241,7 +241,7 @@ void frmMain::Command4Click() {
 }
 
 void frmMain::sakujo() {
-  ledger::Operation op(QStringLiteral("削除 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 0), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 1)));
+  ledger::Operation op(book_, QStringLiteral("削除 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 0), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 1)));
   if (Combo2->currentText().isEmpty() || Combo2->currentIndex() < 0) {
     Label12->setText(QStringLiteral("口座名を指定してください"));
     return;
@@ -264,16 +264,16 @@ void frmMain::sakujo() {
   if (KOZA != ledger::twoDigits(Combo2->currentIndex()))
     o.messages.append(entry::kStaleGrid);  // the grid shows another account than the selector
   else
-    o = entry::sakujo(request);
+    o = entry::sakujo(book_, request);
   gridsakusei();
   showOutcome(this, o);
 }
 
 void frmMain::Command3Click() {
-  ledger::Operation op(QStringLiteral("ソート %1/%2 %3").arg(nen->text(), gatu->text(), Combo2->currentText()));
+  ledger::Operation op(book_, QStringLiteral("ソート %1/%2 %3").arg(nen->text(), gatu->text(), Combo2->currentText()));
   hideEditors();
-  if (platform::refuseWhileReadOnly(this)) return;
-  const entry::Outcome o = entry::sortMonth(KOZA, nen->text(), gatu->text());
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  const entry::Outcome o = entry::sortMonth(book_, KOZA, nen->text(), gatu->text());
   if (o.changed) gridsakusei();
   // The rows have moved: "削除" needs a new choice of row.
   MSFlexGrid1->setRow(0);

@@ -86,7 +86,7 @@ void frmMain::Combo1_Click(int position) {
   if (position < 0) return;
   text4->clear();
   List1->clear();
-  const entry::CategoryChoice choice = entry::chooseCategory(position, Combo1->itemText(position));
+  const entry::CategoryChoice choice = entry::chooseCategory(book_, position, Combo1->itemText(position));
   Text3->setText(choice.number);
   List1->addItems(choice.products);
   Label1->setVisible(choice.showPartner);
@@ -108,10 +108,10 @@ void frmMain::List1_Click(int row) {
 }
 
 void frmMain::GAKUSHU() {
-  if (ledger::isReadOnly()) return;  // the pick fills the field; the menu keeps its order
-  ledger::Operation op(QStringLiteral("品目の学習 %1").arg(text4->text()));
+  if (ledger::isReadOnly(book_)) return;  // the pick fills the field; the menu keeps its order
+  ledger::Operation op(book_, QStringLiteral("品目の学習 %1").arg(text4->text()));
   ledger::Problems problems;
-  const entry::ProductUpdate u = entry::learnPickedProduct(Combo1->currentText(), text4->text(), problems);
+  const entry::ProductUpdate u = entry::learnPickedProduct(book_, Combo1->currentText(), text4->text(), problems);
   if (u.listed) showList(List1, u.places);
   reportProblems(problems);
 }
@@ -130,10 +130,10 @@ void frmMain::text4_Enter() {
 }
 
 void frmMain::Command11_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("品目の登録 %1").arg(text4->text()));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("品目の登録 %1").arg(text4->text()));
   ledger::Problems problems;
-  const entry::ProductUpdate u = entry::registerProduct(Combo1->currentText(), text4->text(), problems);
+  const entry::ProductUpdate u = entry::registerProduct(book_, Combo1->currentText(), text4->text(), problems);
   if (!u.message.isEmpty()) platform::message(this, u.message, true);
   if (u.listed) showList(List1, u.places);
   if (u.written) Command11->hide();
@@ -170,8 +170,8 @@ void frmMain::List3_Click(int row) {
 void frmMain::Command1_Click() { okbotan(); }
 
 void frmMain::okbotan() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("入力 %1%2%3").arg(gatu->text(), nichi->text(), text4->text()));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("入力 %1%2%3").arg(gatu->text(), nichi->text(), text4->text()));
   Label1->clear();
   // The balance caption comes back in place of any request shown there.
   Label12->setText(QStringLiteral("残高"));
@@ -189,7 +189,7 @@ void frmMain::okbotan() {
   e.partnerName = combo3->currentText();
 
   ledger::Problems problems;
-  const entry::EntryResult r = entry::recordEntry(e, problems);
+  const entry::EntryResult r = entry::recordEntry(book_, e, problems);
   if (!r.koza.isEmpty()) KOZA = r.koza;
   if (!r.message.isEmpty()) platform::message(this, r.message, r.beep);
   if (r.rebuildGrid) gridsakusei();

@@ -125,10 +125,10 @@ void frmMain::Command7_Click() {
 }
 
 void frmMain::Command5_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("レシート一括処理 %1%2").arg(gatu->text(), nichi->text()));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("レシート一括処理 %1%2").arg(gatu->text(), nichi->text()));
   ledger::Problems problems;
-  const entry::ReceiptRegistration r = entry::registerReceipt(Combo2->currentIndex(), nen->text(), gatu->text(),
+  const entry::ReceiptRegistration r = entry::registerReceipt(book_, Combo2->currentIndex(), nen->text(), gatu->text(),
                                                               nichi->text(), receiptLines(), problems);
   using Outcome = entry::ReceiptRegistration::Outcome;
   if (r.outcome == Outcome::Refused) {
@@ -148,9 +148,9 @@ void frmMain::Command5_Click() {
 }
 
 void frmMain::Text5_KeyUp() {
-  if (ledger::isReadOnly()) return;  // the field cannot be changed then
-  ledger::Operation op(QStringLiteral("消費税率 %1").arg(Text5->text()));
+  if (ledger::isReadOnly(book_)) return;  // the field cannot be changed then
+  ledger::Operation op(book_, QStringLiteral("消費税率 %1").arg(Text5->text()));
   rateEditedUnsaved_ = false;
-  const QString error = entry::saveTaxRate(Text5->text());
+  const QString error = entry::saveTaxRate(book_, Text5->text());
   if (!error.isEmpty()) platform::message(this, error, true);
 }

@@ -26,8 +26,8 @@ void frmMain::setupUndo(QMenu* edit) {
   connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
   connect(edit, &QMenu::aboutToShow, this, [this] {
     refreshUndoMenu();
-    mnuUndo->setEnabled(!ledger::undoName().isEmpty());
-    mnuRedo->setEnabled(!ledger::redoName().isEmpty());
+    mnuUndo->setEnabled(!ledger::undoName(book_).isEmpty());
+    mnuRedo->setEnabled(!ledger::redoName(book_).isEmpty());
   });
   // An action whose write failed was taken back whole: say so, and show the files as they are.
   QPointer<frmMain> self(this);
@@ -65,8 +65,8 @@ void frmMain::setupUndo(QMenu* edit) {
 }
 
 void frmMain::refreshUndoMenu() {
-  const QString undo = ledger::undoName();
-  const QString redo = ledger::redoName();
+  const QString undo = ledger::undoName(book_);
+  const QString redo = ledger::redoName(book_);
   mnuUndo->setText(undo.isEmpty() ? QStringLiteral("元に戻す(&U)") : QStringLiteral("元に戻す(&U): %1").arg(undo));
   mnuRedo->setText(redo.isEmpty() ? QStringLiteral("やり直し(&R)") : QStringLiteral("やり直し(&R): %1").arg(redo));
 }
@@ -75,12 +75,12 @@ void frmMain::mnuUndo_Click() { runUndoRedo(false); }
 void frmMain::mnuRedo_Click() { runUndoRedo(true); }
 
 void frmMain::runUndoRedo(bool redo) {
-  if ((redo ? ledger::redoName() : ledger::undoName()).isEmpty()) {
+  if ((redo ? ledger::redoName(book_) : ledger::undoName(book_)).isEmpty()) {
     platform::beep();
     return;
   }
   hideEditors();
-  const ledger::JournalOutcome o = redo ? ledger::redoNext() : ledger::undoLast();
+  const ledger::JournalOutcome o = redo ? ledger::redoNext(book_) : ledger::undoLast(book_);
   if (o.changed) {
     // The lists and the grid are read again; the shown account stays when it still exists.
     const int position = Combo2->currentIndex();

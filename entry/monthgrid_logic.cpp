@@ -6,6 +6,7 @@
 #include "ledger/fieldreader.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -20,14 +21,14 @@ GridRow unreadableMarkerRow() {
           QString(), QString()};
 }
 
-MonthGrid buildMonthGrid(const QString& account, const QString& nen, const QString& gatu) {
+MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu) {
   MonthGrid grid;
   const auto name = monthFileName(account, nen, gatu);
   if (!name) {
     grid.rows = {noDataRow()};
     return grid;
   }
-  const LedgerRead read = readLedger(*name);
+  const LedgerRead read = readLedger(book, *name);
   grid.error = read.error;
   if (!read.exists || (read.complete && read.entries.isEmpty())) {
     grid.rows = {noDataRow()};
@@ -66,18 +67,20 @@ bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString&
   return grid.kind == MonthGrid::Kind::Entries && nen == todayYY() && gatu == todayMM();
 }
 
-bool saveShownBalance(const QString& account, const QString& zandakaText, Problems& problems) {
+bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("残高の保存 %1").arg(account), ledger::OperationKind::Upkeep);
   const auto name = balanceFileName(account);
   if (!name) return false;
-  const WriteResult w = writeLines(*name, {zandakaText});
+  const WriteResult w = writeLines(book, *name, {zandakaText});
   if (!w) problems.add(w.error);
   return w.ok;
 }
 
-double switchAccountBalance(const QString& account, Problems& problems) {
-  if (const auto v = readBalanceFile(account)) return *v;
+double switchAccountBalance(const ledger::Book& book, const QString& account, Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("残高の保存 %1").arg(account), ledger::OperationKind::Upkeep);
+  if (const auto v = readBalanceFile(book, account)) return *v;
   if (const auto name = balanceFileName(account)) {
-    const WriteResult w = writeLines(*name, {printForm(0)});
+    const WriteResult w = writeLines(book, *name, {printForm(0)});
     if (!w) problems.add(w.error);
   }
   return 0.0;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace entry {
 
@@ -26,7 +27,7 @@ struct MonthGrid {
 };
 
 // Builds the grid rows of the account's month file YY/MM.
-MonthGrid buildMonthGrid(const QString& account, const QString& nen, const QString& gatu);
+MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu);
 
 // The row shown when a month has no readable entries.
 GridRow noDataRow();
@@ -38,10 +39,10 @@ GridRow unreadableMarkerRow();
 bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString& gatu);
 
 // Writes the balance file "Z" + account holding the balance box's text.
-bool saveShownBalance(const QString& account, const QString& zandakaText, ledger::Problems& problems);
+bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, ledger::Problems& problems);
 
 // The account switch's reading of the balance file: its value, and whether it had to be created
 // (a missing or unreadable file is created holding 0).
-double switchAccountBalance(const QString& account, ledger::Problems& problems);
+double switchAccountBalance(const ledger::Book& book, const QString& account, ledger::Problems& problems);
 
 }  // namespace entry

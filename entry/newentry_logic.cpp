@@ -7,6 +7,7 @@
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 #include "ledger/textchecks.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -81,7 +82,8 @@ QString textProblem(const NewEntry& e, bool transfer) {
 
 }  // namespace
 
-EntryResult recordEntry(const NewEntry& e, Problems& problems) {
+EntryResult recordEntry(const ledger::Book& book, const NewEntry& e, Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.gatu, e.nichi, e.product));
   using Outcome = EntryResult::Outcome;
   EntryResult r;
 
@@ -132,7 +134,7 @@ EntryResult recordEntry(const NewEntry& e, Problems& problems) {
   r.rebuildGrid = true;
   QList<NewLine> posted{NewLine{r.koza, e.nen, e.gatu, lines->line}};
   if (lines->transfer) posted.append(NewLine{partner, e.nen, e.gatu, lines->partnerLine});
-  if (!postLines(posted, problems)) return r;
+  if (!postLines(book, posted, problems)) return r;
   r.outcome = Outcome::Recorded;
   r.clearFields = true;
   return r;

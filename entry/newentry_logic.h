@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace entry {
 
@@ -60,6 +61,6 @@ struct EntryResult {
 // Records the entry: checks the month, the fields and the texts, appends the line(s) to the
 // month file(s) (a new month file starts with the balance brought forward) and rolls the
 // touched accounts forward. Problems met while writing are added to `problems`.
-EntryResult recordEntry(const NewEntry& e, ledger::Problems& problems);
+EntryResult recordEntry(const ledger::Book& book, const NewEntry& e, ledger::Problems& problems);
 
 }  // namespace entry

@@ -4,6 +4,7 @@
 #include "ledger/datastore.h"
 #include "ledger/numbers.h"
 #include "ledger/textchecks.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -16,8 +17,8 @@ struct MenuRead {
   QStringList lines;
 };
 
-MenuRead readMenu(Problems& problems) {
-  const FileLines f = readLines(kMenuFile);
+MenuRead readMenu(const ledger::Book& book, Problems& problems) {
+  const FileLines f = readLines(book, kMenuFile);
   if (!f.ok) {
     problems.add(f.error.isEmpty() ? QStringLiteral("menuna.datを読めません") : f.error);
     return {};
@@ -26,9 +27,9 @@ MenuRead readMenu(Problems& problems) {
 }
 
 // Writes the menu back with line k holding the category name and the places.
-bool rewriteMenu(QStringList lines, int k, const QStringList& places, Problems& problems) {
+bool rewriteMenu(const ledger::Book& book, QStringList lines, int k, const QStringList& places, Problems& problems) {
   lines[k] = menuLine(menuLineName(lines[k]), places);
-  const WriteResult w = writeLines(kMenuFile, lines);
+  const WriteResult w = writeLines(book, kMenuFile, lines);
   if (!w) problems.add(w.error);
   return w.ok;
 }
@@ -39,7 +40,7 @@ int findCategoryLine(const QStringList& menuLines, const QString& categoryName, 
   return CategoryMenu::fromLines(menuLines).lineOf(categoryName, last);
 }
 
-CategoryChoice chooseCategory(int position, const QString& categoryName) {
+CategoryChoice chooseCategory(const ledger::Book& book, int position, const QString& categoryName) {
   CategoryChoice choice;
   choice.number = QString::number(position + 1);
   const int n = static_cast<int>(numberReading(choice.number));
@@ -47,7 +48,7 @@ CategoryChoice chooseCategory(int position, const QString& categoryName) {
     choice.showPartner = true;
     choice.direction = n == 15 ? QStringLiteral("移動→先") : QStringLiteral("移動←元");
   }
-  const FileLines f = readLines(kMenuFile);
+  const FileLines f = readLines(book, kMenuFile);
   if (!f.ok) return choice;
   const int k = findCategoryLine(f.lines, categoryName, false);
   if (k >= 0) choice.products = menuLineProducts(f.lines[k]);
@@ -85,9 +86,10 @@ QString menuLine(const QString& name, const QStringList& places) {
   return line;
 }
 
-ProductUpdate learnPickedProduct(const QString& categoryName, const QString& product, Problems& problems) {
+ProductUpdate learnPickedProduct(const ledger::Book& book, const QString& categoryName, const QString& product, Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("品目の学習 %1").arg(product));
   ProductUpdate result;
-  const MenuRead menu = readMenu(problems);
+  const MenuRead menu = readMenu(book, problems);
   if (!menu.ok) return result;
   const int k = findCategoryLine(menu.lines, categoryName, true);
   if (k < 0) return result;
@@ -97,12 +99,13 @@ ProductUpdate learnPickedProduct(const QString& categoryName, const QString& pro
   // A product that is no longer in the line (the menu was changed meanwhile): nothing to learn.
   if (product.isEmpty() || !places.contains(product)) return result;
   result.places = pickedToFront(places, product);
-  result.written = rewriteMenu(menu.lines, k, result.places, problems);
+  result.written = rewriteMenu(book, menu.lines, k, result.places, problems);
   if (!result.written) result.places = places;
   return result;
 }
 
-ProductUpdate registerProduct(const QString& categoryName, const QString& product, Problems& problems) {
+ProductUpdate registerProduct(const ledger::Book& book, const QString& categoryName, const QString& product, Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("品目の登録 %1").arg(product));
   ProductUpdate result;
   if (categoryName.isEmpty()) {
     result.message = QStringLiteral("項目を選んでから登録してください");
@@ -116,7 +119,7 @@ ProductUpdate registerProduct(const QString& categoryName, const QString& produc
     result.message = p;
     return result;
   }
-  const MenuRead menu = readMenu(problems);
+  const MenuRead menu = readMenu(book, problems);
   if (!menu.ok) return result;
   const int k = findCategoryLine(menu.lines, categoryName, true);
   if (k < 0) {
@@ -130,7 +133,7 @@ ProductUpdate registerProduct(const QString& categoryName, const QString& produc
   }
   result.listed = true;
   result.places = registeredToFront(places, product);
-  result.written = rewriteMenu(menu.lines, k, result.places, problems);
+  result.written = rewriteMenu(book, menu.lines, k, result.places, problems);
   if (!result.written) result.places = places;
   return result;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace entry {
 
@@ -22,7 +23,7 @@ struct CategoryChoice {
 
 // The category chosen at `position` (0-based) of the category list, named `categoryName`.
 // The products come from the first menu line of that category; no line gives no products.
-CategoryChoice chooseCategory(int position, const QString& categoryName);
+CategoryChoice chooseCategory(const ledger::Book& book, int position, const QString& categoryName);
 
 // The line of the menu that belongs to a category: a line whose name (the text before its
 // first comma) is the category name; failing that, a line that begins with the name. `last`
@@ -59,12 +60,12 @@ struct ProductUpdate {
 
 // GAKUSHU: moves the picked product to the front of the category's (last) menu line and
 // rewrites the menu. A product that is not in the line leaves the menu as it is.
-ProductUpdate learnPickedProduct(const QString& categoryName, const QString& product, ledger::Problems& problems);
+ProductUpdate learnPickedProduct(const ledger::Book& book, const QString& categoryName, const QString& product, ledger::Problems& problems);
 
 // Registration ("登録"): puts a typed product first in the category's (last) menu line and
 // rewrites the menu. Refused with a message when no category is chosen, the category has no
 // line, or the product would break the menu or a ledger line; nothing happens when the list
 // already contains it.
-ProductUpdate registerProduct(const QString& categoryName, const QString& product, ledger::Problems& problems);
+ProductUpdate registerProduct(const ledger::Book& book, const QString& categoryName, const QString& product, ledger::Problems& problems);
 
 }  // namespace entry

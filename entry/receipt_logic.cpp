@@ -9,6 +9,7 @@
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 #include "ledger/textchecks.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -94,9 +95,10 @@ QStringList receiptLedgerLines(const QStringList& receiptLines, const QString& g
   return out;
 }
 
-ReceiptRegistration registerReceipt(int accountPosition, const QString& nen, const QString& gatu,
+ReceiptRegistration registerReceipt(const ledger::Book& book, int accountPosition, const QString& nen, const QString& gatu,
                                     const QString& nichi, const QStringList& receiptLines,
                                     ledger::Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("レシート一括処理 %1%2").arg(gatu, nichi));
   using Outcome = ReceiptRegistration::Outcome;
   if (isAfterThisMonth(nen, gatu)) return {Outcome::Refused, QStringLiteral("先の年月の処理はできません")};
   if (accountPosition < 0) return {Outcome::Refused, QStringLiteral("口座が選択されていません")};
@@ -114,17 +116,18 @@ ReceiptRegistration registerReceipt(int accountPosition, const QString& nen, con
   for (const QString& line : receiptLedgerLines(receiptLines, gatu, nichi))
     posted.append(NewLine{account, nen, gatu, line});
   if (posted.isEmpty()) {
-    zandaka_kousin(account, nen, gatu, problems);
-  } else if (!postLines(posted, problems)) {
+    zandaka_kousin(book, account, nen, gatu, problems);
+  } else if (!postLines(book, posted, problems)) {
     return {Outcome::WriteFailed, QString()};
   }
   return {Outcome::Registered, QString()};
 }
 
-QString saveTaxRate(const QString& rateText) {
+QString saveTaxRate(const ledger::Book& book, const QString& rateText) {
+  ledger::Operation op(book, QStringLiteral("消費税率 %1").arg(rateText));
   if (const QString p = encodingProblem(rateText, QStringLiteral("消費税率")); !p.isEmpty())
     return p + QStringLiteral("。税率は保存されませんでした");
-  const WriteResult w = writeLines(kTaxRateFile, {rateText});
+  const WriteResult w = writeLines(book, kTaxRateFile, {rateText});
   return w.ok ? QString() : w.error;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace entry {
 
@@ -83,13 +84,13 @@ struct ReceiptRegistration {
 // nothing. Otherwise appends all lines in one atomic
 // step (a missing month file starts from the balance brought forward; an empty receipt writes
 // nothing) and then rolls the account forward once.
-ReceiptRegistration registerReceipt(int accountPosition, const QString& nen, const QString& gatu,
+ReceiptRegistration registerReceipt(const ledger::Book& book, int accountPosition, const QString& nen, const QString& gatu,
                                     const QString& nichi, const QStringList& receiptLines,
                                     ledger::Problems& problems);
 
 // Writes the rate box's text as the one line of "shohizei.txt". Refuses a text the file cannot
 // hold (characters outside CP932) and reports a failed write; returns the message for the user,
 // or an empty text when the rate was saved.
-QString saveTaxRate(const QString& rateText);
+QString saveTaxRate(const ledger::Book& book, const QString& rateText);
 
 }  // namespace entry

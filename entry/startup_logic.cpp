@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
 #include "ledger/fieldreader.h"
+#include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
 #include "settings/starterbook_logic.h"
@@ -16,22 +18,23 @@ using namespace ledger;
 
 namespace entry {
 
-std::optional<double> readBalanceFile(const QString& account) {
+std::optional<double> readBalanceFile(const ledger::Book& book, const QString& account) {
   const auto name = balanceFileName(account);
   if (!name) return std::nullopt;
-  const FileText ft = readText(*name);
+  const FileText ft = readText(book, *name);
   if (!ft.ok) return std::nullopt;
   const QStringList fields = readFields(ft.text);
   if (fields.isEmpty()) return std::nullopt;  // an empty file has no first field to read
   return numberReading(fields.first());
 }
 
-bool firstRunSetup(Problems& problems) {
-  const FileLines accounts = readLines(kAccountListFile);
+bool firstRunSetup(const ledger::Book& book, Problems& problems) {
+  const FileLines accounts = readLines(book, kAccountListFile);
   if (!accounts.ok) return false;
+  ledger::Operation op(book, QStringLiteral("起動時の準備"));
   auto writeZero = [&](const QString& account) {
-    if (readBalanceFile(account)) return;
-    const WriteResult w = writeLines(*balanceFileName(account), {printForm(0)});
+    if (readBalanceFile(book, account)) return;
+    const WriteResult w = writeLines(book, *balanceFileName(account), {printForm(0)});
     if (!w) problems.add(w.error);
   };
   writeZero(QStringLiteral("00"));
@@ -39,48 +42,49 @@ bool firstRunSetup(Problems& problems) {
   return true;
 }
 
-bool cashMonthFileExists(const QString& nen, const QString& gatu) {
+bool cashMonthFileExists(const ledger::Book& book, const QString& nen, const QString& gatu) {
   const auto name = monthFileName(QStringLiteral("00"), nen, gatu, Ext::Upper);
-  return name && fileExists(*name);
+  return name && fileExists(book, *name);
 }
 
-double newMonthSetup(const QString& nen, const QString& gatu, int kozaMax, Problems& problems) {
+double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax, Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("起動時の準備"));
   auto writeCarry = [&](const QString& account, double balance) {
     const auto name = monthFileName(account, nen, gatu, Ext::Upper);
-    if (!name || fileExists(*name)) return;  // an existing month keeps its entries
-    const WriteResult w = writeLines(*name, {carryOverLine(gatu, zettaiti(balance))});
+    if (!name || fileExists(book, *name)) return;  // an existing month keeps its entries
+    const WriteResult w = writeLines(book, *name, {carryOverLine(gatu, zettaiti(balance))});
     if (!w) problems.add(w.error);
   };
-  const double cash = readBalanceFile(QStringLiteral("00")).value_or(0.0);
+  const double cash = readBalanceFile(book, QStringLiteral("00")).value_or(0.0);
   writeCarry(QStringLiteral("00"), cash);
   for (int n = 1; n <= kozaMax; ++n) {
     const QString account = twoDigits(n);
-    if (const auto v = readBalanceFile(account)) writeCarry(account, *v);
+    if (const auto v = readBalanceFile(book, account)) writeCarry(account, *v);
   }
   return cash;
 }
 
-std::optional<QStringList> readAccountNames() {
-  const AccountList list = AccountList::read();
+std::optional<QStringList> readAccountNames(const ledger::Book& book) {
+  const AccountList list = AccountList::read(book);
   if (!list.ok) return std::nullopt;
   return list.names;
 }
 
-std::optional<QStringList> readPartnerNames() {
+std::optional<QStringList> readPartnerNames(const ledger::Book& book) {
   // Whole lines, blank ones included, so that a position is the account number.
-  const AccountList list = AccountList::read();
+  const AccountList list = AccountList::read(book);
   if (!list.ok) return std::nullopt;
   return list.withCash();
 }
 
-std::optional<QStringList> readCategoryNames() {
-  const CategoryMenu menu = CategoryMenu::read();
+std::optional<QStringList> readCategoryNames(const ledger::Book& book) {
+  const CategoryMenu menu = CategoryMenu::read(book);
   if (!menu.ok) return std::nullopt;
   return menu.names();
 }
 
-std::optional<QString> readTaxRate() {
-  const FileText f = readText(kTaxRateFile);
+std::optional<QString> readTaxRate(const ledger::Book& book) {
+  const FileText f = readText(book, kTaxRateFile);
   if (!f.ok || f.text.isEmpty()) return std::nullopt;
   return firstField(f.text);
 }
@@ -95,14 +99,50 @@ QString todayCaption() {
 
 QString defaultDataFolder() { return QDir::home().filePath(QStringLiteral("quilmo-data")); }
 
-QString enterDefaultBook(ledger::Problems& problems) {
+QString prepareDefaultBook(ledger::Problems& problems) {
   const QString folder = defaultDataFolder();
   if (!QFileInfo(folder).exists() && !QDir().mkpath(folder))
     return QStringLiteral("データフォルダー「%1」を作れません").arg(folder);
   if (const QString p = dataFolderProblem(folder); !p.isEmpty()) return p;
-  if (!QDir::setCurrent(folder)) return QStringLiteral("データフォルダー「%1」を開けません").arg(folder);
-  settings::seedStarterBook(problems);
+  settings::seedStarterBook(ledger::Book::at(folder), problems);
   return QString();
+}
+
+OpenedBook openBookFolder(const QString& folder) {
+  OpenedBook out;
+  const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+  out.problem = dataFolderProblem(absolute);
+  if (!out.problem.isEmpty()) return out;
+  out.book = ledger::Book::at(absolute);
+  out.writeProblem = ledger::folderWriteProblem(out.book);
+  // A folder the program cannot write is opened read-only: the book can be looked at, and every
+  // change is refused with one message instead of failing file by file.
+  ledger::setReadOnly(out.book, !out.writeProblem.isEmpty());
+  // Temporary files of writes that a crash or a kill interrupted are of no use to anyone.
+  ledger::removeLeftoverTemporaries(out.book);
+  out.recoveryMessage = ledger::recoverInterrupted(out.book).message;
+  return out;
+}
+
+namespace {
+const QString kRecentKey = QStringLiteral("recentBooks");
+}  // namespace
+
+QStringList recentBooks() {
+  QStringList out;
+  for (const QString& f : QSettings().value(kRecentKey).toStringList())
+    if (QFileInfo(f).isDir() && !out.contains(f) && out.size() < kRecentBooks) out.append(f);
+  return out;
+}
+
+void rememberRecentBook(const QString& folder) {
+  if (folder.isEmpty()) return;
+  QSettings settings;
+  QStringList list = settings.value(kRecentKey).toStringList();
+  list.removeAll(folder);
+  list.prepend(folder);
+  while (list.size() > kRecentBooks) list.removeLast();
+  settings.setValue(kRecentKey, list);
 }
 
 QString dataFolderProblem(const QString& folder) {

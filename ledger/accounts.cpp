@@ -6,8 +6,8 @@
 
 namespace ledger {
 
-AccountList AccountList::read() {
-  const FileLines f = readLines(kAccountListFile);
+AccountList AccountList::read(const Book& book) {
+  const FileLines f = readLines(book, kAccountListFile);
   AccountList list;
   if (!f.ok) {
     list.error = f.error.isEmpty() ? QStringLiteral("口座名.datを読めません") : f.error;

@@ -7,10 +7,14 @@
 #include <QStringList>
 #include <optional>
 
+#include "ledger/book.h"
+
 namespace ledger {
 
 inline const QString kCashName = QStringLiteral("現金");
 inline const QString kCashAccount = QStringLiteral("00");
+// koza_max: the highest account number the windows and the report look at.
+inline constexpr int koza_max = 32;
 
 struct AccountList {
   bool ok = false;     // the file was read
@@ -18,7 +22,7 @@ struct AccountList {
   QStringList names;   // the file's lines in order; names[0] is account 01 (may be empty)
 
   // Reads the account list through the data store.
-  static AccountList read();
+  static AccountList read(const Book& book);
   // Builds a list from lines as they stand in the file.
   static AccountList fromLines(const QStringList& lines);
 

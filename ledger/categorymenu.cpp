@@ -16,8 +16,8 @@ QStringList menuLineProducts(const QString& line) {
   return line.mid(comma + 1).split(QLatin1Char(','));
 }
 
-CategoryMenu CategoryMenu::read() {
-  const FileLines f = readLines(kMenuFile);
+CategoryMenu CategoryMenu::read(const Book& book) {
+  const FileLines f = readLines(book, kMenuFile);
   if (!f.ok) {
     CategoryMenu menu;
     menu.error = f.error.isEmpty() ? QStringLiteral("menuna.datを読めません") : f.error;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ledger/book.h"
+
 namespace ledger {
 
 // Category numbers with a meaning of their own.
@@ -19,7 +21,7 @@ struct CategoryMenu {
   QStringList lines;  // the file's lines as read (also when a line lacks its comma)
 
   // Reads the menu through the data store.
-  static CategoryMenu read();
+  static CategoryMenu read(const Book& book);
   // Builds a menu from lines as they stand in the file.
   static CategoryMenu fromLines(const QStringList& lines);
 

@@ -18,89 +18,78 @@
 #include <unistd.h>
 
 namespace ledger {
+
 namespace {
 
-// Lower-case name -> actual name of the files in the working directory. The listing is kept
-// until the directory's modification time changes, so that looking up hundreds of month files
-// lists the directory once. Writes through this unit keep it up to date themselves.
-struct NameIndex {
-  QString dir;
-  qint64 sec = -1;
-  qint64 nsec = -1;
-  QHash<QString, QString> byLower;
+QByteArray pathBytes(const Book& book, const QString& name) { return QFile::encodeName(book.filePath(name)); }
 
-  static bool dirTime(const QString& path, qint64* s, qint64* ns) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    *s = st.st_mtim.tv_sec;
-    *ns = st.st_mtim.tv_nsec;
-    return true;
-  }
+bool dirTime(const QString& path, qint64* s, qint64* ns) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  *s = st.st_mtim.tv_sec;
+  *ns = st.st_mtim.tv_nsec;
+  return true;
+}
 
-  void refreshIfStale() {
-    const QString cwd = QDir::currentPath();
-    qint64 s = 0, ns = 0;
-    const bool haveTime = dirTime(cwd, &s, &ns);
-    if (cwd == dir && haveTime && s == sec && ns == nsec) return;
-    dir = cwd;
-    sec = haveTime ? s : -1;
-    nsec = haveTime ? ns : -1;
-    byLower.clear();
-    // One pass over the directory; every entry that is a file (or a link to one) counts.
-    DIR* d = ::opendir(".");
-    if (!d) return;
-    while (const dirent* e = ::readdir(d)) {
-      bool file = e->d_type == DT_REG;
-      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-        struct stat st {};
-        file = ::stat(e->d_name, &st) == 0 && S_ISREG(st.st_mode);
-      }
-      if (!file) continue;
-      const QString n = QFile::decodeName(e->d_name);
-      byLower.insert(n.toLower(), n);
+void refreshIfStale(const Book& book) {
+  detail::BookState& bs = book.state();
+  detail::NameIndex& idx = bs.index;
+  if (bs.folder.isEmpty()) return;
+  qint64 s = 0, ns = 0;
+  const bool haveTime = dirTime(bs.folder, &s, &ns);
+  if (idx.listed && haveTime && s == idx.sec && ns == idx.nsec) return;
+  idx.listed = true;
+  idx.sec = haveTime ? s : -1;
+  idx.nsec = haveTime ? ns : -1;
+  idx.byLower.clear();
+  // One pass over the folder; every entry that is a file (or a link to one) counts.
+  const QByteArray folder = QFile::encodeName(bs.folder);
+  DIR* d = ::opendir(folder.constData());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    bool file = e->d_type == DT_REG;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      file = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
     }
-    ::closedir(d);
+    if (!file) continue;
+    const QString n = QFile::decodeName(e->d_name);
+    idx.byLower.insert(n.toLower(), n);
   }
+  ::closedir(d);
+}
 
-  QString lookup(const QString& name) {
-    if (QFileInfo::exists(name)) return name;
-    refreshIfStale();
-    return byLower.value(name.toLower(), QString());
-  }
+QString lookup(const Book& book, const QString& name) {
+  if (book.isNull() || name.isEmpty()) return QString();
+  if (QFileInfo::exists(book.filePath(name))) return name;
+  refreshIfStale(book);
+  return book.state().index.byLower.value(name.toLower(), QString());
+}
 
-  // After a write or removal of ours: take the change into the listing and its time.
-  // The listing stays valid: take the new time so that our own writes cause no new listing.
-  void noteWritten(const QString& actual) {
-    if (dir != QDir::currentPath()) return;
-    byLower.insert(actual.toLower(), actual);
-    if (!dirTime(dir, &sec, &nsec)) sec = nsec = -1;
-  }
-  void noteRemoved(const QString& actual) {
-    if (dir != QDir::currentPath()) return;
-    byLower.remove(actual.toLower());
-    if (!dirTime(dir, &sec, &nsec)) sec = nsec = -1;
-  }
-};
-
-NameIndex& index() {
-  static NameIndex idx;
-  return idx;
+// After a write or removal of ours: take the change into the listing and its time, so that our
+// own writes cause no new listing.
+void noteWritten(const Book& book, const QString& actual) {
+  detail::NameIndex& idx = book.state().index;
+  if (!idx.listed) return;
+  idx.byLower.insert(actual.toLower(), actual);
+  if (!dirTime(book.folder(), &idx.sec, &idx.nsec)) idx.sec = idx.nsec = -1;
+}
+void noteRemoved(const Book& book, const QString& actual) {
+  detail::NameIndex& idx = book.state().index;
+  if (!idx.listed) return;
+  idx.byLower.remove(actual.toLower());
+  if (!dirTime(book.folder(), &idx.sec, &idx.nsec)) idx.sec = idx.nsec = -1;
 }
 
 QString stripDirs(const QString& name) { return QFileInfo(name).fileName(); }
 
-bool& readOnlyFlag() {
-  static bool on = false;
-  return on;
-}
-
 }  // namespace
 
-void setReadOnly(bool on) { readOnlyFlag() = on; }
-bool isReadOnly() { return readOnlyFlag(); }
+void setReadOnly(const Book& book, bool on) { book.state().readOnly = on; }
+bool isReadOnly(const Book& book) { return book.state().readOnly; }
 
-QString folderWriteProblem() {
-  QFile probe(QStringLiteral(".quilmo-write-probe"));
+QString folderWriteProblem(const Book& book) {
+  QFile probe(book.filePath(QStringLiteral(".quilmo-write-probe")));
   if (!probe.open(QIODevice::WriteOnly)) {
     return QStringLiteral("このフォルダーに書き込めません（%1）").arg(probe.errorString());
   }
@@ -153,31 +142,35 @@ QString firstUnencodable(const QString& text) {
   return QString();
 }
 
-QString resolveName(const QString& name) {
-  const QString found = index().lookup(name);
+QString resolveName(const Book& book, const QString& name) {
+  const QString found = lookup(book, name);
   return found.isEmpty() ? name : found;
 }
 
-bool fileExists(const QString& name) { return !index().lookup(name).isEmpty(); }
+bool fileExists(const Book& book, const QString& name) { return !lookup(book, name).isEmpty(); }
 
-void forgetListing() {
-  index().dir.clear();
-  index().byLower.clear();
+void forgetListing(const Book& book) {
+  book.state().index.listed = false;
+  book.state().index.byLower.clear();
 }
 
-FileBytes readBytes(const QString& name) {
+FileBytes readBytes(const Book& book, const QString& name) {
   FileBytes result;
   // Most names are asked for as they stand on disk: open the name directly and consult the
   // listing (any letter case) only when there is no such file.
   QString actual = name;
-  int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+  if (book.isNull()) {
+    result.error = QStringLiteral("%1 がありません").arg(name);
+    return result;
+  }
+  int fd = ::open(pathBytes(book, name).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
-    actual = index().lookup(name);
+    actual = lookup(book, name);
     if (actual.isEmpty()) {
       result.error = QStringLiteral("%1 がありません").arg(name);
       return result;
     }
-    fd = ::open(QFile::encodeName(actual).constData(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(pathBytes(book, actual).constData(), O_RDONLY | O_CLOEXEC);
   }
   result.exists = true;
   auto failed = [&](int err) {
@@ -208,15 +201,15 @@ FileBytes readBytes(const QString& name) {
   return result;
 }
 
-FileText readText(const QString& name) {
+FileText readText(const Book& book, const QString& name) {
   FileText result;
-  const FileBytes fb = readBytes(name);
+  const FileBytes fb = readBytes(book, name);
   result.exists = fb.exists;
   result.error = fb.error;
   if (!fb.ok) return result;
   if (!decodeCp932(fb.bytes, &result.text)) {
     result.text.clear();
-    result.error = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(resolveName(name));
+    result.error = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(resolveName(book, name));
     return result;
   }
   result.ok = true;
@@ -239,9 +232,9 @@ QStringList splitLines(const QString& text) {
   return lines;
 }
 
-FileLines readLines(const QString& name) {
+FileLines readLines(const Book& book, const QString& name) {
   FileLines result;
-  FileText ft = readText(name);
+  FileText ft = readText(book, name);
   result.exists = ft.exists;
   result.ok = ft.ok;
   result.error = ft.error;
@@ -302,10 +295,11 @@ QString temporaryNameFor(const QString& actual) {
   return QStringLiteral(".%1.quilmo-%2").arg(actual, suffix);
 }
 
-// Puts `bytes` in place as the file `actual`: written to a temporary file beside it, flushed to
-// disk, then renamed over the old file. Any failure leaves the old file as it was and removes
+// Puts `bytes` in place as the file at the path `actual` (`label` is its name as the fault hook
+// sees it): written to a temporary file beside it, flushed to disk, then renamed over the old
+// file. Any failure leaves the old file as it was and removes
 // the temporary file. Returns the errno of the failure, or 0.
-int replaceFile(const QString& actual, const QByteArray& bytes) {
+int replaceFile(const QString& actual, const QString& label, const QByteArray& bytes) {
   const QByteArray target = QFile::encodeName(actual);
   mode_t mode = 0666;
   struct stat st {};
@@ -327,7 +321,7 @@ int replaceFile(const QString& actual, const QByteArray& bytes) {
     return err;
   };
 
-  const bool writeAllowed = stepAllowed(WriteStep::Write, actual);
+  const bool writeAllowed = stepAllowed(WriteStep::Write, label);
   // A refused write stops half-way, as a full disk does.
   const qsizetype toWrite = writeAllowed ? bytes.size() : bytes.size() / 2;
   qsizetype done = 0;
@@ -340,12 +334,12 @@ int replaceFile(const QString& actual, const QByteArray& bytes) {
     done += n;
   }
   if (!writeAllowed) return fail(ENOSPC);
-  if (!stepAllowed(WriteStep::Flush, actual)) return fail(ENOSPC);
+  if (!stepAllowed(WriteStep::Flush, label)) return fail(ENOSPC);
   if (::fsync(fd) != 0) return fail(errno);
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail(errno);
-  if (!stepAllowed(WriteStep::Rename, actual)) return fail(ENOSPC);
+  if (!stepAllowed(WriteStep::Rename, label)) return fail(ENOSPC);
   if (::rename(temp.constData(), target.constData()) != 0) return fail(errno);
   return 0;
 }
@@ -358,51 +352,69 @@ QString unencodableMessage(const QString& name, const QString& text) {
 
 void setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
 
-QString detail::existingName(const QString& name) { return index().lookup(name); }
+QString detail::existingName(const Book& book, const QString& name) { return lookup(book, name); }
 
-int detail::replaceRaw(const QString& actual, const QByteArray& bytes) {
-  const int err = replaceFile(actual, bytes);
-  if (!err) index().noteWritten(actual);
+int detail::replaceRaw(const Book& book, const QString& actual, const QByteArray& bytes) {
+  if (book.isNull()) return ENOENT;
+  const int err = replaceFile(book.filePath(actual), actual, bytes);
+  if (!err) noteWritten(book, actual);
   return err;
 }
 
-int detail::removeRaw(const QString& actual) {
-  if (::unlink(QFile::encodeName(actual).constData()) != 0 && errno != ENOENT) return errno;
-  index().noteRemoved(actual);
+int detail::removeRaw(const Book& book, const QString& actual) {
+  if (book.isNull()) return ENOENT;
+  if (::unlink(pathBytes(book, actual).constData()) != 0 && errno != ENOENT) return errno;
+  noteRemoved(book, actual);
   return 0;
 }
 
-WriteResult writeBytes(const QString& name, const QByteArray& bytes) {
-  if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
-  const QString actual = resolveName(stripDirs(name));
+namespace {
+
+// Why a change of the book may not be made at all: no book, read-only mode, or (where
+// operations are required) no operation running. Empty when it may.
+QString changeRefused(const Book& book, const QString& name) {
+  if (book.isNull()) return QStringLiteral("%1 を変更できません（帳簿が開かれていません）").arg(name);
+  if (isReadOnly(book)) return kReadOnlyMessage;
+  if (book.state().active.depth == 0 && operationsRequired()) {
+    qWarning("%s", qPrintable(kNoOperationMessage.arg(name)));
+    return kNoOperationMessage.arg(name);
+  }
+  return QString();
+}
+
+}  // namespace
+
+WriteResult writeBytes(const Book& book, const QString& name, const QByteArray& bytes) {
+  const QString actual = resolveName(book, stripDirs(name));
+  if (const QString refused = changeRefused(book, actual); !refused.isEmpty()) return WriteResult{false, refused};
   bool unchanged = false;
-  const QString refused = detail::journalBeforeChange(actual, true, bytes, &unchanged);
+  const QString refused = detail::journalBeforeChange(book, actual, true, bytes, &unchanged);
   if (!refused.isEmpty()) return WriteResult{false, refused};
   if (unchanged) return WriteResult{};
-  if (const int err = replaceFile(actual, bytes)) {
+  if (const int err = replaceFile(book.filePath(actual), actual, bytes)) {
     const QString error = writeFailure(actual, err);
-    detail::journalChangeFailed(error);
+    detail::journalChangeFailed(book, error);
     return WriteResult{false, error};
   }
-  index().noteWritten(actual);
-  detail::journalAfterChange(actual, true, bytes);
+  noteWritten(book, actual);
+  detail::journalAfterChange(book, actual, true, bytes);
   return WriteResult{};
 }
 
-WriteResult writeText(const QString& name, const QString& text) {
-  if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
+WriteResult writeText(const Book& book, const QString& name, const QString& text) {
+  if (isReadOnly(book)) return WriteResult{false, kReadOnlyMessage};
   QByteArray bytes;
   if (!encodeCp932(text, &bytes)) return WriteResult{false, unencodableMessage(stripDirs(name), text)};
-  return writeBytes(name, bytes);
+  return writeBytes(book, name, bytes);
 }
 
-WriteResult writeLines(const QString& name, const QStringList& lines) {
+WriteResult writeLines(const Book& book, const QString& name, const QStringList& lines) {
   QString text;
   for (const QString& line : lines) {
     text += line;
     text += QStringLiteral("\r\n");
   }
-  return writeText(name, text);
+  return writeText(book, name, text);
 }
 
 QByteArray withLineEnd(const QByteArray& existing) {
@@ -410,12 +422,12 @@ QByteArray withLineEnd(const QByteArray& existing) {
   return existing + QByteArrayLiteral("\r\n");
 }
 
-WriteResult appendLines(const QString& name, const QStringList& lines) {
-  if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
+WriteResult appendLines(const Book& book, const QString& name, const QStringList& lines) {
+  if (isReadOnly(book)) return WriteResult{false, kReadOnlyMessage};
   QByteArray existing;
-  const QString actual = index().lookup(stripDirs(name));
+  const QString actual = lookup(book, stripDirs(name));
   if (!actual.isEmpty()) {
-    QFile f(actual);
+    QFile f(book.filePath(actual));
     if (!f.open(QIODevice::ReadOnly)) {
       return WriteResult{false, QStringLiteral("%1 を読めません（%2）").arg(actual, f.errorString())};
     }
@@ -426,12 +438,12 @@ WriteResult appendLines(const QString& name, const QStringList& lines) {
   QByteArray addedBytes;
   if (!encodeCp932(added, &addedBytes)) return WriteResult{false, unencodableMessage(stripDirs(name), added)};
   // A last line without its line end would be glued to the first new line.
-  return writeBytes(actual.isEmpty() ? stripDirs(name) : actual, withLineEnd(existing) + addedBytes);
+  return writeBytes(book, actual.isEmpty() ? stripDirs(name) : actual, withLineEnd(existing) + addedBytes);
 }
 
-QStringList removeLeftoverTemporaries() {
+QStringList removeLeftoverTemporaries(const Book& book) {
   QStringList removed;
-  if (isReadOnly()) return removed;
+  if (book.isNull() || isReadOnly(book)) return removed;
   static const QRegularExpression own(QStringLiteral("^\\..+\\.quilmo-[A-Za-z0-9]{6}$"));
   // Earlier versions left NAME.XXXXXX beside a data file. Six lower-case letters or six digits
   // look like a name a user chose ("Z00.backup"), so those stay.
@@ -440,35 +452,36 @@ QStringList removeLeftoverTemporaries() {
                      "全合計\\.dat|file\\.tmp)\\.([A-Za-z0-9]{6})$"),
       QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression userLike(QStringLiteral("^([a-z]{6}|[0-9]{6})$"));
-  const QStringList names = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
+  const QStringList names = QDir(book.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QString& n : names) {
     bool ours = own.match(n).hasMatch();
     if (!ours) {
       const auto m = earlier.match(n);
       ours = m.hasMatch() && !userLike.match(m.captured(2)).hasMatch();
     }
-    if (ours && QFile::remove(n)) {
+    if (ours && QFile::remove(book.filePath(n))) {
       removed.append(n);
-      index().noteRemoved(n);
+      noteRemoved(book, n);
     }
   }
   return removed;
 }
 
-bool removeFile(const QString& name) {
-  if (isReadOnly()) return false;
-  const QString actual = index().lookup(name);
+bool removeFile(const Book& book, const QString& name) {
+  if (book.isNull() || isReadOnly(book)) return false;
+  const QString actual = lookup(book, name);
   if (actual.isEmpty()) return true;
+  if (!changeRefused(book, actual).isEmpty()) return false;
   bool unchanged = false;
-  if (!detail::journalBeforeChange(actual, false, QByteArray(), &unchanged).isEmpty()) return false;
+  if (!detail::journalBeforeChange(book, actual, false, QByteArray(), &unchanged).isEmpty()) return false;
   if (unchanged) return true;
-  const bool ok = QFile::remove(actual);
+  const bool ok = QFile::remove(book.filePath(actual));
   if (!ok) {
-    detail::journalChangeFailed(QStringLiteral("%1 を削除できませんでした").arg(actual));
+    detail::journalChangeFailed(book, QStringLiteral("%1 を削除できませんでした").arg(actual));
     return false;
   }
-  index().noteRemoved(actual);
-  detail::journalAfterChange(actual, false, QByteArray());
+  noteRemoved(book, actual);
+  detail::journalAfterChange(book, actual, false, QByteArray());
   return true;
 }
 
@@ -480,30 +493,36 @@ bool isDataFileName(const QString& name) {
   return data.match(name).hasMatch();
 }
 
-WriteResult writeFileAt(const QString& path, const QByteArray& bytes) {
+WriteResult writeFileAt(const Book& book, const QString& path, const QByteArray& bytes) {
   if (path.trimmed().isEmpty()) return WriteResult{false, QStringLiteral("ファイル名が空です")};
-  const QFileInfo info(path);
+  // A relative path is taken from the book's folder.
+  const QFileInfo info(QDir(book.folder()).filePath(path));
   if (info.fileName().isEmpty())
     return WriteResult{false, QStringLiteral("%1 に書き込めませんでした（ファイル名がありません）").arg(path)};
   const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-  const bool inDataFolder = !folder.isEmpty() && folder == QDir::current().canonicalPath();
+  const bool inDataFolder = !folder.isEmpty() && folder == QDir(book.folder()).canonicalPath();
   if (inDataFolder) {
     if (isDataFileName(info.fileName()))
       return WriteResult{false, QStringLiteral("%1 は家計簿のデータファイルの名前です。別の名前にしてください").arg(path)};
-    if (isReadOnly()) return WriteResult{false, kReadOnlyMessage};
+    if (isReadOnly(book)) return WriteResult{false, kReadOnlyMessage};
     // A bare name in the data folder: matched without regard to letter case, kept up to date in
-    // the listing.
-    return writeBytes(info.fileName(), bytes);
+    // the listing. It is not part of the book, so it is not journaled.
+    const QString actual = resolveName(book, info.fileName());
+    if (const int err = replaceFile(book.filePath(actual), actual, bytes)) return WriteResult{false, writeFailure(actual, err)};
+    noteWritten(book, actual);
+    return WriteResult{};
   }
   const QString target = info.absoluteFilePath();
-  if (const int err = replaceFile(target, bytes)) return WriteResult{false, writeFailure(path, err)};
+  if (const int err = replaceFile(target, info.fileName(), bytes)) return WriteResult{false, writeFailure(path, err)};
   return WriteResult{};
 }
 
-QStringList listNames(const std::function<bool(const QString&)>& accept) {
-  index().refreshIfStale();
+QStringList listNames(const Book& book, const std::function<bool(const QString&)>& accept) {
   QStringList out;
-  for (auto it = index().byLower.cbegin(); it != index().byLower.cend(); ++it)
+  if (book.isNull()) return out;
+  refreshIfStale(book);
+  const detail::NameIndex& idx = book.state().index;
+  for (auto it = idx.byLower.cbegin(); it != idx.byLower.cend(); ++it)
     if (accept(it.value())) out.append(it.value());
   return out;
 }

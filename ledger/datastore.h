@@ -1,7 +1,7 @@
 #pragma once
 // The one unit through which every data file is read and written.
 //
-// Files live in the working directory under bare names. Contents are CP932 with CR LF line
+// Files live in the book's folder under bare names. Contents are CP932 with CR LF line
 // ends. Names match without regard to ASCII letter case: an existing "G002405.D20" is the file
 // asked for as "G002405.d20". Every write replaces the file atomically, so a failed write leaves
 // the old file whole; text that CP932 cannot hold is refused before anything is written.
@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "ledger/book.h"
 
 namespace ledger {
 
@@ -29,18 +31,18 @@ struct WriteResult {
 
 // The name of the existing file that matches `name` without regard to letter case, or `name`
 // itself when there is none. The directory is listed only when its contents have changed.
-QString resolveName(const QString& name);
+QString resolveName(const Book& book, const QString& name);
 
-// Forgets the remembered listing of the working directory, so that the next lookup lists it
+// Forgets the remembered listing of the book's folder, so that the next lookup lists it
 // again: for when another program may have changed the folder within the file system's
 // time-stamp resolution (start-up recovery, tests that change the folder behind the store).
-void forgetListing();
+void forgetListing(const Book& book);
 
 // Whether a file of that name exists (any letter case).
-bool fileExists(const QString& name);
+bool fileExists(const Book& book, const QString& name);
 
 // Reads and decodes a whole file. Bytes that are not CP932 make the read fail.
-FileText readText(const QString& name);
+FileText readText(const Book& book, const QString& name);
 
 // Reads a whole file's bytes.
 struct FileBytes {
@@ -49,7 +51,7 @@ struct FileBytes {
   QByteArray bytes;
   QString error;
 };
-FileBytes readBytes(const QString& name);
+FileBytes readBytes(const Book& book, const QString& name);
 
 // Splits a text into lines at CR LF (or a lone CR or LF); a final line end adds no empty line.
 QStringList splitLines(const QString& text);
@@ -61,24 +63,24 @@ struct FileLines {
   QStringList lines;
   QString error;
 };
-FileLines readLines(const QString& name);
+FileLines readLines(const Book& book, const QString& name);
 
 // Replaces the file with `text` encoded as CP932, atomically. The file keeps the letter case of
 // an existing file's name; a new file gets `name` as given.
-WriteResult writeText(const QString& name, const QString& text);
+WriteResult writeText(const Book& book, const QString& name, const QString& text);
 
 // Replaces the file with exactly these bytes, atomically.
-WriteResult writeBytes(const QString& name, const QByteArray& bytes);
+WriteResult writeBytes(const Book& book, const QString& name, const QByteArray& bytes);
 
 // A last line without its line end gets CR LF, so that what is appended starts a line.
 QByteArray withLineEnd(const QByteArray& existing);
 
 // Replaces a file the user names that is not a data file (a report written out) with exactly
-// these bytes, atomically. `path` is relative to the working directory or absolute; a file in
-// the working directory is matched without regard to letter case like a data file, and read-only
-// mode refuses it there only. It never replaces a data file of the working directory (see
+// these bytes, atomically. `path` is relative to the book's folder or absolute; a file in
+// the book's folder is matched without regard to letter case like a data file, and read-only
+// mode refuses it there only. It never replaces a data file of the book's folder (see
 // isDataFileName). An empty path or a failed write gives the name and the reason.
-WriteResult writeFileAt(const QString& path, const QByteArray& bytes);
+WriteResult writeFileAt(const Book& book, const QString& path, const QByteArray& bytes);
 
 // Whether a bare file name is one of the account book's own data files (month ledger and
 // balance files, the account list, the menu, the budget, the tax rate, the recurring list, the
@@ -86,28 +88,32 @@ WriteResult writeFileAt(const QString& path, const QByteArray& bytes);
 bool isDataFileName(const QString& name);
 
 // Replaces the file with the lines, each followed by CR LF.
-WriteResult writeLines(const QString& name, const QStringList& lines);
+WriteResult writeLines(const Book& book, const QString& name, const QStringList& lines);
 
 // Adds the lines, each followed by CR LF, at the end of the file (created when missing). The
 // whole file is replaced in one step, so the lines go in together or not at all.
-WriteResult appendLines(const QString& name, const QStringList& lines);
+WriteResult appendLines(const Book& book, const QString& name, const QStringList& lines);
 
 // Removes the file when it exists; a missing file is not an error.
-bool removeFile(const QString& name);
+bool removeFile(const Book& book, const QString& name);
 
-// The names of the files in the working directory that `accept` takes (one listing at most).
-QStringList listNames(const std::function<bool(const QString&)>& accept);
+// The names of the files in the book's folder that `accept` takes (one listing at most).
+QStringList listNames(const Book& book, const std::function<bool(const QString&)>& accept);
 
 // Read-only mode, for a data folder the program cannot write: every write, append and removal
 // is refused with kReadOnlyMessage and nothing on disk changes.
-void setReadOnly(bool on);
-bool isReadOnly();
+void setReadOnly(const Book& book, bool on);
+bool isReadOnly(const Book& book);
 inline const QString kReadOnlyMessage =
     QStringLiteral("読み取り専用で開いているため、変更は保存できません");
 
-// Why the working directory cannot be written (a probe file is created and removed), in
+// The refusal of a write outside any operation where operations are required (ledger/book.h).
+inline const QString kNoOperationMessage =
+    QStringLiteral("操作（ledger::Operation）の外で %1 を変更しようとしました");
+
+// Why the book's folder cannot be written (a probe file is created and removed), in
 // Japanese with the system's reason after it; empty when it can be written.
-QString folderWriteProblem();
+QString folderWriteProblem(const Book& book);
 
 // A seam for tests and fault injection: called before each step of putting a file in place
 // (writing its bytes, flushing them to disk, renaming the new file over the old). Returning
@@ -117,11 +123,11 @@ enum class WriteStep { Write, Flush, Rename };
 using FaultHook = std::function<bool(WriteStep step, const QString& fileName)>;
 void setFaultHook(FaultHook hook);
 
-// Removes what interrupted writes of this store left in the working directory: its own
+// Removes what interrupted writes of this store left in the book's folder: its own
 // temporary files (".NAME.quilmo-XXXXXX") and those of earlier versions (a data file's name
 // followed by "." and six random letters and digits). Nothing else is touched. Returns the
 // names removed.
-QStringList removeLeftoverTemporaries();
+QStringList removeLeftoverTemporaries(const Book& book);
 
 // Characters that Japanese input on Linux gives where CP932 files hold a look-alike (〜 −
 // ‖ ¢ £ ¬ —) are replaced by the CP932 ones; every other character is left as it is. Writing

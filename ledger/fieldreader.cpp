@@ -92,8 +92,8 @@ LedgerRead entriesFromText(const QString& text) {
   return result;
 }
 
-LedgerRead readLedger(const QString& fileName) {
-  const FileText ft = readText(fileName);
+LedgerRead readLedger(const Book& book, const QString& fileName) {
+  const FileText ft = readText(book, fileName);
   if (!ft.ok) {
     LedgerRead result;
     result.exists = ft.exists;
@@ -102,7 +102,7 @@ LedgerRead readLedger(const QString& fileName) {
   }
   LedgerRead result = entriesFromText(ft.text);
   if (!result.complete)
-    result.error = QStringLiteral("%1 に読めない行があります（項目数が合いません）").arg(resolveName(fileName));
+    result.error = QStringLiteral("%1 に読めない行があります（項目数が合いません）").arg(resolveName(book, fileName));
   return result;
 }
 

@@ -7,6 +7,8 @@
 // three ends with an incomplete entry, which is a read failure.
 #include <QList>
 #include <QString>
+
+#include "ledger/book.h"
 #include <QStringList>
 
 namespace ledger {
@@ -39,7 +41,7 @@ struct LedgerRead {
 LedgerRead entriesFromText(const QString& text);
 
 // Reads a month ledger file (or any file of three-field entries) through the data store.
-LedgerRead readLedger(const QString& fileName);
+LedgerRead readLedger(const Book& book, const QString& fileName);
 
 // Whether the category text counts as income (category 1 or 16) for the balance.
 bool isIncomeCategory(const QString& categoryText);

@@ -17,6 +17,11 @@
 #include "ledger/datastore_internal.h"
 
 namespace ledger {
+
+QString detail::RecordFile::path() const {
+  return QStringLiteral("%1/%2.%3").arg(kJournalFolder).arg(seq, 8, 10, QLatin1Char('0')).arg(state);
+}
+
 namespace {
 
 using detail::reasonText;
@@ -44,12 +49,10 @@ const QString kUndoing = QStringLiteral("undoing");
 const QString kUndone = QStringLiteral("undone");
 const QString kRedoing = QStringLiteral("redoing");
 
-struct FileState {
-  QString name;
-  bool exists = false;
-  QByteArray bytes;
-  bool operator==(const FileState& o) const { return exists == o.exists && (!exists || bytes == o.bytes); }
-};
+using detail::Active;
+using detail::FileState;
+using detail::RecordFile;
+using detail::Touch;
 
 struct Record {
   QString action;
@@ -58,13 +61,10 @@ struct Record {
   bool complete = false;
 };
 
-struct RecordFile {
-  qint64 seq = 0;
-  QString state;
-  QString path() const {
-    return QStringLiteral("%1/%2.%3").arg(kJournalFolder).arg(seq, 8, 10, QLatin1Char('0')).arg(state);
-  }
-};
+// The record file's path on disk.
+QString diskPath(const Book& book, const RecordFile& rf) { return book.filePath(rf.path()); }
+QByteArray diskBytes(const Book& book, const RecordFile& rf) { return QFile::encodeName(diskPath(book, rf)); }
+QString journalDir(const Book& book) { return book.filePath(kJournalFolder); }
 
 QByteArray nameEntry(const QString& action) {
   const QByteArray utf8 = action.toUtf8();
@@ -125,10 +125,10 @@ Record parseRecord(const QByteArray& data) {
 }
 
 // The record files of the journal, oldest first.
-QList<RecordFile> listRecords() {
+QList<RecordFile> listRecords(const Book& book) {
   static const QRegularExpression pattern(QStringLiteral("^(\\d{8})\\.(open|op|undoing|undone|redoing)$"));
   QList<RecordFile> out;
-  const QStringList names = QDir(kJournalFolder).entryList(QDir::Files | QDir::Hidden);
+  const QStringList names = QDir(journalDir(book)).entryList(QDir::Files | QDir::Hidden);
   for (const QString& n : names) {
     const auto m = pattern.match(n);
     if (m.hasMatch()) out.append(RecordFile{m.captured(1).toLongLong(), m.captured(2)});
@@ -144,27 +144,29 @@ bool readWhole(const QString& path, QByteArray* out) {
   return f.error() == QFileDevice::NoError;
 }
 
-Record readRecord(const RecordFile& rf) {
+Record readRecord(const Book& book, const RecordFile& rf) {
   QByteArray data;
-  if (!readWhole(rf.path(), &data)) return Record();
+  if (!readWhole(diskPath(book, rf), &data)) return Record();
   return parseRecord(data);
 }
 
 // The present state of a data file; false when it exists but cannot be read.
-bool currentState(const QString& name, FileState* s) {
+bool currentState(const Book& book, const QString& name, FileState* s) {
   s->name = name;
-  const QString actual = detail::existingName(name);
+  const QString actual = detail::existingName(book, name);
   s->exists = !actual.isEmpty();
   s->bytes.clear();
   if (!s->exists) return true;
   s->name = actual;
-  return readWhole(actual, &s->bytes);
+  return readWhole(book.filePath(actual), &s->bytes);
 }
 
-// Flushes a folder's entries (new, renamed or removed files) to disk; errno or 0.
-int syncFolder(const QString& folder) {
+// Flushes a folder's entries (new, renamed or removed files) to disk; errno or 0. `folder` is
+// relative to the book's folder ("." for the book's folder itself), as the fault hook sees it.
+int syncFolder(const Book& book, const QString& folder) {
   if (!stepAllowed(WriteStep::Flush, folder)) return ENOSPC;
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const QString path = folder == QStringLiteral(".") ? book.folder() : book.filePath(folder);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const int rc = ::fsync(fd);
   const int err = rc != 0 ? errno : 0;
@@ -173,64 +175,37 @@ int syncFolder(const QString& folder) {
   return (err == EINVAL || err == EBADF) ? 0 : err;
 }
 
-int renameRecord(const RecordFile& from, const RecordFile& to) {
+int renameRecord(const Book& book, const RecordFile& from, const RecordFile& to) {
   if (!stepAllowed(WriteStep::Rename, to.path())) return ENOSPC;
-  if (::rename(QFile::encodeName(from.path()).constData(), QFile::encodeName(to.path()).constData()) != 0)
-    return errno;
-  return syncFolder(kJournalFolder);
+  if (::rename(diskBytes(book, from).constData(), diskBytes(book, to).constData()) != 0) return errno;
+  return syncFolder(book, kJournalFolder);
 }
 
 // Gives each file the state (its bytes, or absence); files already so are left alone. Returns
 // the problems met (empty when every file holds its state).
-QStringList putStates(const QList<FileState>& states) {
+QStringList putStates(const Book& book, const QList<FileState>& states) {
   QStringList problems;
   for (auto it = states.crbegin(); it != states.crend(); ++it) {
     FileState now;
-    if (currentState(it->name, &now) && now == *it) continue;
+    if (currentState(book, it->name, &now) && now == *it) continue;
     const QString actual = now.exists ? now.name : it->name;
-    const int err = it->exists ? detail::replaceRaw(actual, it->bytes) : detail::removeRaw(actual);
+    const int err = it->exists ? detail::replaceRaw(book, actual, it->bytes) : detail::removeRaw(book, actual);
     if (err) problems.append(QStringLiteral("%1 を元に戻せませんでした（%2）").arg(actual, reasonText(err)));
   }
   if (problems.isEmpty()) {
-    if (const int err = syncFolder(QStringLiteral(".")))
+    if (const int err = syncFolder(book, QStringLiteral(".")))
       problems.append(QStringLiteral("フォルダーの内容をディスクに書けませんでした（%1）").arg(reasonText(err)));
   }
   return problems;
 }
 
 // The first file whose present state differs from the expected one; empty when none.
-QString firstChanged(const QList<FileState>& expected) {
+QString firstChanged(const Book& book, const QList<FileState>& expected) {
   for (const FileState& s : expected) {
     FileState now;
-    if (!currentState(s.name, &now) || !(now == s)) return s.name;
+    if (!currentState(book, s.name, &now) || !(now == s)) return s.name;
   }
   return QString();
-}
-
-// The running operation.
-struct Touch {
-  QString key;
-  FileState before;
-  bool written = false;
-  FileState after;
-};
-
-struct Active {
-  int depth = 0;
-  QString action;
-  RecordFile record;
-  int fd = -1;
-  qint64 goodSize = 0;
-  QList<Touch> files;
-  QHash<QString, int> byKey;
-  bool failed = false;
-  QString failure;
-  bool abandon = false;
-};
-
-Active& active() {
-  static Active a;
-  return a;
 }
 
 // Appends bytes to the running record and flushes them; errno or 0. A failed append is cut
@@ -255,31 +230,32 @@ int appendDurable(Active& a, const QByteArray& bytes) {
   return 0;
 }
 
-qint64 nextSequence() {
-  const QList<RecordFile> records = listRecords();
+qint64 nextSequence(const Book& book) {
+  const QList<RecordFile> records = listRecords(book);
   return records.isEmpty() ? 1 : records.last().seq + 1;
 }
 
 // Creates the running operation's record file (and the journal folder); errno or 0.
-int openRecord(Active& a) {
+int openRecord(const Book& book, Active& a) {
   if (a.fd >= 0) return 0;
-  a.record = RecordFile{nextSequence(), kOpen};
+  a.record = RecordFile{nextSequence(book), kOpen};
   const QString path = a.record.path();
   if (!stepAllowed(WriteStep::Write, path)) return ENOSPC;
-  if (!QFileInfo(kJournalFolder).isDir()) {
-    if (::mkdir(QFile::encodeName(kJournalFolder).constData(), 0777) != 0 && errno != EEXIST) return errno;
-    if (const int err = syncFolder(QStringLiteral("."))) return err;
+  const QByteArray folder = QFile::encodeName(journalDir(book));
+  if (!QFileInfo(journalDir(book)).isDir()) {
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return errno;
+    if (const int err = syncFolder(book, QStringLiteral("."))) return err;
   }
-  a.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0666);
+  a.fd = ::open(diskBytes(book, a.record).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0666);
   if (a.fd < 0) return errno;
   a.goodSize = 0;
   int err = appendDurable(a, kMagic + nameEntry(a.action));
-  if (!err) err = syncFolder(kJournalFolder);
+  if (!err) err = syncFolder(book, kJournalFolder);
   if (err) {
     // A record without its start is of no use: the next attempt begins a new one.
     ::close(a.fd);
     a.fd = -1;
-    ::unlink(QFile::encodeName(path).constData());
+    ::unlink(diskBytes(book, a.record).constData());
     a.record = RecordFile();
   }
   return err;
@@ -297,20 +273,20 @@ QString journalFailure(const QString& file, int err) {
 
 // Removes records of undone operations: once a new operation is finished they cannot be done
 // again. Then keeps only the newest finished operations.
-void pruneAfterCommit(qint64 newest) {
-  QList<RecordFile> records = listRecords();
+void pruneAfterCommit(const Book& book, qint64 newest) {
+  QList<RecordFile> records = listRecords(book);
   int kept = 0;
   for (auto it = records.crbegin(); it != records.crend(); ++it) {
     if (it->seq == newest) {
       ++kept;
       continue;
     }
-    if (it->state == kUndone || (it->state == kDone && ++kept > kJournalKeep)) QFile::remove(it->path());
+    if (it->state == kUndone || (it->state == kDone && ++kept > kJournalKeep)) QFile::remove(diskPath(book, *it));
   }
 }
 
-void resetActive() {
-  Active& a = active();
+void resetActive(const Book& book) {
+  Active& a = book.state().active;
   closeRecord(a);
   a = Active();
 }
@@ -321,20 +297,20 @@ TakenBackObserver& takenBackObserver() {
 }
 
 // Takes back every change of the running operation.
-void rollbackActive() {
-  Active& a = active();
+void rollbackActive(const Book& book) {
+  Active& a = book.state().active;
   const bool tell = a.failed;
   const QString action = a.action;
   const QString failure = a.failure;
   QList<FileState> before;
   for (const Touch& t : a.files)
     if (t.written) before.append(t.before);
-  const QStringList problems = putStates(before);
+  const QStringList problems = putStates(book, before);
   closeRecord(a);
   // A record whose changes could not all be taken back stays, for start-up recovery.
-  if (problems.isEmpty() && a.record.seq > 0) QFile::remove(a.record.path());
+  if (problems.isEmpty() && a.record.seq > 0) QFile::remove(diskPath(book, a.record));
   const bool changedAny = !before.isEmpty();
-  resetActive();
+  resetActive(book);
   if (tell && changedAny && takenBackObserver()) {
     QString message = QStringLiteral("「%1」は最後まで保存できなかったため、この操作で変更したファイルをすべて元に戻しました。\n%2")
                           .arg(action, failure);
@@ -345,39 +321,48 @@ void rollbackActive() {
 }
 
 // Finishes the running operation: what it left goes into the record, which is marked complete.
-void commitActive() {
-  Active& a = active();
+void commitActive(const Book& book) {
+  Active& a = book.state().active;
   QByteArray tail;
   for (const Touch& t : a.files)
     if (t.written) tail += stateEntry("after", t.after);
   if (tail.isEmpty()) {
     // Nothing was changed (only recorded in advance): no record is kept.
     closeRecord(a);
-    if (a.record.seq > 0) QFile::remove(a.record.path());
-    resetActive();
+    if (a.record.seq > 0) QFile::remove(diskPath(book, a.record));
+    resetActive(book);
+    return;
+  }
+  if (a.upkeep) {
+    // Upkeep is not offered for undo: once its changes are on disk its record is of no more use,
+    // and the actions that can be redone stay.
+    const int err = syncFolder(book, QStringLiteral("."));
+    closeRecord(a);
+    if (!err) QFile::remove(diskPath(book, a.record));
+    resetActive(book);
     return;
   }
   tail += nameEntry(a.action);
   tail += "end\n";
-  int err = syncFolder(QStringLiteral("."));
+  int err = syncFolder(book, QStringLiteral("."));
   if (!err) err = appendDurable(a, tail);
   closeRecord(a);
   const RecordFile done{a.record.seq, kDone};
-  if (!err) err = renameRecord(a.record, done);
+  if (!err) err = renameRecord(book, a.record, done);
   if (err) {
     // The changes are all made and on disk; only their undo record could not be finished. It is
     // removed, so that the next start does not take back a finished action.
-    QFile::remove(a.record.path());
+    QFile::remove(diskPath(book, a.record));
   } else {
-    pruneAfterCommit(done.seq);
+    pruneAfterCommit(book, done.seq);
   }
-  resetActive();
+  resetActive(book);
 }
 
 // Adds a file to the running operation, recording its present state first; errno or 0.
-int recordFiles(Active& a, const QList<FileState>& states) {
+int recordFiles(const Book& book, Active& a, const QList<FileState>& states) {
   if (states.isEmpty()) return 0;
-  if (const int err = openRecord(a)) return err;
+  if (const int err = openRecord(book, a)) return err;
   QByteArray bytes;
   for (const FileState& s : states) bytes += stateEntry("before", s);
   if (const int err = appendDurable(a, bytes)) return err;
@@ -393,10 +378,10 @@ int recordFiles(Active& a, const QList<FileState>& states) {
 
 // ---- The data store's hooks ----
 
-QString detail::journalBeforeChange(const QString& actual, bool newExists, const QByteArray& newBytes,
-                                    bool* unchanged) {
+QString detail::journalBeforeChange(const Book& book, const QString& actual, bool newExists,
+                                    const QByteArray& newBytes, bool* unchanged) {
   *unchanged = false;
-  Active& a = active();
+  Active& a = book.state().active;
   if (a.depth == 0) return QString();
   if (a.failed) return a.failure;
   const FileState wanted{actual, newExists, newBytes};
@@ -407,7 +392,7 @@ QString detail::journalBeforeChange(const QString& actual, bool newExists, const
     return QString();
   }
   FileState now;
-  if (!currentState(actual, &now)) {
+  if (!currentState(book, actual, &now)) {
     a.failed = true;
     a.failure = QStringLiteral("%1 を読めないため、変更しませんでした").arg(actual);
     return a.failure;
@@ -416,7 +401,7 @@ QString detail::journalBeforeChange(const QString& actual, bool newExists, const
     *unchanged = true;
     return QString();
   }
-  if (const int err = recordFiles(a, {now})) {
+  if (const int err = recordFiles(book, a, {now})) {
     a.failed = true;
     a.failure = journalFailure(actual, err);
     return a.failure;
@@ -424,8 +409,8 @@ QString detail::journalBeforeChange(const QString& actual, bool newExists, const
   return QString();
 }
 
-void detail::journalAfterChange(const QString& actual, bool exists, const QByteArray& bytes) {
-  Active& a = active();
+void detail::journalAfterChange(const Book& book, const QString& actual, bool exists, const QByteArray& bytes) {
+  Active& a = book.state().active;
   if (a.depth == 0) return;
   const auto at = a.byKey.constFind(actual.toLower());
   if (at == a.byKey.constEnd()) return;
@@ -434,8 +419,8 @@ void detail::journalAfterChange(const QString& actual, bool exists, const QByteA
   t.after = FileState{actual, exists, exists ? bytes : QByteArray()};
 }
 
-void detail::journalChangeFailed(const QString& error) {
-  Active& a = active();
+void detail::journalChangeFailed(const Book& book, const QString& error) {
+  Active& a = book.state().active;
   if (a.depth == 0 || a.failed) return;
   a.failed = true;
   a.failure = error;
@@ -445,9 +430,12 @@ void detail::journalChangeFailed(const QString& error) {
 
 void setTakenBackObserver(TakenBackObserver observer) { takenBackObserver() = std::move(observer); }
 
-Operation::Operation(const QString& action) {
-  Active& a = active();
-  if (a.depth++ == 0) a.action = action;
+Operation::Operation(const Book& book, const QString& action, OperationKind kind) : book_(book) {
+  Active& a = book_.state().active;
+  if (a.depth++ == 0) {
+    a.action = action;
+    a.upkeep = kind == OperationKind::Upkeep;
+  }
 }
 
 Operation::~Operation() {
@@ -455,73 +443,74 @@ Operation::~Operation() {
 }
 
 void Operation::setName(const QString& action) {
-  Active& a = active();
+  Active& a = book_.state().active;
   if (!ended_ && a.depth > 0) a.action = action;
 }
 
 void Operation::commit() {
   if (ended_) return;
   ended_ = true;
-  Active& a = active();
+  Active& a = book_.state().active;
   if (--a.depth > 0) return;
   if (a.failed || a.abandon)
-    rollbackActive();
+    rollbackActive(book_);
   else
-    commitActive();
+    commitActive(book_);
 }
 
 void Operation::rollback() {
   if (ended_) return;
-  active().abandon = true;
+  book_.state().active.abandon = true;
   commit();
 }
 
-bool Operation::failed() const { return active().failed; }
-QString Operation::failure() const { return active().failure; }
+bool Operation::failed() const { return book_.state().active.failed; }
+QString Operation::failure() const { return book_.state().active.failure; }
 
-bool operationRunning() { return active().depth > 0; }
+bool operationRunning(const Book& book) { return book.state().active.depth > 0; }
 
-void willChange(const QStringList& names) {
-  Active& a = active();
-  if (a.depth == 0 || a.failed || isReadOnly()) return;
+void willChange(const Book& book, const QStringList& names) {
+  Active& a = book.state().active;
+  if (a.depth == 0 || a.failed || isReadOnly(book)) return;
   QList<FileState> states;
   QHash<QString, bool> seen;
   for (const QString& n : names) {
-    const QString actual = resolveName(QFileInfo(n).fileName());
+    const QString actual = resolveName(book, QFileInfo(n).fileName());
     const QString key = actual.toLower();
     if (a.byKey.contains(key) || seen.contains(key)) continue;
     FileState s;
-    if (!currentState(actual, &s)) continue;  // recorded (or refused) when it changes
+    if (!currentState(book, actual, &s)) continue;  // recorded (or refused) when it changes
     seen.insert(key, true);
     states.append(s);
   }
   // A failure leaves the record as it was; each file is then recorded when it changes.
-  recordFiles(a, states);
+  recordFiles(book, a, states);
 }
 
 // ---- Recovery, undo and redo ----
 
-QList<InterruptedAction> interruptedActions() {
+QList<InterruptedAction> interruptedActions(const Book& book) {
   QList<InterruptedAction> out;
-  if (!QFileInfo(kJournalFolder).isDir()) return out;
-  for (const RecordFile& rf : listRecords()) {
+  if (book.isNull() || !QFileInfo(journalDir(book)).isDir()) return out;
+  for (const RecordFile& rf : listRecords(book)) {
     if (rf.state != kOpen && rf.state != kUndoing && rf.state != kRedoing) continue;
-    const Record r = readRecord(rf);
+    const Record r = readRecord(book, rf);
     out.append(InterruptedAction{rf.path(), r.action});
   }
   return out;
 }
 
-JournalOutcome recoverInterrupted() {
+JournalOutcome recoverInterrupted(const Book& book) {
   JournalOutcome out;
-  forgetListing();
-  if (!QFileInfo(kJournalFolder).isDir()) return out;
+  if (book.isNull()) return out;
+  forgetListing(book);
+  if (!QFileInfo(journalDir(book)).isDir()) return out;
   QStringList undoneNames;
   QStringList problems;
-  for (const RecordFile& rf : listRecords()) {
+  for (const RecordFile& rf : listRecords(book)) {
     if (rf.state != kOpen && rf.state != kUndoing && rf.state != kRedoing) continue;
-    const Record r = readRecord(rf);
-    if (isReadOnly()) {
+    const Record r = readRecord(book, rf);
+    if (isReadOnly(book)) {
       problems.append(QStringLiteral("「%1」が途中で終わっていますが、このフォルダーに書き込めないため元に戻せません。")
                           .arg(r.action));
       continue;
@@ -544,17 +533,17 @@ JournalOutcome recoverInterrupted() {
       label = QStringLiteral("やり直し: %1").arg(r.action);
     }
     // Files that already hold their previous state need nothing; only a real change counts.
-    const bool needed = !firstChanged(target).isEmpty();
-    const QStringList p = putStates(target);
+    const bool needed = !firstChanged(book, target).isEmpty();
+    const QStringList p = putStates(book, target);
     if (!p.isEmpty()) {
       problems.append(QStringLiteral("「%1」が途中で終わっています。元に戻せませんでした:\n%2").arg(label, p.join('\n')));
       continue;
     }
     if (removeRecord) {
-      QFile::remove(rf.path());
-    } else if (renameRecord(rf, next) != 0) {
+      QFile::remove(diskPath(book, rf));
+    } else if (renameRecord(book, rf, next) != 0) {
       // Its files are restored; without a state it cannot be undone or redone any more.
-      QFile::remove(rf.path());
+      QFile::remove(diskPath(book, rf));
     }
     if (needed) {
       out.changed = true;
@@ -575,8 +564,9 @@ JournalOutcome recoverInterrupted() {
 namespace {
 
 // The newest record in the state, or the oldest when `oldest`.
-std::optional<RecordFile> findRecord(const QString& state, bool oldest) {
-  const QList<RecordFile> records = listRecords();
+std::optional<RecordFile> findRecord(const Book& book, const QString& state, bool oldest) {
+  if (book.isNull()) return std::nullopt;
+  const QList<RecordFile> records = listRecords(book);
   std::optional<RecordFile> found;
   for (const RecordFile& rf : records) {
     if (rf.state == kOpen || rf.state == kUndoing || rf.state == kRedoing) return std::nullopt;  // not recovered
@@ -587,27 +577,27 @@ std::optional<RecordFile> findRecord(const QString& state, bool oldest) {
   return found;
 }
 
-JournalOutcome undoOrRedo(bool redo) {
+JournalOutcome undoOrRedo(const Book& book, bool redo) {
   JournalOutcome out;
   out.ok = false;
   const QString verb = redo ? QStringLiteral("やり直し") : QStringLiteral("元に戻す");
-  if (operationRunning()) {
+  if (operationRunning(book)) {
     out.message = QStringLiteral("ほかの操作の途中のため、%1ことはできません").arg(redo ? QStringLiteral("やり直す") : verb);
     return out;
   }
   // The undone operation to redo is the oldest undone one; the one to undo the newest done one.
-  const std::optional<RecordFile> rf = redo ? findRecord(kUndone, true) : findRecord(kDone, false);
+  const std::optional<RecordFile> rf = redo ? findRecord(book, kUndone, true) : findRecord(book, kDone, false);
   if (!rf) {
     out.message = redo ? QStringLiteral("やり直す操作はありません") : QStringLiteral("元に戻す操作はありません");
     return out;
   }
-  const Record r = readRecord(*rf);
+  const Record r = readRecord(book, *rf);
   out.action = r.action;
   if (!r.complete || r.after.isEmpty()) {
     out.message = QStringLiteral("「%1」の記録が読めないため、%2ことはできません").arg(r.action, redo ? QStringLiteral("やり直す") : verb);
     return out;
   }
-  if (isReadOnly()) {
+  if (isReadOnly(book)) {
     out.message = kReadOnlyMessage;
     return out;
   }
@@ -624,30 +614,30 @@ JournalOutcome undoOrRedo(bool redo) {
   } else {
     to = befores;
   }
-  const QString changed = firstChanged(from);
+  const QString changed = firstChanged(book, from);
   if (!changed.isEmpty()) {
     out.message = QStringLiteral("「%1」のあとで %2 が変更されているため、%3ことはできません。")
                       .arg(r.action, changed, redo ? QStringLiteral("やり直す") : verb);
     return out;
   }
   const RecordFile running{rf->seq, redo ? kRedoing : kUndoing};
-  if (const int err = renameRecord(*rf, running)) {
-    ::rename(QFile::encodeName(running.path()).constData(), QFile::encodeName(rf->path()).constData());
+  if (const int err = renameRecord(book, *rf, running)) {
+    ::rename(diskBytes(book, running).constData(), diskBytes(book, *rf).constData());
     out.message = QStringLiteral("操作の記録（%1 フォルダー）を書き換えられないため、%2ことはできません（%3）")
                       .arg(kJournalFolder, redo ? QStringLiteral("やり直す") : verb, reasonText(err));
     return out;
   }
-  const QStringList problems = putStates(to);
+  const QStringList problems = putStates(book, to);
   if (!problems.isEmpty()) {
     // Everything goes back to how it was before this undo or redo.
-    const QStringList back = putStates(from);
-    if (back.isEmpty()) renameRecord(running, *rf);
+    const QStringList back = putStates(book, from);
+    if (back.isEmpty()) renameRecord(book, running, *rf);
     out.changed = !back.isEmpty();
     out.message = problems.join('\n') + (back.isEmpty() ? QString() : QStringLiteral("\n") + back.join('\n'));
     return out;
   }
   const RecordFile finished{rf->seq, redo ? kDone : kUndone};
-  renameRecord(running, finished);
+  renameRecord(book, running, finished);
   out.ok = true;
   out.changed = true;
   return out;
@@ -655,17 +645,17 @@ JournalOutcome undoOrRedo(bool redo) {
 
 }  // namespace
 
-QString undoName() {
-  const auto rf = findRecord(kDone, false);
-  return rf ? readRecord(*rf).action : QString();
+QString undoName(const Book& book) {
+  const auto rf = findRecord(book, kDone, false);
+  return rf ? readRecord(book, *rf).action : QString();
 }
 
-QString redoName() {
-  const auto rf = findRecord(kUndone, true);
-  return rf ? readRecord(*rf).action : QString();
+QString redoName(const Book& book) {
+  const auto rf = findRecord(book, kUndone, true);
+  return rf ? readRecord(book, *rf).action : QString();
 }
 
-JournalOutcome undoLast() { return undoOrRedo(false); }
-JournalOutcome redoNext() { return undoOrRedo(true); }
+JournalOutcome undoLast(const Book& book) { return undoOrRedo(book, false); }
+JournalOutcome redoNext(const Book& book) { return undoOrRedo(book, true); }
 
 }  // namespace ledger

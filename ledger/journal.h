@@ -7,16 +7,19 @@
 // every other write that follows from the action belong inside it) and let it end with the
 // handler:
 //
-//     void SomeWindow::someAction() {
-//       ledger::Operation op(QStringLiteral("入力 0510パン"));   // the action's name, shown in
-//       ...everything the action writes...                       // the undo menu and messages
-//     }                                                          // the operation ends here
+//     bool someUseCase(const ledger::Book& book, ...) {
+//       ledger::Operation op(book, QStringLiteral("入力 0510パン"));  // the action's name, shown in
+//       ...everything the action writes...                        // the undo menu and messages
+//     }                                                           // the operation ends here
 //
 // Nothing else is needed: writeBytes, writeText, writeLines, appendLines and removeFile of
-// ledger/datastore.h take part on their own. Operations opened inside a running one join it
-// (only the outermost one counts), so a window-free function may open one too.
+// ledger/datastore.h take part on their own. Operations opened inside a running one of the same
+// book join it (only the outermost one counts), so every use case that changes a book opens its
+// own, and a window or command that opens one around several still works. A write outside any
+// operation fails where operations are required (ledger/book.h: the test builds), so a
+// forgotten operation shows in the tests.
 //
-// What the journal does (in the hidden folder ".quilmo" of the data folder):
+// What the journal does (in the hidden folder ".quilmo" of the book's folder):
 //  - Before an operation first changes or creates a data file, the file's present bytes (or its
 //    absence) are written to the operation's record and flushed to disk. A write that leaves a
 //    file's bytes as they are is skipped and not recorded.
@@ -32,6 +35,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "ledger/book.h"
+
 namespace ledger {
 
 // The hidden folder of the data folder that holds the journal.
@@ -40,10 +45,15 @@ inline const QString kJournalFolder = QStringLiteral(".quilmo");
 // How many finished operations are kept for undo.
 inline constexpr int kJournalKeep = 50;
 
+// What an operation is to the user: an action that can be undone, or upkeep that the program
+// does by itself (saving the balance the grid shows), which is all-or-nothing too but is not
+// offered for undo and leaves the actions that can be redone as they are.
+enum class OperationKind { Action, Upkeep };
+
 // One user action as one all-or-nothing operation on the data files (see above).
 class Operation {
  public:
-  explicit Operation(const QString& action);
+  Operation(const Book& book, const QString& action, OperationKind kind = OperationKind::Action);
   ~Operation();  // ends the operation, as commit() does, unless it has already ended
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
@@ -61,17 +71,18 @@ class Operation {
   QString failure() const;
 
  private:
+  Book book_;
   bool ended_ = false;
 };
 
 // Whether an operation is running.
-bool operationRunning();
+bool operationRunning(const Book& book);
 
 // Records the present bytes of these files (bare names) in the running operation's journal in
 // one flushed step, for an action that knows in advance which files it will change: one flush
 // instead of one per file. Changes nothing on disk but the journal; does nothing outside an
 // operation. When it cannot be recorded, each file is recorded on its own when it changes.
-void willChange(const QStringList& names);
+void willChange(const Book& book, const QStringList& names);
 
 // Called after a running operation was taken back because one of its writes failed, with the
 // action's name and a message for the user (which names the failure), so that a window can say
@@ -92,7 +103,7 @@ struct JournalOutcome {
 // is removed. An undo or redo that was cut short is taken back the same way. Run before anything
 // else reads the book; `message` names the action for the user. A record that cannot be taken
 // back (a folder that cannot be written) is kept for the next start.
-JournalOutcome recoverInterrupted();
+JournalOutcome recoverInterrupted(const Book& book);
 
 // The actions that a crash cut short and that recovery has not yet taken back, with the record
 // file each is in (".quilmo/NNNNNNNN.open"), oldest first. Reads only: for the commands that must
@@ -101,19 +112,19 @@ struct InterruptedAction {
   QString record;
   QString action;
 };
-QList<InterruptedAction> interruptedActions();
+QList<InterruptedAction> interruptedActions(const Book& book);
 
 // The name of the action that undo would take back, or empty when there is none.
-QString undoName();
+QString undoName(const Book& book);
 // The name of the action that redo would do again, or empty when there is none.
-QString redoName();
+QString redoName(const Book& book);
 
 // Undo: the most recent finished operation is taken back, every file it touched getting the
 // bytes it held before; refused (nothing changed) when a file no longer holds what the
 // operation left. Itself one all-or-nothing step.
-JournalOutcome undoLast();
+JournalOutcome undoLast(const Book& book);
 // Redo: the most recently undone operation is done again (refused when a file no longer holds
 // what undo left).
-JournalOutcome redoNext();
+JournalOutcome redoNext(const Book& book);
 
 }  // namespace ledger

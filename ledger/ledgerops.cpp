@@ -52,7 +52,7 @@ QString unreadableLineProblem(const QString& fileName, const QString& text) {
   return QString();
 }
 
-std::optional<double> balanceBroughtForward(const QString& account, const QString& yy, const QString& mm,
+std::optional<double> balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm,
                                             QString* problem) {
   const auto target = monthIndex(yy, mm);
   if (!target || !isTwoDigits(account)) return 0.0;
@@ -60,7 +60,7 @@ std::optional<double> balanceBroughtForward(const QString& account, const QStrin
                                           QRegularExpression::CaseInsensitiveOption);
   int best = -1;
   QString bestName;
-  const QStringList names = listNames([&](const QString& n) {
+  const QStringList names = listNames(book, [&](const QString& n) {
     return n.size() == 11 && n.mid(1, 2) == account && pattern.match(n).hasMatch();
   });
   for (const QString& n : names) {
@@ -71,7 +71,7 @@ std::optional<double> balanceBroughtForward(const QString& account, const QStrin
     }
   }
   if (best < 0) return 0.0;
-  const MonthRead before = readMonthForWrite(bestName);
+  const MonthRead before = readMonthForWrite(book, bestName);
   if (!before.ok) {
     if (problem) *problem = before.problem + QStringLiteral("（この月からの繰越額がわかりません）");
     return std::nullopt;
@@ -79,8 +79,8 @@ std::optional<double> balanceBroughtForward(const QString& account, const QStrin
   return monthNet(before.entries);
 }
 
-double balanceBroughtForward(const QString& account, const QString& yy, const QString& mm) {
-  return balanceBroughtForward(account, yy, mm, nullptr).value_or(0.0);
+double balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm) {
+  return balanceBroughtForward(book, account, yy, mm, nullptr).value_or(0.0);
 }
 
 namespace {
@@ -98,7 +98,7 @@ struct Target {
 };
 
 // Writes the lines into their month files as one step (see postLines); no roll-forward.
-bool writeToMonths(const QList<NewLine>& lines, Problems& problems, QList<Target>* done) {
+bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& problems, QList<Target>* done) {
   QList<Target> targets;
   QHash<QString, int> byName;
   for (const NewLine& l : lines) {
@@ -125,7 +125,7 @@ bool writeToMonths(const QList<NewLine>& lines, Problems& problems, QList<Target
                        .arg(t.name, firstUnencodable(added)));
       return false;
     }
-    const MonthRead month = readMonthForWrite(t.name);
+    const MonthRead month = readMonthForWrite(book, t.name);
     if (!month.ok) {
       problems.add(month.problem + QStringLiteral("。このファイルには書き込んでいません。"));
       return false;
@@ -137,7 +137,7 @@ bool writeToMonths(const QList<NewLine>& lines, Problems& problems, QList<Target
     } else {
       // A new month starts from the balance brought forward, so the months before it count.
       QString problem;
-      const auto carried = balanceBroughtForward(t.account, t.yy, t.mm, &problem);
+      const auto carried = balanceBroughtForward(book, t.account, t.yy, t.mm, &problem);
       if (!carried) {
         problems.add(problem + QStringLiteral("。何も書き込んでいません。"));
         return false;
@@ -149,15 +149,15 @@ bool writeToMonths(const QList<NewLine>& lines, Problems& problems, QList<Target
   }
 
   for (int i = 0; i < targets.size(); ++i) {
-    const WriteResult w = writeBytes(targets[i].name, targets[i].after);
+    const WriteResult w = writeBytes(book, targets[i].name, targets[i].after);
     if (w) continue;
     problems.add(w.error);
     // Take back what was already written, so that no half of the set stays behind.
     for (int k = i - 1; k >= 0; --k) {
       if (targets[k].existed) {
-        const WriteResult back = writeBytes(targets[k].name, targets[k].before);
+        const WriteResult back = writeBytes(book, targets[k].name, targets[k].before);
         if (!back) problems.add(back.error);
-      } else if (!removeFile(targets[k].name)) {
+      } else if (!removeFile(book, targets[k].name)) {
         problems.add(QStringLiteral("%1 を元に戻せませんでした").arg(targets[k].name));
       }
     }
@@ -169,35 +169,35 @@ bool writeToMonths(const QList<NewLine>& lines, Problems& problems, QList<Target
 
 }  // namespace
 
-bool ensureMonthFile(const QString& account, const QString& yy, const QString& mm, Problems& problems) {
+bool ensureMonthFile(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems) {
   const auto name = monthFileName(account, yy, mm, Ext::Upper);
   if (!name || !monthIndex(yy, mm)) {
     problems.add(kBadName);
     return false;
   }
-  if (fileExists(*name)) return true;
+  if (fileExists(book, *name)) return true;
   QString problem;
-  const auto carried = balanceBroughtForward(account, yy, mm, &problem);
+  const auto carried = balanceBroughtForward(book, account, yy, mm, &problem);
   if (!carried) {
     problems.add(problem);
     return false;
   }
-  const WriteResult w = writeLines(*name, {carryOverLine(mm, blankOrMinus(*carried))});
+  const WriteResult w = writeLines(book, *name, {carryOverLine(mm, blankOrMinus(*carried))});
   if (!w) problems.add(w.error);
   return w.ok;
 }
 
-bool appendToMonth(const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
+bool appendToMonth(const Book& book, const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
                    Problems& problems) {
   QList<NewLine> all;
   for (const QString& l : lines) all.append(NewLine{account, yy, mm, l});
-  return writeToMonths(all, problems, nullptr);
+  return writeToMonths(book, all, problems, nullptr);
 }
 
-bool postLines(const QList<NewLine>& lines, Problems& problems) {
+bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems) {
   if (lines.isEmpty()) return true;
   QList<Target> targets;
-  if (!writeToMonths(lines, problems, &targets)) return false;
+  if (!writeToMonths(book, lines, problems, &targets)) return false;
   // Each touched account rolls forward once, from its earliest touched month.
   QStringList accounts;
   QHash<QString, std::pair<QString, QString>> earliest;
@@ -210,7 +210,7 @@ bool postLines(const QList<NewLine>& lines, Problems& problems) {
     const auto& [y, m] = earliest.value(t.account);
     if (*monthIndex(t.yy, t.mm) < *monthIndex(y, m)) earliest.insert(t.account, {t.yy, t.mm});
   }
-  for (const QString& a : accounts) zandaka_kousin(a, earliest.value(a).first, earliest.value(a).second, problems);
+  for (const QString& a : accounts) zandaka_kousin(book, a, earliest.value(a).first, earliest.value(a).second, problems);
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Ledger operations that several windows share.
 #include <QString>
+
+#include "ledger/book.h"
 #include <QList>
 #include <QStringList>
 #include <optional>
@@ -11,20 +13,20 @@ namespace ledger {
 
 // The balance brought forward into month YY/MM of an account: the net of the latest month
 // before it that has a file, or 0 when there is none.
-double balanceBroughtForward(const QString& account, const QString& yy, const QString& mm);
+double balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm);
 // The same, empty (with the reason in `problem`) when that earlier month cannot be read.
-std::optional<double> balanceBroughtForward(const QString& account, const QString& yy, const QString& mm,
+std::optional<double> balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm,
                                             QString* problem);
 
 // Makes sure the account's month file YY/MM exists. A missing one is created holding its
 // carry-over line with the balance brought forward, so that the months before it are not lost
 // from the balance. Returns false (with the reason) when it could not be created.
-bool ensureMonthFile(const QString& account, const QString& yy, const QString& mm, Problems& problems);
+bool ensureMonthFile(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems);
 
 // Appends ledger lines to the account's month file YY/MM in one atomic step, creating the file
 // as ensureMonthFile does, with the guards of postLines but no roll-forward. Returns false
 // (nothing appended) on failure.
-bool appendToMonth(const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
+bool appendToMonth(const Book& book, const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
                    Problems& problems);
 
 // One ledger line to be added to an account's month file YY/MM.
@@ -46,7 +48,7 @@ struct NewLine {
 //    content, so that no half of a transfer pair stays behind; false is returned.
 // The lines of one file keep their order. Returns true when every line was written (problems
 // of the roll-forward that followed may still have been added).
-bool postLines(const QList<NewLine>& lines, Problems& problems);
+bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems);
 
 // Why the month file's text cannot be trusted for writing: the first line that does not read as
 // exactly one three-field record (named with the file and the line number), or empty when the

@@ -57,10 +57,10 @@ QList<RawLine> rawLines(const QByteArray& bytes) {
 
 }  // namespace
 
-MonthRead readMonthForWrite(const QString& name) {
+MonthRead readMonthForWrite(const Book& book, const QString& name) {
   MonthRead r;
-  r.name = resolveName(name);
-  const FileBytes fb = readBytes(name);
+  r.name = resolveName(book, name);
+  const FileBytes fb = readBytes(book, name);
   r.exists = fb.exists;
   if (!fb.exists) {
     r.ok = true;
@@ -130,10 +130,10 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double 
   return out;
 }
 
-double tuki_zandaka(const QString& account, const QString& yy, const QString& mm, double fallback) {
+double tuki_zandaka(const Book& book, const QString& account, const QString& yy, const QString& mm, double fallback) {
   const auto name = monthFileName(account, yy, mm);
   if (!name) return fallback;
-  const LedgerRead read = readLedger(*name);
+  const LedgerRead read = readLedger(book, *name);
   if (!read.complete) return fallback;
   return monthNet(read.entries);
 }
@@ -145,11 +145,11 @@ enum class CarryOutcome { Written, Unreadable, WriteFailed, Invalid };
 // Sets the carry-over of one month; `net` gets the month's net with the new carry-over (also
 // when the file could not be written: the balance still counts its entries), `written` the
 // month's new content.
-CarryOutcome carryInto(const QString& account, const QString& yy, const QString& mm, double balance,
+CarryOutcome carryInto(const Book& book, const QString& account, const QString& yy, const QString& mm, double balance,
                        Problems& problems, double* net, QByteArray* written) {
   const auto name = monthFileName(account, yy, mm);
   if (!name) return CarryOutcome::Invalid;
-  const MonthRead month = readMonthForWrite(*name);
+  const MonthRead month = readMonthForWrite(book, *name);
   if (!month.ok) {
     problems.add(month.problem + QStringLiteral("。このファイルと、それより後の月の繰越は更新していません。"));
     return CarryOutcome::Unreadable;
@@ -158,7 +158,7 @@ CarryOutcome carryInto(const QString& account, const QString& yy, const QString&
   if (net) *net = rw.net;
   if (written) *written = rw.bytes;
   if (month.exists && !rw.changed) return CarryOutcome::Written;
-  const WriteResult w = writeBytes(*name, rw.bytes);
+  const WriteResult w = writeBytes(book, *name, rw.bytes);
   if (!w) {
     problems.add(w.error);
     return CarryOutcome::WriteFailed;
@@ -168,26 +168,26 @@ CarryOutcome carryInto(const QString& account, const QString& yy, const QString&
 
 }  // namespace
 
-bool kurikosi_kaki(const QString& account, const QString& yy, const QString& mm, double balance,
+bool kurikosi_kaki(const Book& book, const QString& account, const QString& yy, const QString& mm, double balance,
                    Problems& problems, double* net) {
   QByteArray written;
-  const CarryOutcome c = carryInto(account, yy, mm, balance, problems, net, &written);
+  const CarryOutcome c = carryInto(book, account, yy, mm, balance, problems, net, &written);
   if (c != CarryOutcome::Written) return false;
   // "file.tmp" keeps a copy of the rewritten month, as it always has.
-  const WriteResult w = writeBytes(kScratchFile, written);
+  const WriteResult w = writeBytes(book, kScratchFile, written);
   if (!w) problems.add(w.error);
   return true;
 }
 
-bool zandaka_hozon(const QString& account, double balance, Problems& problems) {
+bool zandaka_hozon(const Book& book, const QString& account, double balance, Problems& problems) {
   const auto name = balanceFileName(account);
   if (!name) return false;
-  const WriteResult w = writeLines(*name, {printForm(balance)});
+  const WriteResult w = writeLines(book, *name, {printForm(balance)});
   if (!w) problems.add(w.error);
   return w.ok;
 }
 
-void zandaka_kousin(const QString& account, const QString& yy, const QString& mm, Problems& problems) {
+void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems) {
   const auto start = monthIndex(yy, mm);
   const auto stop = todayMonthIndex();
   if (!start || !stop || !balanceFileName(account)) return;
@@ -197,14 +197,14 @@ void zandaka_kousin(const QString& account, const QString& yy, const QString& mm
   QString m = mm;
   // The start month's own file: one that cannot be read stops the roll-forward before it
   // carries a wrong balance anywhere.
-  const MonthRead first = readMonthForWrite(*monthFileName(account, y, m));
+  const MonthRead first = readMonthForWrite(book, *monthFileName(account, y, m));
   if (!first.ok) {
     problems.add(first.problem + QStringLiteral("。繰越と残高は更新していません。"));
     return;
   }
   double v = monthNet(first.entries);
   // The files this roll-forward may change go into a running operation's journal together.
-  if (operationRunning()) {
+  if (operationRunning(book)) {
     QStringList names;
     QString ny = y, nm = m;
     for (int step = *start; step < *stop; ++step) {
@@ -213,15 +213,15 @@ void zandaka_kousin(const QString& account, const QString& yy, const QString& mm
     }
     names.append(*balanceFileName(account));
     names.append(kScratchFile);
-    willChange(names);
+    willChange(book, names);
   }
   QByteArray lastWritten;
   bool lastExisted = false;
   for (int step = *start; step < *stop; ++step) {
     plus_nengatu(y, m);
     double net = v;
-    lastExisted = fileExists(*monthFileName(account, y, m));
-    const CarryOutcome c = carryInto(account, y, m, v, problems, &net, &lastWritten);
+    lastExisted = fileExists(book, *monthFileName(account, y, m));
+    const CarryOutcome c = carryInto(book, account, y, m, v, problems, &net, &lastWritten);
     if (c == CarryOutcome::Unreadable || c == CarryOutcome::Invalid) return;
     v = net;
   }
@@ -229,13 +229,13 @@ void zandaka_kousin(const QString& account, const QString& yy, const QString& mm
   // is written once here, not once per month); a month it only created leaves none.
   if (*start < *stop) {
     if (lastExisted) {
-      const WriteResult w = writeBytes(kScratchFile, lastWritten);
+      const WriteResult w = writeBytes(book, kScratchFile, lastWritten);
       if (!w) problems.add(w.error);
-    } else if (!removeFile(kScratchFile)) {
+    } else if (!removeFile(book, kScratchFile)) {
       problems.add(QStringLiteral("%1 を削除できませんでした").arg(kScratchFile));
     }
   }
-  zandaka_hozon(account, v, problems);
+  zandaka_hozon(book, account, v, problems);
 }
 
 }  // namespace ledger

@@ -1,6 +1,7 @@
 #include "platform/messages.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -17,6 +18,11 @@ Hooks& hooks() {
 }  // namespace
 
 void setHooks(Hooks h) { hooks() = std::move(h); }
+
+QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) {
+  if (hooks().chooseFolder) return hooks().chooseFolder(parent, caption);
+  return QFileDialog::getExistingDirectory(parent, caption, start);
+}
 void clearHooks() { hooks() = Hooks{}; }
 
 void beep() {
@@ -37,8 +43,8 @@ void message(QWidget* parent, const QString& text, bool withBeep) {
   box.exec();
 }
 
-bool refuseWhileReadOnly(QWidget* parent) {
-  if (!ledger::isReadOnly()) return false;
+bool refuseWhileReadOnly(const ledger::Book& book, QWidget* parent) {
+  if (!ledger::isReadOnly(book)) return false;
   message(parent, ledger::kReadOnlyMessage, true);
   return true;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "ledger/book.h"
+
 class QWidget;
 
 namespace platform {
@@ -13,7 +15,7 @@ void message(QWidget* parent, const QString& text, bool withBeep = false);
 
 // In read-only mode (a data folder the program cannot write) shows the one message that says
 // so, with the beep, and returns true: the caller then writes nothing. Returns false otherwise.
-bool refuseWhileReadOnly(QWidget* parent);
+bool refuseWhileReadOnly(const ledger::Book& book, QWidget* parent);
 
 // Sounds the beep.
 void beep();
@@ -26,11 +28,17 @@ QString backgroundText(QWidget* window);
 // Ends the program after the user has acknowledged the message.
 void endProgram(QWidget* parent, const QString& text);
 
-// Test hooks: what a message box, a beep and the end of the program do instead.
+// Asks the user for a folder (the system's folder dialog), starting in `start`; empty when the
+// user cancels.
+QString chooseFolder(QWidget* parent, const QString& caption, const QString& start);
+
+// Test hooks: what a message box, a beep, the end of the program and the folder dialog do
+// instead.
 struct Hooks {
   std::function<void(QWidget*, const QString&, bool)> message;
   std::function<void()> beep;
   std::function<void(QWidget*, const QString&)> endProgram;
+  std::function<QString(QWidget*, const QString&)> chooseFolder;
 };
 void setHooks(Hooks hooks);
 void clearHooks();

@@ -47,7 +47,7 @@ void fill(QComboBox* box, const QStringList& items, const QString& text) {
 
 }  // namespace
 
-Form2::Form2(QWidget* parent) : QWidget(parent, Qt::Window) {
+Form2::Form2(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt::Window), book_(book) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("毎月の一括処理"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -145,7 +145,7 @@ Form2::Form2(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 bool Form2::load() {
-  const recurring::PickerLists p = recurring::loadPickers();
+  const recurring::PickerLists p = recurring::loadPickers(book_);
   if (!p.ok) {
     platform::message(parentWidget() ? parentWidget() : this, p.error, true);
     return false;
@@ -163,7 +163,7 @@ bool Form2::load() {
 }
 
 void Form2::tuikahyouji() {
-  const recurring::ListRead r = recurring::readList();
+  const recurring::ListRead r = recurring::readList(book_);
   List1->clear();
   List1->addItems(r.lines);
   if (!r.notice.isEmpty()) platform::message(this, r.notice, true);
@@ -184,8 +184,8 @@ void Form2::Combo2_Click() {
 }
 
 void Form2::Command2_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("引去の追加 %1").arg(Text1->text()));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("引去の追加 %1").arg(Text1->text()));
   recurring::EntryInput in;
   in.category = pickerPosition(Combo2);
   in.account = pickerPosition(combo3);
@@ -196,7 +196,7 @@ void Form2::Command2_Click() {
   in.day = Combo6->currentText();
   in.product = Text1->text();
   in.amount = Text2->text();
-  const recurring::AddOutcome out = recurring::addEntry(in);
+  const recurring::AddOutcome out = recurring::addEntry(book_, in);
   if (out.incomplete) return;
   if (!out.refusal.isEmpty()) {
     platform::message(this, out.refusal, true);
@@ -212,12 +212,12 @@ QStringList Form2::listLines() const {
 }
 
 void Form2::sakujo_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("引去の削除 %1").arg(List1->currentItem() ? List1->currentItem()->text() : QString()));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("引去の削除 %1").arg(List1->currentItem() ? List1->currentItem()->text() : QString()));
   const QList<QListWidgetItem*> selected = List1->selectedItems();
   if (selected.isEmpty()) return;
   const int row = List1->row(selected.first());
-  const QString problem = recurring::deleteEntry(listLines(), row);
+  const QString problem = recurring::deleteEntry(book_, listLines(), row);
   if (!problem.isEmpty()) {
     platform::message(this, problem, true);
     tuikahyouji();
@@ -227,11 +227,11 @@ void Form2::sakujo_Click() {
 }
 
 void Form2::Command1_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("引去処理 %1/%2").arg(Combo1->currentText(), Combo5->currentText()));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("引去処理 %1/%2").arg(Combo1->currentText(), Combo5->currentText()));
   List2->clear();
   List2->show();
-  const recurring::RunResult r = recurring::runMonth(listLines(), Combo1->currentText(), Combo5->currentText());
+  const recurring::RunResult r = recurring::runMonth(book_, listLines(), Combo1->currentText(), Combo5->currentText());
   if (!r.refusal.isEmpty()) {
     platform::message(this, r.refusal);
     return;

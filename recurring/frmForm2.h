@@ -3,6 +3,7 @@
 // list "ikaktu.txt", and runs the list into one month's ledger files. The file work is in
 // recurring_logic.h; this window moves texts between its controls and those functions.
 #include <QWidget>
+#include "ledger/book.h"
 
 class QComboBox;
 class QGroupBox;
@@ -14,7 +15,8 @@ class QPushButton;
 class Form2 : public QWidget {
   Q_OBJECT
  public:
-  explicit Form2(QWidget* parent = nullptr);
+  // A window on `book`.
+  explicit Form2(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Fills the pickers and the list from the data files. Without the category menu or the
   // account list (or with a menu line lacking its ","), tells the user and returns false: the
@@ -67,4 +69,6 @@ class Form2 : public QWidget {
 
  private:
   QStringList listLines() const;
+ private:
+  ledger::Book book_;  // the book this window works on
 };

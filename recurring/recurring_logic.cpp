@@ -12,6 +12,7 @@
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 #include "ledger/textchecks.h"
+#include "ledger/journal.h"
 
 namespace recurring {
 
@@ -46,14 +47,14 @@ QString ownMark(const ListEntry& e) {
 
 }  // namespace
 
-PickerLists loadPickers() {
+PickerLists loadPickers(const ledger::Book& book) {
   PickerLists out;
-  const CategoryMenu menu = CategoryMenu::read();
+  const CategoryMenu menu = CategoryMenu::read(book);
   if (!menu.ok) {
     out.error = menu.error + QStringLiteral("\n毎月の一括処理の画面を開けません。");
     return out;
   }
-  const AccountList accounts = AccountList::read();
+  const AccountList accounts = AccountList::read(book);
   if (!accounts.ok) {
     out.error = accounts.error + QStringLiteral("\n毎月の一括処理の画面を開けません。");
     return out;
@@ -85,9 +86,9 @@ QStringList dayItems() {
   return items;
 }
 
-ListRead readList() {
+ListRead readList(const ledger::Book& book) {
   ListRead out;
-  const FileLines f = readLines(kRecurringFile);
+  const FileLines f = readLines(book, kRecurringFile);
   if (f.ok) {
     out.lines = f.lines;
   } else if (f.exists) {
@@ -130,24 +131,26 @@ AddOutcome composeLine(const EntryInput& in) {
   return out;
 }
 
-AddOutcome addEntry(const EntryInput& in) {
+AddOutcome addEntry(const ledger::Book& book, const EntryInput& in) {
+  ledger::Operation op(book, QStringLiteral("引去の追加 %1").arg(in.product));
   AddOutcome out = composeLine(in);
   if (out.incomplete || !out.refusal.isEmpty()) return out;
-  const WriteResult w = appendLines(kRecurringFile, {out.line});
+  const WriteResult w = appendLines(book, kRecurringFile, {out.line});
   if (!w) out.refusal = w.error + QStringLiteral("\n一覧に追加できませんでした。");
   return out;
 }
 
-QString deleteEntry(const QStringList& shown, int index) {
+QString deleteEntry(const ledger::Book& book, const QStringList& shown, int index) {
+  ledger::Operation op(book, QStringLiteral("引去の削除 %1").arg(shown.value(index)));
   if (index < 0 || index >= shown.size()) return QString();
-  const ListRead now = readList();
+  const ListRead now = readList(book);
   if (!now.notice.isEmpty()) return now.notice;
   if (now.lines != shown)
     return QStringLiteral("%1 は画面を開いた後に変わっています。何も削除していません。画面を開き直してください。")
         .arg(kRecurringFile);
   QStringList rest = shown;
   rest.removeAt(index);
-  const WriteResult w = writeLines(kRecurringFile, rest);
+  const WriteResult w = writeLines(book, kRecurringFile, rest);
   if (!w) return w.error + QStringLiteral("\n削除できませんでした（一覧はそのままです）。");
   return QString();
 }
@@ -193,13 +196,13 @@ QString partnerLedgerLine(const ListEntry& e, const QString& mm) {
          QLatin1Char(',') + (out ? QStringLiteral("16") : QStringLiteral("15")) + QLatin1Char(',') + e.amount;
 }
 
-Presence findEntry(const ListEntry& e, const QString& yy, const QString& mm, QString* problem) {
+Presence findEntry(const ledger::Book& book, const ListEntry& e, const QString& yy, const QString& mm, QString* problem) {
   const auto name = monthFileName(e.account, yy, mm);
   if (!name) {
     if (problem) *problem = QStringLiteral("口座番号・年・月は2桁の数字で指定してください");
     return Presence::Unreadable;
   }
-  const LedgerRead read = readLedger(*name);
+  const LedgerRead read = readLedger(book, *name);
   if (!read.exists) return Presence::MissingFile;
   if (!read.complete) {
     if (problem) *problem = read.error.isEmpty() ? QStringLiteral("%1 を読めません").arg(*name) : read.error;
@@ -220,7 +223,8 @@ Presence findEntry(const ListEntry& e, const QString& yy, const QString& mm, QSt
   return Presence::NotFound;
 }
 
-RunResult runMonth(const QStringList& items, const QString& yearText, const QString& monthText) {
+RunResult runMonth(const ledger::Book& book, const QStringList& items, const QString& yearText, const QString& monthText) {
+  ledger::Operation op(book, QStringLiteral("引去処理 %1/%2").arg(yearText, monthText));
   RunResult r;
   const bool yearForm = yearText.size() == 4 && isTwoDigits(yearText.left(2)) && isTwoDigits(yearText.right(2));
   if (!yearForm) {
@@ -259,7 +263,7 @@ RunResult runMonth(const QStringList& items, const QString& yearText, const QStr
     }
     const QString mm = monthText;
     QString problem;
-    const Presence p = findEntry(e, yy, mm, &problem);
+    const Presence p = findEntry(book, e, yy, mm, &problem);
     if (p == Presence::Found) {
       r.report.append(item + QStringLiteral("処理済"));
       continue;
@@ -272,7 +276,7 @@ RunResult runMonth(const QStringList& items, const QString& yearText, const QStr
     QList<NewLine> lines{NewLine{e.account, yy, mm, accountLedgerLine(e, mm)}};
     if (e.transfer) lines.append(NewLine{e.partner, yy, mm, partnerLedgerLine(e, mm)});
     Problems posting;
-    const bool ok = postLines(lines, posting);
+    const bool ok = postLines(book, lines, posting);
     for (const QString& m : posting.messages) r.problems.add(m);
     if (!ok) {
       r.report.append(item + QStringLiteral("書き込めませんでした"));

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace recurring {
 
@@ -25,7 +26,7 @@ struct PickerLists {
   QStringList accounts;    // "現金", then every line of the account list; position = account number
 };
 // Reads the category menu and the account list for the pickers.
-PickerLists loadPickers();
+PickerLists loadPickers(const ledger::Book& book);
 
 // The month picker's items "01" … "12" and the year picker's eleven years around today's year.
 QStringList monthItems();
@@ -40,7 +41,7 @@ struct ListRead {
   QString notice;  // a list that exists but cannot be read (empty for a missing one)
 };
 // tuikahyouji: reads "ikaktu.txt" for the list box; a missing file is an empty list.
-ListRead readList();
+ListRead readList(const ledger::Book& book);
 
 // What the user composed in the frame "追加、削除".
 struct EntryInput {
@@ -69,12 +70,12 @@ struct AddOutcome {
 // Composes the list line, or says why it cannot be stored.
 AddOutcome composeLine(const EntryInput& in);
 // Appends the composed line to "ikaktu.txt" (created when missing).
-AddOutcome addEntry(const EntryInput& in);
+AddOutcome addEntry(const ledger::Book& book, const EntryInput& in);
 
 // Removes line `index` of the list shown (`shown`, the lines as last read) from "ikaktu.txt",
 // replacing the file in one step. Refused, with the reason, when the file no longer holds
 // exactly the lines shown (changed meanwhile, or unreadable), so that no line is lost.
-QString deleteEntry(const QStringList& shown, int index);
+QString deleteEntry(const ledger::Book& book, const QStringList& shown, int index);
 
 // One list line split into its fields and checked.
 struct ListEntry {
@@ -94,7 +95,7 @@ QString partnerLedgerLine(const ListEntry& e, const QString& mm);
 enum class Presence { MissingFile, Found, NotFound, Unreadable };
 // Looks for a line of the entry (same day, category, amount and product) in the account's
 // month file YY/MM; `problem` gets the reason when the file cannot be read.
-Presence findEntry(const ListEntry& e, const QString& yy, const QString& mm, QString* problem);
+Presence findEntry(const ledger::Book& book, const ListEntry& e, const QString& yy, const QString& mm, QString* problem);
 
 // The outcome of a run.
 struct RunResult {
@@ -105,6 +106,6 @@ struct RunResult {
   ledger::Problems problems;  // files not written or not rolled forward, for a message box
 };
 // The monthly run over the list lines `items` for the year and month texts of the pickers.
-RunResult runMonth(const QStringList& items, const QString& yearText, const QString& monthText);
+RunResult runMonth(const ledger::Book& book, const QStringList& items, const QString& yearText, const QString& monthText);
 
 }  // namespace recurring

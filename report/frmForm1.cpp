@@ -42,7 +42,7 @@ constexpr int kWarningsShown = 10;
 
 }  // namespace
 
-Form1::Form1(QWidget* parent) : QDialog(parent) {
+Form1::Form1(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("印刷"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -160,7 +160,7 @@ void Form1::Command4_Click() {
   const report::Range range = report::rangeFromTexts(Combo1->currentText(), Combo2->currentText(),
                                                      Combo3->currentText(), Combo4->currentText());
   const report::Layout layout = Option2->isChecked() ? report::Layout::Subtotal : report::Layout::Full;
-  const report::ReportResult result = report::buildReport(range, layout, [this](const QString& yy, const QString& mm) {
+  const report::ReportResult result = report::buildReport(book_, range, layout, [this](const QString& yy, const QString& mm) {
     Label5->setText(report::progressText(yy, mm));
     Label5->repaint();
   });
@@ -203,7 +203,7 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Command3_Click() {
-  const ledger::WriteResult written = report::writeReportFile(Text2->text(), Text1->toPlainText());
+  const ledger::WriteResult written = report::writeReportFile(book_, Text2->text(), Text1->toPlainText());
   if (!written.ok) platform::message(this, written.error, true);
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "platform/windows.h"
+#include "ledger/book.h"
 
 class QComboBox;
 class QLabel;
@@ -16,7 +17,8 @@ class QRadioButton;
 class Form1 : public QDialog {
   Q_OBJECT
  public:
-  explicit Form1(QWidget* parent = nullptr);
+  // A window on `book`.
+  explicit Form1(const ledger::Book& book, QWidget* parent = nullptr);
 
 
   // Form_Activate: fills the year and month lists once and sets the four boxes to this month.
@@ -52,4 +54,6 @@ class Form1 : public QDialog {
  private:
   bool listsFilled_ = false;
   platform::ReturnTracker returns_;  // when the boxes are set back to this month
+ private:
+  ledger::Book book_;  // the book this window works on
 };

@@ -8,8 +8,9 @@
 #include "ledger/categorymenu.h"
 #include "ledger/clock.h"
 #include "ledger/fieldreader.h"
-#include "ledger/module.h"
+#include "ledger/accounts.h"
 #include "ledger/numbers.h"
+#include "ledger/journal.h"
 
 namespace report {
 namespace {
@@ -60,8 +61,8 @@ bool rangeUsable(const Range& r) {
 
 // Adds one month ledger file to the month's sums (and, for "全部", to the category rows).
 // A line that cannot be placed ends the file there, with a warning; what came before counts.
-void tallyFile(const QString& fileName, Layout layout, Sums& sums, Rows& rows, QStringList& warnings) {
-  const ledger::FileText file = ledger::readText(fileName);
+void tallyFile(const ledger::Book& book, const QString& fileName, Layout layout, Sums& sums, Rows& rows, QStringList& warnings) {
+  const ledger::FileText file = ledger::readText(book, fileName);
   if (!file.ok) {
     warnings.append(QStringLiteral("%1（このファイルは集計に入れていません）").arg(file.error));
     return;
@@ -127,11 +128,11 @@ QString ReportResult::text() const {
   return out;
 }
 
-ReportResult buildReport(const Range& range, Layout layout, const Progress& progress) {
+ReportResult buildReport(const ledger::Book& book, const Range& range, Layout layout, const Progress& progress) {
   ReportResult result;
 
   // The category names: the text before the first comma of each menu line.
-  const ledger::CategoryMenu menu = ledger::CategoryMenu::read();
+  const ledger::CategoryMenu menu = ledger::CategoryMenu::read(book);
   if (!menu.ok) {
     result.outcome = ReportResult::Status::MenuProblem;
     result.error = menu.error + QStringLiteral("。集計できません");
@@ -156,12 +157,12 @@ ReportResult buildReport(const Range& range, Layout layout, const Progress& prog
   static const QRegularExpression monthFile(QStringLiteral("^G\\d{6}\\.d20$"),
                                             QRegularExpression::CaseInsensitiveOption);
   QHash<QString, QString> files;
-  for (const QString& n : ledger::listNames([](const QString& n) {
+  for (const QString& n : ledger::listNames(book, [](const QString& n) {
          return n.size() == 11 && monthFile.match(n).hasMatch();
        }))
     files.insert(n.toLower(), n);
 
-  const int lastAccount = ledger::moduleValues().koza_max;
+  const int lastAccount = ledger::koza_max;
   Rows rows;
   QString heading;
   QString footing;
@@ -189,7 +190,7 @@ ReportResult buildReport(const Range& range, Layout layout, const Progress& prog
       const QString wanted = QStringLiteral("g%1%2%3.d20").arg(ledger::twoDigits(a), yy, mm);
       const auto found = files.constFind(wanted);
       if (found == files.cend()) continue;
-      tallyFile(found.value(), layout, sums, rows, result.warnings);
+      tallyFile(book, found.value(), layout, sums, rows, result.warnings);
     }
 
     double spending = 0.0;
@@ -247,7 +248,7 @@ QString reportTextProblem(const QString& reportText) {
   return QStringLiteral("Shift-JIS(CP932) にない文字があります。直してからもう一度出力してください");
 }
 
-ledger::WriteResult writeReportFile(const QString& fileName, const QString& reportText) {
+ledger::WriteResult writeReportFile(const ledger::Book& book, const QString& fileName, const QString& reportText) {
   const QString name = fileName.trimmed();
   if (name.isEmpty()) return {false, QStringLiteral("出力ファイル名が空です。ファイル名を入れてください")};
 
@@ -270,7 +271,7 @@ ledger::WriteResult writeReportFile(const QString& fileName, const QString& repo
   if (!problem.isEmpty()) return {false, QStringLiteral("%1 に書き出せません。%2").arg(name, problem)};
   QByteArray bytes;
   ledger::encodeCp932(text, &bytes);
-  return ledger::writeFileAt(name, bytes);
+  return ledger::writeFileAt(book, name, bytes);
 }
 
 QStringList monthItems() {

@@ -2,11 +2,11 @@
 // The period report: a per-month, per-category tabulation of every account's month ledger files
 // over a range of months, in one of two layouts, and its output to a text file.
 //
-// Window-free (QtCore only). The report window and the command line both call buildReport()
-// for the text and writeReportFile() for the file, so that both give the same report.
+// Window-free (QtCore only). The report window and the command line both call buildReport(book)
+// for the text and writeReportFile(book) for the file, so that both give the same report.
 //
-// The data folder is the working directory, as for every function of the data store
-// (ledger/datastore.h); the caller changes into it first. Today's date (the title of the
+// Both work on the book they are given, as every function of the data store does
+// (ledger/book.h). Today's date (the title of the
 // "小計" layout) comes from ledger::today() (ledger/clock.h).
 #include <QDate>
 #include <QString>
@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "ledger/datastore.h"
+#include "ledger/book.h"
 
 namespace report {
 
@@ -49,7 +50,7 @@ QString progressText(const QString& yy, const QString& mm);
 inline const QString kRangeRefused = QStringLiteral("範囲指定が間違っています");
 inline const QString kRangeTooLong = QStringLiteral("範囲を少なくめに!");
 
-// What buildReport() gives back.
+// What buildReport(book) gives back.
 struct ReportResult {
   enum class Status {
     Built,         // the report was made (lines, status, warnings)
@@ -81,7 +82,7 @@ struct ReportResult {
 };
 
 // Builds the report over the range in the layout from the month ledger files of accounts 00 to
-// koza_max (ledger/module.h, 32) in the working directory and the category menu "menuna.dat".
+// koza_max (ledger/accounts.h, 32) of the book and the category menu "menuna.dat".
 //
 //  - The category menu must exist, every line must hold a comma, and it may have at most 16
 //    lines; otherwise the result is MenuProblem and no ledger file is read.
@@ -90,7 +91,7 @@ struct ReportResult {
 //  - Carry-over income lines (first field containing "繰越") and transfers (categories 15, 16)
 //    are left out; the spending totals cover categories 2 to 14.
 //  - `progress`, when given, is called for each month before its files are read.
-ReportResult buildReport(const Range& range, Layout layout, const Progress& progress = {});
+ReportResult buildReport(const ledger::Book& book, const Range& range, Layout layout, const Progress& progress = {});
 
 // The point size typed into the font size box, or empty when it is not a usable size (a
 // number of 1 to 144 points, read by number reading).
@@ -103,7 +104,7 @@ inline const QString kFontSizeRefused =
 // hold and its line. Empty when the whole text can be written.
 QString reportTextProblem(const QString& reportText);
 
-// Writes the report text to the file `fileName`: a name relative to the working directory
+// Writes the report text to the file `fileName`: a name relative to the book's folder
 // (matched without regard to letter case, as data files are) or a full path. Line ends in the
 // text ("\n", "\r\n" or "\r") become CR LF and one CR LF follows the text, so a report whose
 // last line ends with its line end gives a file ending with an empty line; the content is
@@ -111,7 +112,7 @@ QString reportTextProblem(const QString& reportText);
 // Refused with a message naming the file and the reason, before anything is written: an empty
 // name, a character CP932 cannot hold, the name of one of the account book's own data files
 // in the data folder. A failed write gives the file name and the system's reason.
-ledger::WriteResult writeReportFile(const QString& fileName, const QString& reportText);
+ledger::WriteResult writeReportFile(const ledger::Book& book, const QString& fileName, const QString& reportText);
 
 // The default output file name.
 inline const QString kDefaultOutputFile = QStringLiteral("QUILMO.TXT");

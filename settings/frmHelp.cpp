@@ -18,7 +18,7 @@ QString frmHelp::builtInHelpPath() {
   return QStringLiteral(":/help/quilmo15.html");
 }
 
-frmHelp::frmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
+frmHelp::frmHelp(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt::Window), book_(book) {
   setObjectName(QStringLiteral("frmHelp"));
   setWindowTitle(QStringLiteral("QUILMO ヘルプ"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -52,7 +52,7 @@ frmHelp::frmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 QString frmHelp::loadHelp() {
-  const settings::HelpText h = settings::loadHelpText(builtInHelpPath());
+  const settings::HelpText h = settings::loadHelpText(book_, builtInHelpPath());
   fromFile_ = h.fromFile;
   if (Qt::mightBeRichText(h.text))
     helpBrowser->setHtml(h.text);

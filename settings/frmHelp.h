@@ -3,6 +3,7 @@
 // (HTML or plain text, CP932 like every file of the book), else the help built into the program.
 #include <QString>
 #include <QWidget>
+#include "ledger/book.h"
 
 class QPushButton;
 class QTextBrowser;
@@ -10,7 +11,8 @@ class QTextBrowser;
 class frmHelp : public QWidget {
   Q_OBJECT
  public:
-  explicit frmHelp(QWidget* parent = nullptr);
+  // A window on `book`.
+  explicit frmHelp(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Loads the help text into the browser and shows its contents page. Returns why the help file
   // could not be read (the built-in help is shown then), or an empty text.
@@ -26,4 +28,6 @@ class frmHelp : public QWidget {
 
  private:
   bool fromFile_ = false;
+ private:
+  ledger::Book book_;  // the book this window works on
 };

@@ -12,7 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "ledger/module.h"
+#include "ledger/accounts.h"
 #include "platform/messages.h"
 #include "platform/named.h"
 #include "settings/settings_logic.h"
@@ -57,7 +57,7 @@ QWidget* sidePanel(QPushButton* button, QLabel* label) {
 
 }  // namespace
 
-frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
+frmOptions::frmOptions(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmOptions"));
   setWindowTitle(QStringLiteral("ｵﾌﾟｼｮﾝ"));
   // A fixed dialog: no minimise and maximise buttons; owned by the main window, so no taskbar
@@ -143,7 +143,7 @@ void frmOptions::showEvent(QShowEvent* e) {
 
 void frmOptions::loadBoxes() {
   loaded_ = true;
-  const settings::OptionsContent c = settings::loadOptions();
+  const settings::OptionsContent c = settings::loadOptions(book_);
   Text1->setPlainText(c.accounts);
   Label2->setText(settings::kMenuRule);
   Text2->setPlainText(c.menu);
@@ -159,11 +159,11 @@ void frmOptions::loadBoxes() {
 }
 
 void frmOptions::Command1_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("口座名の保存"));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("口座名の保存"));
   Label1->hide();
   const settings::SaveOutcome out =
-      settings::saveAccountList(Text1->toPlainText(), ledger::moduleValues().koza_max);
+      settings::saveAccountList(book_, Text1->toPlainText(), ledger::koza_max);
   if (!out.refusal.isEmpty()) {
     platform::beep();
     Label1->setText(out.refusal);
@@ -174,9 +174,9 @@ void frmOptions::Command1_Click() {
 }
 
 void frmOptions::Command2_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("項目・品目の保存"));
-  const settings::SaveOutcome out = settings::saveCategoryMenu(Text2->toPlainText());
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("項目・品目の保存"));
+  const settings::SaveOutcome out = settings::saveCategoryMenu(book_, Text2->toPlainText());
   if (!out.refusal.isEmpty()) {
     platform::beep();
     Label2->setText(out.refusal);
@@ -191,11 +191,11 @@ void frmOptions::Command2_Click() {
 }
 
 void frmOptions::Command3_Click() {
-  if (platform::refuseWhileReadOnly(this)) return;
-  ledger::Operation op(QStringLiteral("予算の保存"));
+  if (platform::refuseWhileReadOnly(book_, this)) return;
+  ledger::Operation op(book_, QStringLiteral("予算の保存"));
   QStringList categories;
   for (int i = 0; i < List1->count(); ++i) categories.append(List1->item(i)->text());
-  const settings::SaveOutcome out = settings::saveBudget(Text3->toPlainText(), categories, menuComplete_);
+  const settings::SaveOutcome out = settings::saveBudget(book_, Text3->toPlainText(), categories, menuComplete_);
   if (!out.refusal.isEmpty()) {
     platform::message(this, out.refusal, true);
     return;

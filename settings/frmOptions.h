@@ -4,6 +4,7 @@
 // are in settings_logic.h; this window only moves texts between its controls and those functions.
 #include <QDialog>
 #include <QStringList>
+#include "ledger/book.h"
 
 class QLabel;
 class QListWidget;
@@ -14,7 +15,8 @@ class QTabWidget;
 class frmOptions : public QDialog {
   Q_OBJECT
  public:
-  explicit frmOptions(QWidget* parent = nullptr);
+  // A window on `book`.
+  explicit frmOptions(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Save the account list, the category menu and the budget (the three "登録" buttons).
   void Command1_Click();
@@ -50,4 +52,6 @@ class frmOptions : public QDialog {
 
   bool loaded_ = false;
   bool menuComplete_ = false;  // the category names in List1 are the whole menu
+ private:
+  ledger::Book book_;  // the book this window works on
 };

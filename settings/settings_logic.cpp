@@ -7,6 +7,7 @@
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
 #include "ledger/textchecks.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -51,12 +52,12 @@ QStringList allLines(const QString& boxText) {
 
 // ---- Loading ----
 
-OptionsContent loadOptions() {
+OptionsContent loadOptions(const ledger::Book& book) {
   OptionsContent c;
 
   // The account list. When it cannot be read the other two tabs are loaded all the same, so
   // that a save there does not write a budget without its categories.
-  const FileLines accounts = readLines(kAccountListFile);
+  const FileLines accounts = readLines(book, kAccountListFile);
   if (accounts.ok)
     c.accounts = boxTextOf(accounts.lines);
   else
@@ -64,7 +65,7 @@ OptionsContent loadOptions() {
 
   // The category menu: every line goes into the box (so that a faulty line can be mended
   // there); the category names are taken up to the first line without a ",".
-  const FileLines menu = readLines(kMenuFile);
+  const FileLines menu = readLines(book, kMenuFile);
   if (menu.ok) {
     c.menu = boxTextOf(menu.lines);
     c.menuComplete = true;
@@ -80,7 +81,7 @@ OptionsContent loadOptions() {
   if (!c.menuComplete) c.notices.append(QStringLiteral("menuna.dat（項目、品目ﾃﾞｰﾀがありません)"));
 
   // The budget: the amount part of each line (the whole line when it holds no ",").
-  const FileLines budget = readLines(kBudgetFile);
+  const FileLines budget = readLines(book, kBudgetFile);
   if (budget.ok) {
     QStringList amounts;
     for (const QString& line : budget.lines) {
@@ -133,12 +134,13 @@ QString accountListProblem(const QString& boxText, int kozaMax) {
   return QString();
 }
 
-SaveOutcome saveAccountList(const QString& boxText, int kozaMax) {
+SaveOutcome saveAccountList(const ledger::Book& book, const QString& boxText, int kozaMax) {
+  ledger::Operation op(book, QStringLiteral("口座名の保存"));
   SaveOutcome out;
   out.refusal = accountListProblem(boxText, kozaMax);
   if (!out.refusal.isEmpty()) return out;
 
-  const WriteResult w = writeText(kAccountListFile, toFileText(boxText));
+  const WriteResult w = writeText(book, kAccountListFile, toFileText(boxText));
   if (!w) {
     out.problems.add(w.error);
     return out;
@@ -153,16 +155,16 @@ SaveOutcome saveAccountList(const QString& boxText, int kozaMax) {
   for (int i = 1; i <= k; ++i) {
     const QString account = twoDigits(i);
     const QString balance = *balanceFileName(account);
-    if (fileExists(balance)) continue;
+    if (fileExists(book, balance)) continue;
     const QString month = *monthFileName(account, yy, mm, Ext::Upper);
-    if (!fileExists(month)) {
-      const WriteResult m = writeLines(month, {carryOverLine(mm, blankOrMinus(0))});
+    if (!fileExists(book, month)) {
+      const WriteResult m = writeLines(book, month, {carryOverLine(mm, blankOrMinus(0))});
       if (!m) {
         out.problems.add(m.error);
         continue;
       }
     }
-    const WriteResult z = writeLines(balance, {printForm(0)});
+    const WriteResult z = writeLines(book, balance, {printForm(0)});
     if (!z) out.problems.add(z.error);
   }
   return out;
@@ -205,11 +207,12 @@ QString categoryMenuProblem(const QString& boxText) {
   return QString();
 }
 
-SaveOutcome saveCategoryMenu(const QString& boxText) {
+SaveOutcome saveCategoryMenu(const ledger::Book& book, const QString& boxText) {
+  ledger::Operation op(book, QStringLiteral("項目・品目の保存"));
   SaveOutcome out;
   out.refusal = categoryMenuProblem(boxText);
   if (!out.refusal.isEmpty()) return out;
-  const WriteResult w = writeText(kMenuFile, toFileText(boxText));
+  const WriteResult w = writeText(book, kMenuFile, toFileText(boxText));
   if (!w) {
     out.problems.add(w.error);
     return out;
@@ -228,7 +231,8 @@ QStringList budgetLines(const QString& boxText, const QStringList& categories) {
   return lines;
 }
 
-SaveOutcome saveBudget(const QString& boxText, const QStringList& categories, bool menuComplete) {
+SaveOutcome saveBudget(const ledger::Book& book, const QString& boxText, const QStringList& categories, bool menuComplete) {
+  ledger::Operation op(book, QStringLiteral("予算の保存"));
   SaveOutcome out;
   if (!menuComplete) {
     out.refusal = QStringLiteral(
@@ -247,7 +251,7 @@ SaveOutcome saveBudget(const QString& boxText, const QStringList& categories, bo
       return out;
     }
   }
-  const WriteResult w = writeLines(kBudgetFile, budgetLines(boxText, categories));
+  const WriteResult w = writeLines(book, kBudgetFile, budgetLines(boxText, categories));
   if (!w) {
     out.problems.add(w.error);
     return out;
@@ -258,10 +262,10 @@ SaveOutcome saveBudget(const QString& boxText, const QStringList& categories, bo
 
 // ---- Help ----
 
-HelpText loadHelpText(const QString& builtInPath) {
+HelpText loadHelpText(const ledger::Book& book, const QString& builtInPath) {
   HelpText h;
-  if (fileExists(kHelpFile)) {
-    const FileText f = readText(kHelpFile);
+  if (fileExists(book, kHelpFile)) {
+    const FileText f = readText(book, kHelpFile);
     if (f.ok) {
       h.text = f.text;
       h.fromFile = true;

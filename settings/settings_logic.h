@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace settings {
 
@@ -34,7 +35,7 @@ struct OptionsContent {
 };
 
 // Reads the three files for the settings window.
-OptionsContent loadOptions();
+OptionsContent loadOptions(const ledger::Book& book);
 
 // The outcome of a save.
 struct SaveOutcome {
@@ -63,7 +64,7 @@ QString accountListProblem(const QString& boxText, int kozaMax);
 // Saves the account list (Command1) and creates the balance file and this month's ledger file of
 // each new account: an account whose balance file does not exist. An existing month file of a new
 // account keeps its entries and is left as it is.
-SaveOutcome saveAccountList(const QString& boxText, int kozaMax);
+SaveOutcome saveAccountList(const ledger::Book& book, const QString& boxText, int kozaMax);
 
 // The refusal text for a category menu with `count` line breaks.
 QString menuCountText(int count);
@@ -72,7 +73,7 @@ QString menuCountText(int count);
 QString categoryMenuProblem(const QString& boxText);
 
 // Saves the category menu (Command2).
-SaveOutcome saveCategoryMenu(const QString& boxText);
+SaveOutcome saveCategoryMenu(const ledger::Book& book, const QString& boxText);
 
 // The budget lines: for each category in order, its name, "," and the matching complete line of
 // the box, for as many categories as the box has complete lines.
@@ -80,16 +81,16 @@ QStringList budgetLines(const QString& boxText, const QStringList& categories);
 
 // Saves the budget (Command3). Refused when the category menu was not read whole (the names and
 // their number would be wrong) or an amount would break the line's fields.
-SaveOutcome saveBudget(const QString& boxText, const QStringList& categories, bool menuComplete);
+SaveOutcome saveBudget(const ledger::Book& book, const QString& boxText, const QStringList& categories, bool menuComplete);
 
-// The help text to show: the working directory's help file "quilmo15.hlp" when there is one,
+// The help text to show: the book's help file "quilmo15.hlp" when there is one,
 // else the built-in help document.
 struct HelpText {
   QString text;            // HTML or plain text
-  bool fromFile = false;   // taken from the working directory's help file
+  bool fromFile = false;   // taken from the book's help file
   QString problem;         // why the help file could not be read (the built-in help is shown)
 };
 // `builtInPath` names the built-in document (a Qt resource path, UTF-8 HTML).
-HelpText loadHelpText(const QString& builtInPath);
+HelpText loadHelpText(const ledger::Book& book, const QString& builtInPath);
 
 }  // namespace settings

@@ -1,6 +1,7 @@
 #include "settings/starterbook_logic.h"
 
 #include "ledger/datastore.h"
+#include "ledger/journal.h"
 
 using namespace ledger;
 
@@ -44,12 +45,13 @@ QStringList starterBudget() {
   return lines;
 }
 
-bool seedStarterBook(Problems& problems) {
-  if (fileExists(kAccountListFile) || fileExists(kMenuFile)) return false;
+bool seedStarterBook(const ledger::Book& book, Problems& problems) {
+  if (fileExists(book, kAccountListFile) || fileExists(book, kMenuFile)) return false;
+  ledger::Operation op(book, QStringLiteral("帳簿の準備"));
   bool wrote = false;
   auto seed = [&](const QString& name, const QStringList& lines) {
-    if (fileExists(name)) return;
-    const WriteResult w = writeLines(name, lines);
+    if (fileExists(book, name)) return;
+    const WriteResult w = writeLines(book, name, lines);
     if (!w) problems.add(w.error);
     wrote = wrote || w.ok;
   };

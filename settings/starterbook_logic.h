@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "ledger/problems.h"
+#include "ledger/book.h"
 
 namespace settings {
 
@@ -12,8 +13,8 @@ QStringList starterAccounts();
 QStringList starterMenu();    // 16 lines: income, 13 spending categories, the two transfer lines
 QStringList starterBudget();  // 16 lines matching the menu
 
-// Writes the starter files into the working directory when it has neither an account list nor
+// Writes the starter files into the book (one operation) when it has neither an account list nor
 // a category menu. An existing file is never overwritten. Returns whether anything was written.
-bool seedStarterBook(ledger::Problems& problems);
+bool seedStarterBook(const ledger::Book& book, ledger::Problems& problems);
 
 }  // namespace settings

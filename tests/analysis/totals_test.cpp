@@ -52,7 +52,7 @@ TEST_F(TotalsTest, BalancesRowsOfEveryAccountWithABalanceFile) {
   writeLinesCrLf(QStringLiteral("Z00"), {QStringLiteral(" 12000 ")});
   writeLinesCrLf(QStringLiteral("z01"), {QStringLiteral("500000")});
   writeLinesCrLf(QStringLiteral("Z03"), {QStringLiteral("-3000 ")});  // past the list's end
-  const Balances b = readBalances(32);
+  const Balances b = readBalances(book, 32);
   ASSERT_TRUE(b.failure.isEmpty());
   EXPECT_EQ(b.rows, (QStringList{QStringLiteral("現金　　\t12000 "), QStringLiteral("普通預金\t500000"),
                                  QStringLiteral("口座03\t-3000 "), QStringLiteral("合計 \t509000")}));
@@ -61,18 +61,18 @@ TEST_F(TotalsTest, BalancesRowsOfEveryAccountWithABalanceFile) {
 }
 
 TEST_F(TotalsTest, BalancesWithoutAccountsOrFiles) {
-  EXPECT_EQ(readBalances(32).failure, kNoAccountList);
+  EXPECT_EQ(readBalances(book, 32).failure, kNoAccountList);
   writeBytes(QStringLiteral("口座名.dat"), QByteArray("\xff\r\n"));
-  EXPECT_EQ(readBalances(32).failure, QStringLiteral("口座名.dat にShift-JIS(CP932)でない文字があります"));
+  EXPECT_EQ(readBalances(book, 32).failure, QStringLiteral("口座名.dat にShift-JIS(CP932)でない文字があります"));
   writeLinesCrLf(QStringLiteral("口座名.dat"), {});
-  const Balances none = readBalances(32);
+  const Balances none = readBalances(book, 32);
   EXPECT_TRUE(none.failure.isEmpty());
   EXPECT_EQ(none.rows, QStringList{QStringLiteral("合計 \t0")});
   EXPECT_EQ(none.total, 0);
   // A negative total in the plain form; an unreadable balance file is named and left out.
   writeLinesCrLf(QStringLiteral("Z00"), {QStringLiteral("-2500 ")});
   writeBytes(QStringLiteral("Z01"), QByteArray("\xff\xff\r\n"));
-  const Balances b = readBalances(32);
+  const Balances b = readBalances(book, 32);
   EXPECT_EQ(b.rows, (QStringList{QStringLiteral("現金　　\t-2500 "), QStringLiteral("合計 \t-2500")}));
   ASSERT_EQ(b.notices.size(), 1);
   EXPECT_TRUE(b.notices[0].startsWith(QStringLiteral("Z01 "))) << b.notices[0].toStdString();
@@ -81,12 +81,12 @@ TEST_F(TotalsTest, BalancesWithoutAccountsOrFiles) {
 TEST_F(TotalsTest, RegisterLineBytes) {
   EXPECT_EQ(registerLine(QDate(2024, 5, 31), 1234567), QStringLiteral("2024-05-31   \\ 1234567"));
   setToday(2024, 5, 31);
-  Registration r = registerTotal(1234567);
+  Registration r = registerTotal(book, 1234567);
   EXPECT_TRUE(r.written);
   EXPECT_TRUE(r.error.isEmpty());
   EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), QByteArray("2024-05-31   \x5c 1234567\r\n"));
   // A second registration the same day adds a second line; a fraction keeps its point.
-  r = registerTotal(1234.5);
+  r = registerTotal(book, 1234.5);
   EXPECT_TRUE(r.written);
   EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")),
             QByteArray("2024-05-31   \x5c 1234567\r\n2024-05-31   \x5c 1234.5\r\n"));
@@ -94,7 +94,7 @@ TEST_F(TotalsTest, RegisterLineBytes) {
 
 TEST_F(TotalsTest, NothingIsRegisteredForATotalOfZeroOrLess) {
   for (double total : {0.0, -1.0, -500000.0}) {
-    const Registration r = registerTotal(total);
+    const Registration r = registerTotal(book, total);
     EXPECT_FALSE(r.written);
     EXPECT_TRUE(r.error.isEmpty());
   }
@@ -106,15 +106,15 @@ TEST_F(TotalsTest, AFailedRegistrationNamesTheFileAndKeepsTheRegister) {
   writeBytes(QStringLiteral("全合計.dat"), before);
   for (ledger::WriteStep failing : {ledger::WriteStep::Write, ledger::WriteStep::Flush, ledger::WriteStep::Rename}) {
     ledger::setFaultHook([failing](ledger::WriteStep step, const QString&) { return step != failing; });
-    const Registration r = registerTotal(1234567);
+    const Registration r = registerTotal(book, 1234567);
     EXPECT_FALSE(r.written);
     EXPECT_TRUE(r.error.contains(QStringLiteral("全合計.dat"))) << r.error.toStdString();
     EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), before);
   }
   ledger::setFaultHook(nullptr);
-  ledger::setReadOnly(true);
-  const Registration r = registerTotal(1234567);
-  ledger::setReadOnly(false);
+  ledger::setReadOnly(book, true);
+  const Registration r = registerTotal(book, 1234567);
+  ledger::setReadOnly(book, false);
   EXPECT_FALSE(r.written);
   EXPECT_EQ(r.error, ledger::kReadOnlyMessage);
   EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), before);
@@ -259,15 +259,15 @@ TEST_F(TotalsTest, ALongRegisterDrawsItsLastHundredLinesAndAsksOnce) {
 }
 
 TEST_F(TotalsTest, ReadingTheRegister) {
-  RegisterLines r = readRegister();
+  RegisterLines r = readRegister(book);
   EXPECT_TRUE(r.lines.isEmpty());
   EXPECT_TRUE(r.problem.isEmpty());
   writeBytes(QStringLiteral("全合計.dat"), QByteArray("2024-05-31   \x5c 1234567\r\n24-06-30   \x5c 1300000\r\n"));
-  r = readRegister();
+  r = readRegister(book);
   EXPECT_EQ(r.lines, (QStringList{QStringLiteral("2024-05-31   \\ 1234567"), QStringLiteral("24-06-30   \\ 1300000")}));
   EXPECT_TRUE(r.problem.isEmpty());
   writeBytes(QStringLiteral("全合計.dat"), QByteArray("2024-05-31   \x5c 1234567\r\n\xff\r\n"));
-  r = readRegister();
+  r = readRegister(book);
   EXPECT_TRUE(r.lines.isEmpty());
   EXPECT_TRUE(r.problem.startsWith(QStringLiteral("全合計.dat "))) << r.problem.toStdString();
 }

@@ -22,7 +22,8 @@
 #include "entry/frmMain.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
-#include "ledger/module.h"
+#include "ledger/accounts.h"
+#include "ledger/yearmonth.h"
 #include "platform/drawsurface.h"
 #include "platform/flexgrid.h"
 
@@ -53,9 +54,6 @@ class DispWindowTest : public DataDirTest {
  protected:
   void SetUp() override {
     DataDirTest::SetUp();
-    ledger::moduleValues().koza_max = 32;
-    ledger::moduleValues().hyouji_nen = QStringLiteral("24");
-    ledger::moduleValues().hyouji_gatu = QStringLiteral("05");
   }
   void TearDown() override {
     ledger::setFaultHook(nullptr);
@@ -83,7 +81,8 @@ class DispWindowTest : public DataDirTest {
 
 TEST_F(DispWindowTest, ControlsAndTheirTexts) {
   writeBook();
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("表示"));
   EXPECT_FALSE(w.isModal());
   ASSERT_EQ(w.SSTab1->count(), 3);
@@ -112,7 +111,8 @@ TEST_F(DispWindowTest, ControlsAndTheirTexts) {
 TEST_F(DispWindowTest, ShowingFillsAllThreeTabsForTheMonthHandedOver) {
   writeBook();
   writeBytes(QStringLiteral("全合計.dat"), QByteArray("2024-04-30   \x5c 250000\r\n"));
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   EXPECT_EQ(w.ym1(), QStringLiteral("2405"));
   EXPECT_EQ(w.Text1->text(), QStringLiteral(" 24年05月"));
@@ -139,7 +139,8 @@ TEST_F(DispWindowTest, ShowingFillsAllThreeTabsForTheMonthHandedOver) {
 
 TEST_F(DispWindowTest, ActivationShowsTheHandedOverMonthAgainAndEachAccountOnce) {
   writeBook();
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Command4_Click();
   EXPECT_EQ(w.ym1(), QStringLiteral("2406"));
@@ -157,7 +158,8 @@ TEST_F(DispWindowTest, ActivationShowsTheHandedOverMonthAgainAndEachAccountOnce)
 
 TEST_F(DispWindowTest, PressingRowsShowsAndHidesTheBreakdown) {
   writeBook();
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   pressRow(w.List1, 1);
   EXPECT_EQ(w.Label2->text(), QStringLiteral("1"));
@@ -185,7 +187,8 @@ TEST_F(DispWindowTest, PressingRowsShowsAndHidesTheBreakdown) {
 
 TEST_F(DispWindowTest, MonthButtonsStepAndShowTheRememberedCategory) {
   writeBook();
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   // Before any row was pressed, the breakdown is that of income.
   QTest::mouseClick(w.Command4, Qt::LeftButton);
@@ -200,8 +203,7 @@ TEST_F(DispWindowTest, MonthButtonsStepAndShowTheRememberedCategory) {
   EXPECT_EQ(itemsOf(w.List2), (QStringList{QStringLiteral("[現金]"), QStringLiteral(" 0503米( 100000)"),
                                            QStringLiteral("[普通預金]"), QStringLiteral(" 0525スーパー( 20000)")}));
 
-  ledger::moduleValues().hyouji_nen = QStringLiteral("99");
-  ledger::moduleValues().hyouji_gatu = QStringLiteral("12");
+  w.showMonth(ledger::YearMonth::of(1999, 12));
   w.Form_Activate();
   w.Command4_Click();
   EXPECT_EQ(w.ym1(), QStringLiteral("0001"));
@@ -209,12 +211,13 @@ TEST_F(DispWindowTest, MonthButtonsStepAndShowTheRememberedCategory) {
   EXPECT_EQ(w.ym1(), QStringLiteral("9912"));
 }
 
-TEST_F(DispWindowTest, AMainWindowMonthThatIsNotTwoDigitsShowsOnlyBudgets) {
+TEST_F(DispWindowTest, AMainWindowMonthThatIsNotAMonthShowsOnlyBudgets) {
   writeBook();
-  ledger::moduleValues().hyouji_gatu = QStringLiteral("5");
-  frmDisp w;
+  // The main window's month field holds "5": no month goes over.
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::fromTexts("24", "5"));
   w.show();
-  EXPECT_EQ(w.ym1(), QStringLiteral("245"));
+  EXPECT_EQ(w.ym1(), QString());
   const QStringList rows = itemsOf(w.List1);
   ASSERT_EQ(rows.size(), 15);
   EXPECT_EQ(rows[1], QStringLiteral("食     30000       0"));
@@ -239,11 +242,12 @@ TEST_F(DispWindowTest, AViewThatCannotBeShownClosesOnlyThisWindow) {
   for (const Case& c : cases) {
     writeBook();
     if (c.lines.isEmpty())
-      QFile::remove(c.file);
+      QFile::remove(path(c.file));
     else
       writeLinesCrLf(c.file, c.lines);
     messages.clear();
-    frmDisp w;
+    frmDisp w(book);
+    w.showMonth(ledger::YearMonth::of(2024, 5));
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(messages, QStringList{c.message}) << c.message.toStdString();
@@ -263,7 +267,8 @@ TEST_F(DispWindowTest, UnreadableFilesAndAMissingBudgetAreSaidInTheWindow) {
   writeLinesCrLf(QStringLiteral("yosan.d20"), budget);
   writeLinesCrLf(QStringLiteral("G012405.d20"),
                  {QStringLiteral("0501繰越,1,50000"), QStringLiteral("0520a,b,2, 5"), QStringLiteral("0525スーパー,2, 20000")});
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   EXPECT_FALSE(w.failed());
   EXPECT_EQ(w.Label6->text(),
@@ -279,7 +284,8 @@ TEST_F(DispWindowTest, ALongRegisterIsSaidOnceInTheWindow) {
   for (int i = 0; i < 120; ++i)
     reg += QStringLiteral("%1-%2-01   \\ %3\r\n").arg(2010 + i / 12).arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i + 1).toLatin1();
   writeBytes(QStringLiteral("全合計.dat"), reg);
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Form_Activate();
   EXPECT_EQ(w.Label8->text(), QStringLiteral("全合計.datの行数をへらしてください（最近の100行を表示しています）"));
@@ -289,7 +295,8 @@ TEST_F(DispWindowTest, ALongRegisterIsSaidOnceInTheWindow) {
 TEST_F(DispWindowTest, RegisteringTheTotal) {
   writeBook();
   setToday(2024, 5, 31);
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), QByteArray("2024-05-31   \x5c 289200\r\n"));
@@ -302,22 +309,24 @@ TEST_F(DispWindowTest, ARegistrationCanBeUndoneAndRedone) {
   setToday(2024, 5, 31);
   const QByteArray before("2024-04-30   \x5c 250000\r\n");
   writeBytes(QStringLiteral("全合計.dat"), before);
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Command1_Click();
   const QByteArray after = before + QByteArray("2024-05-31   \x5c 289200\r\n");
   ASSERT_EQ(bytesOf(QStringLiteral("全合計.dat")), after);
-  EXPECT_FALSE(ledger::undoName().isEmpty());
-  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_FALSE(ledger::undoName(book).isEmpty());
+  ASSERT_TRUE(ledger::undoLast(book).ok);
   EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), before);
-  ASSERT_TRUE(ledger::redoNext().ok);
+  ASSERT_TRUE(ledger::redoNext(book).ok);
   EXPECT_EQ(bytesOf(QStringLiteral("全合計.dat")), after);
 }
 
 TEST_F(DispWindowTest, ATotalOfZeroRegistersNothingAndCloses) {
   writeBook();
   writeLinesCrLf(QStringLiteral("Z00"), {QStringLiteral("-30000 ")});
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Command1_Click();
   EXPECT_FALSE(exists(QStringLiteral("全合計.dat")));
@@ -329,7 +338,8 @@ TEST_F(DispWindowTest, AFailedRegistrationIsReportedAndTheWindowStays) {
   writeBook();
   const QByteArray before("2024-04-30   \x5c 250000\r\n");
   writeBytes(QStringLiteral("全合計.dat"), before);
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   ledger::setFaultHook([](ledger::WriteStep step, const QString&) { return step != ledger::WriteStep::Rename; });
   w.Command1_Click();
@@ -342,7 +352,8 @@ TEST_F(DispWindowTest, AFailedRegistrationIsReportedAndTheWindowStays) {
 
 TEST_F(DispWindowTest, CloseButton) {
   writeBook();
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   QTest::mouseClick(w.Command2, Qt::LeftButton);
   EXPECT_FALSE(w.isVisible());
@@ -351,7 +362,7 @@ TEST_F(DispWindowTest, CloseButton) {
 
 TEST_F(DispWindowTest, TheMainWindowsMenuOpensItForTheMonthShown) {
   writeBook();
-  frmMain main;
+  frmMain main(book);
   main.activate();
   ASSERT_TRUE(main.mnuDisp->isEnabled());
   EXPECT_EQ(main.mnuDisp->text(), QStringLiteral("表示"));
@@ -378,7 +389,8 @@ TEST_F(DispWindowTest, TheBarsAsPixels) {
   // Spending budget total 120000 (k = 50): the 120000 spent on category 2 is a green bar 3000
   // long, its budget of 30000 a magenta outline 750 long; 15 units to a pixel.
   writeBook();
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   const QImage img = w.Picture1->image();
   const QColor green(0, 128, 0), magenta(128, 0, 128), cyan(0, 128, 128), red(128, 0, 0), white(255, 255, 255);
@@ -417,7 +429,8 @@ TEST_F(DispWindowTest, TheBarsAsPixels) {
 
 TEST_F(DispWindowTest, SomethingDroppedOntoTheTabsDrawsTheTrendAgain) {
   writeBook();
-  frmDisp w;
+  frmDisp w(book);
+  w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   const QColor green(0, 128, 0);
   EXPECT_NE(w.zengrph->image().pixelColor(64 + 2, 280), green);  // no register yet

@@ -56,20 +56,31 @@ class CliTest : public DataDirTest {
     setToday(2024, 5, 15);
   }
 
-  void writeBook(const Files& files) {
-    for (auto it = files.cbegin(); it != files.cend(); ++it) writeBytes(it.key(), it.value());
+  void writeBook(const Files& files) { writeInto(book, files); }
+  static void writeInto(const ledger::Book& b, const Files& files) {
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+      QFile f(b.filePath(it.key()));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(it.value()), it.value().size());
+    }
   }
 
-  Files snapshot() const {
+  Files snapshot() const { return snapshotOf(book); }
+  static Files snapshotOf(const ledger::Book& b) {
     Files all;
-    for (const QString& n : fileNames()) all[n] = bytesOf(n);
+    for (const QString& n : QDir(b.folder()).entryList(QDir::Files)) {
+      QFile f(b.filePath(n));
+      all[n] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     return all;
   }
 
-  // Runs the command line; its output is kept in out and err (UTF-8 decoded).
+  // Runs the command line on the test's book (unless the arguments name a folder); its output
+  // is kept in out and err (UTF-8 decoded).
   int run(const QStringList& args) {
     cli::Output o;
-    const int code = cli::run(args, o);
+    const bool namesFolder = args.contains("-d") || args.contains("--data-dir");
+    const int code = cli::run(namesFolder ? args : QStringList{"-d", book.folder()} + args, o);
     outBytes = o.out;
     out = QString::fromUtf8(o.out);
     err = QString::fromUtf8(o.err);
@@ -98,9 +109,9 @@ struct PlantedFault {
 class CheckFaultTest : public CliTest, public ::testing::WithParamInterface<PlantedFault> {};
 
 TEST_P(CheckFaultTest, FindsThePlantedFaultWithItsFileAndLine) {
-  Files book = smallBook();
-  for (auto it = GetParam().changes.cbegin(); it != GetParam().changes.cend(); ++it) book[it.key()] = it.value();
-  writeBook(book);
+  Files files = smallBook();
+  for (auto it = GetParam().changes.cbegin(); it != GetParam().changes.cend(); ++it) files[it.key()] = it.value();
+  writeBook(files);
   const Files before = snapshot();
 
   EXPECT_EQ(run({"check"}), 1);
@@ -155,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, RepairMendsTheCarryOverChainAndNothingElse) {
-  Files book = smallBook();
-  book["G002404.d20"] = crlf({"0401繰越,1, 3700", "0402米,2, 800"});
-  writeBook(book);
+  Files files = smallBook();
+  files["G002404.d20"] = crlf({"0401繰越,1, 3700", "0402米,2, 800"});
+  writeBook(files);
 
   EXPECT_EQ(run({"check", "--repair"}), 0);
   EXPECT_EQ(out,
@@ -170,13 +181,13 @@ TEST_F(CliTest, RepairMendsTheCarryOverChainAndNothingElse) {
 }
 
 TEST_F(CliTest, RepairLeavesWhatTheRollForwardCannotMend) {
-  Files book = smallBook();
-  book["G012403.d20"] = crlf({"0301繰越,1,5000", "0325給料,1, 20000"});
-  book["G012404.d20"] = crlf({"0401繰越,1, 25000"});
-  book["G012405.d20"] = crlf({"0501繰越,1, 25000"});
-  book["Z01"] = crlf({" 25000 "});
-  book["G002404.d20"] = crlf({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"});
-  writeBook(book);
+  Files files = smallBook();
+  files["G012403.d20"] = crlf({"0301繰越,1,5000", "0325給料,1, 20000"});
+  files["G012404.d20"] = crlf({"0401繰越,1, 25000"});
+  files["G012405.d20"] = crlf({"0501繰越,1, 25000"});
+  files["Z01"] = crlf({" 25000 "});
+  files["G002404.d20"] = crlf({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"});
+  writeBook(files);
   const Files before = snapshot();
 
   EXPECT_EQ(run({"check", "--repair"}), 1);
@@ -188,10 +199,10 @@ TEST_F(CliTest, RepairLeavesWhatTheRollForwardCannotMend) {
 }
 
 TEST_F(CliTest, RepairCarriesOverIntoAMonthWithoutItsCarryOverLine) {
-  Files book = smallBook();
-  book["G012405.d20"] = crlf({"0502給料,1, 0"});
-  book["Z01"] = crlf({" 0 "});
-  writeBook(book);
+  Files files = smallBook();
+  files["G012405.d20"] = crlf({"0502給料,1, 0"});
+  files["Z01"] = crlf({" 0 "});
+  writeBook(files);
 
   EXPECT_EQ(run({"check", "--repair"}), 0);
   EXPECT_EQ(out,
@@ -243,11 +254,11 @@ QMap<QString, QString> hledgerBalances(const QString& journal, const QString& qu
 TEST_F(CliTest, HledgerBalancesOfTheExportEqualTheBook) {
   if (QStandardPaths::findExecutable("hledger").isEmpty())
     GTEST_SKIP() << "hledger is not installed (bash scripts/install-deps.sh installs it); the export is not checked";
-  Files book = smallBook();
+  Files files = smallBook();
   // A month whose carry-over does not follow from the month before: the balance is still the book's.
-  book["G012405.d20"] = crlf({"0501繰越,1, 21000"});
-  book["Z01"] = crlf({" 21000 "});
-  writeBook(book);
+  files["G012405.d20"] = crlf({"0501繰越,1, 21000"});
+  files["Z01"] = crlf({" 21000 "});
+  writeBook(files);
 
   ASSERT_EQ(run({"export", "--format", "hledger"}), 0);
   const QMap<QString, QString> whole{{"assets:現金", "2900"}, {"assets:銀行", "21000"}};
@@ -301,9 +312,9 @@ QList<QStringList> parseCsv(const QString& text) {
 }  // namespace
 
 TEST_F(CliTest, CsvParsesBackIntoTheBooksLines) {
-  Files book = smallBook();
-  book["G002405.d20"] = crlf({"0501繰越,1, 3000", "0503パン\"大\",2, 100"});
-  writeBook(book);
+  Files files = smallBook();
+  files["G002405.d20"] = crlf({"0501繰越,1, 3000", "0503パン\"大\",2, 100"});
+  writeBook(files);
 
   ASSERT_EQ(run({"export", "--format", "csv", "--from", "2024-04"}), 0);
   ASSERT_TRUE(outBytes.startsWith("\xEF\xBB\xBF"));
@@ -328,22 +339,19 @@ class AddTest : public CliTest, public ::testing::WithParamInterface<AddCase> {}
 // The command line and the main window's entry, each on its own copy of the book, leave the
 // same bytes in every file.
 TEST_P(AddTest, WritesTheSameBytesAsTheWindowsEntry) {
-  const QString root = QDir::currentPath();
-  for (const char* sub : {"cli", "window"}) {
-    ASSERT_TRUE(QDir(root).mkdir(sub));
-    ASSERT_TRUE(QDir::setCurrent(root + "/" + sub));
-    writeBook(smallBook());
+  // Two books side by side in the test's folder.
+  const ledger::Book byCli = ledger::Book::at(path("cli"));
+  const ledger::Book byWindow = ledger::Book::at(path("window"));
+  for (const ledger::Book& b : {byCli, byWindow}) {
+    ASSERT_TRUE(QDir(book.folder()).mkdir(b.name()));
+    writeInto(b, smallBook());
   }
-  ASSERT_TRUE(QDir::setCurrent(root));
-  EXPECT_EQ(run(QStringList{"-d", "cli", "add"} + GetParam().args), 0) << err.toStdString();
+  EXPECT_EQ(run(QStringList{"-d", byCli.folder(), "add"} + GetParam().args), 0) << err.toStdString();
 
-  ASSERT_TRUE(QDir::setCurrent(root + "/window"));
   ledger::Problems problems;
-  EXPECT_EQ(entry::recordEntry(GetParam().entry, problems).outcome, entry::EntryResult::Outcome::Recorded);
-  const Files byWindow = snapshot();
-  ASSERT_TRUE(QDir::setCurrent(root + "/cli"));
-  EXPECT_EQ(snapshot(), byWindow);
-  EXPECT_NE(snapshot(), smallBook());
+  EXPECT_EQ(entry::recordEntry(byWindow, GetParam().entry, problems).outcome, entry::EntryResult::Outcome::Recorded);
+  EXPECT_EQ(snapshotOf(byCli), snapshotOf(byWindow));
+  EXPECT_NE(snapshotOf(byCli), smallBook());
 }
 
 namespace {
@@ -473,12 +481,12 @@ TEST_F(CliTest, TheExecutableRunsOnAFolderWithoutADisplay) {
   env.remove("DISPLAY");
   env.remove("QT_QPA_PLATFORM");
   p.setProcessEnvironment(env);
-  p.start(QUILMO_CLI_PATH, {"-d", QDir::currentPath(), "check"});
+  p.start(QUILMO_CLI_PATH, {"-d", book.folder(), "check"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "問題はありません（10 ファイルを調べました）\n");
 
-  p.start(QUILMO_CLI_PATH, {"-d", QDir::currentPath() + "/nowhere", "check"});
+  p.start(QUILMO_CLI_PATH, {"-d", path("nowhere"), "check"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 2);
 }
@@ -487,7 +495,7 @@ TEST_F(CliTest, ReportIsTheWindowsReportText) {
   writeBook(smallBook());
   for (const auto& [name, layout] : {std::pair{QStringLiteral("full"), report::Layout::Full},
                                      std::pair{QStringLiteral("subtotal"), report::Layout::Subtotal}}) {
-    const report::ReportResult expected = report::buildReport({2024, 3, 2024, 5}, layout);
+    const report::ReportResult expected = report::buildReport(book, {2024, 3, 2024, 5}, layout);
     ASSERT_TRUE(expected.built());
     ASSERT_FALSE(expected.lines.isEmpty());
     EXPECT_EQ(run({"report", "--from", "2024-03", "--to", "2024-05", "--layout", name}), 0);
@@ -495,18 +503,18 @@ TEST_F(CliTest, ReportIsTheWindowsReportText) {
     EXPECT_EQ(err, "");
 
     // The bytes the window's file output writes.
-    ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", expected.text()).ok);
+    ASSERT_TRUE(report::writeReportFile(book, "QUILMO.TXT", expected.text()).ok);
     EXPECT_EQ(run({"report", "--from", "2024-03", "--to", "2024-05", "--layout", name, "--encoding", "cp932"}), 0);
     EXPECT_EQ(outBytes, bytesOf("QUILMO.TXT")) << name.toStdString();
-    ASSERT_TRUE(QFile::remove("QUILMO.TXT"));
+    ASSERT_TRUE(QFile::remove(path("QUILMO.TXT")));
   }
 }
 
 TEST_F(CliTest, ReportWarningsGoToStandardError) {
-  Files book = smallBook();
-  book["G002404.d20"] = cp932Lines({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"});
-  writeBook(book);
-  const report::ReportResult expected = report::buildReport({2023, 12, 2024, 9}, report::Layout::Subtotal);
+  Files files = smallBook();
+  files["G002404.d20"] = cp932Lines({"0401繰越,1, 3800", "0402米,ケーキ,2, 800"});
+  writeBook(files);
+  const report::ReportResult expected = report::buildReport(book, {2023, 12, 2024, 9}, report::Layout::Subtotal);
   ASSERT_EQ(expected.status, report::kRangeTooLong);
   ASSERT_FALSE(expected.warnings.isEmpty());
 
@@ -527,8 +535,8 @@ TEST_F(CliTest, AddIsOneActionThatCanBeUndone) {
             0)
       << err.toStdString();
   EXPECT_NE(snapshot(), smallBook());
-  EXPECT_EQ(ledger::undoName(), "入力 0320パン");
-  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(ledger::undoName(book), "入力 0320パン");
+  ASSERT_TRUE(ledger::undoLast(book).ok);
   EXPECT_EQ(snapshot(), smallBook());
 }
 
@@ -541,7 +549,7 @@ TEST_F(CliTest, AddTakesBackAnInterruptedActionFirst) {
     QByteArray record = "QUILMO-JOURNAL 1\nname " + QByteArray::number(QByteArray("入力 0510米").size()) +
                         "\n" + QByteArray("入力 0510米") + "\nbefore 1 3 " + QByteArray::number(before.size()) +
                         "\nZ00" + before + "\n";
-    ASSERT_TRUE(QDir().mkdir(".quilmo"));
+    ASSERT_TRUE(QDir(book.folder()).mkdir(".quilmo"));
     writeBytes(".quilmo/00000001.open", record);
     writeBytes("Z00", cp932Lines({" 100 "}));
   }
@@ -560,7 +568,7 @@ TEST_F(CliTest, ReadingCommandsReportAnInterruptedActionAndChangeNothing) {
   const QByteArray record = "QUILMO-JOURNAL 1\nname " + QByteArray::number(QByteArray("入力 0510米").size()) +
                             "\n" + QByteArray("入力 0510米") + "\nbefore 1 3 " + QByteArray::number(before.size()) +
                             "\nZ00" + before + "\n";
-  ASSERT_TRUE(QDir().mkdir(".quilmo"));
+  ASSERT_TRUE(QDir(book.folder()).mkdir(".quilmo"));
   writeBytes(".quilmo/00000001.open", record);
   writeBytes("Z00", cp932Lines({" 100 "}));
   const auto folder = snapshot();
@@ -575,5 +583,5 @@ TEST_F(CliTest, ReadingCommandsReportAnInterruptedActionAndChangeNothing) {
   EXPECT_EQ(run({"check"}), 1);
   EXPECT_TRUE(out.contains(".quilmo/00000001.open: " + said.chopped(1))) << out.toStdString();
   EXPECT_EQ(snapshot(), folder);
-  EXPECT_TRUE(QFile::exists(".quilmo/00000001.open"));
+  EXPECT_TRUE(QFile::exists(path(".quilmo/00000001.open")));
 }

@@ -11,7 +11,6 @@
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
 #include "ledger/journal.h"
-#include "ledger/module.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 #include "recurring/recurring_logic.h"
@@ -30,8 +29,8 @@ QByteArray cp932Lines(const QStringList& lines) {
   return out;
 }
 
-void put(const QString& name, const QStringList& lines) {
-  QFile f(name);
+void put(const ledger::Book& book, const QString& name, const QStringList& lines) {
+  QFile f(book.filePath(name));
   if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write the fixture");
   f.write(cp932Lines(lines));
 }
@@ -39,8 +38,8 @@ void put(const QString& name, const QStringList& lines) {
 QString yyOf(int year) { return ledger::twoDigits(year % 100); }
 
 // The grid rows of a month, as the window shows them.
-entry::MonthGrid gridOf(const QString& account, const QString& yy, const QString& mm) {
-  return entry::buildMonthGrid(account, yy, mm);
+entry::MonthGrid gridOf(const ledger::Book& book, const QString& account, const QString& yy, const QString& mm) {
+  return entry::buildMonthGrid(book, account, yy, mm);
 }
 
 // The row (1-based) whose product cell is `product`, or 0.
@@ -54,29 +53,27 @@ int rowOf(const entry::MonthGrid& g, const QString& product) {
 
 void setFixtureToday() {
   ledger::setToday(QDate(2026, 5, 15));
-  ledger::moduleValues().kyou_nen = QStringLiteral("26");
-  ledger::moduleValues().kyou_gatu = QStringLiteral("05");
 }
 
-void writeBook() {
+void writeBook(const ledger::Book& book) {
   setFixtureToday();
-  put(QStringLiteral("口座名.dat"), {QStringLiteral("銀行"), QStringLiteral("カード")});
+  put(book, QStringLiteral("口座名.dat"), {QStringLiteral("銀行"), QStringLiteral("カード")});
   QStringList menu = {QStringLiteral("収入,給料,賞与"), QStringLiteral("食費,パン,米,牛乳")};
   for (int n = 3; n <= 14; ++n) menu.append(QStringLiteral("支出%1,").arg(n));
   menu.append(QStringLiteral("移動→先,振替"));
   menu.append(QStringLiteral("移動←元,振替"));
-  put(QStringLiteral("menuna.dat"), menu);
-  put(QStringLiteral("shohizei.txt"), {QStringLiteral("8")});
+  put(book, QStringLiteral("menuna.dat"), menu);
+  put(book, QStringLiteral("shohizei.txt"), {QStringLiteral("8")});
   int y = 2024, m = 3;
   while (y < 2026 || (y == 2026 && m <= 5)) {
     const QString mm = ledger::twoDigits(m);
     const QString name = QStringLiteral("%1%2.D20").arg(yyOf(y), mm);
-    put(QStringLiteral("G00") + name, {mm + QStringLiteral("01繰越,1,0"), mm + QStringLiteral("03パン,2, 198"),
+    put(book, QStringLiteral("G00") + name, {mm + QStringLiteral("01繰越,1,0"), mm + QStringLiteral("03パン,2, 198"),
                                        mm + QStringLiteral("05振替>銀行,15, 500"),
                                        mm + QStringLiteral("25給料,1, 3000")});
-    put(QStringLiteral("G01") + name, {mm + QStringLiteral("01繰越,1,0"), mm + QStringLiteral("05振替<現金,16, 500"),
+    put(book, QStringLiteral("G01") + name, {mm + QStringLiteral("01繰越,1,0"), mm + QStringLiteral("05振替<現金,16, 500"),
                                        mm + QStringLiteral("08米,2, 1200")});
-    put(QStringLiteral("G02") + name, {mm + QStringLiteral("01繰越,1,0"), mm + QStringLiteral("20牛乳,2, 150"),
+    put(book, QStringLiteral("G02") + name, {mm + QStringLiteral("01繰越,1,0"), mm + QStringLiteral("20牛乳,2, 150"),
                                        mm + QStringLiteral("10パン,2, 120")});
     if (++m == 13) {
       m = 1;
@@ -85,48 +82,54 @@ void writeBook() {
   }
   // Carry-overs and balance files as the program keeps them.
   ledger::Problems problems;
-  for (const QString& a : {QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02")})
-    ledger::zandaka_kousin(a, QStringLiteral("24"), QStringLiteral("03"), problems);
+  {
+    ledger::Operation op(book, QStringLiteral("fixture"));
+    for (const QString& a : {QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02")})
+      ledger::zandaka_kousin(book, a, QStringLiteral("24"), QStringLiteral("03"), problems);
+  }
   if (!problems.empty()) qFatal("fixture roll-forward: %s", qPrintable(problems.text()));
+  // The fixture starts without a history of actions.
+  QDir(book.filePath(ledger::kJournalFolder)).removeRecursively();
 }
 
-Folder snapshot() {
+Folder snapshot(const ledger::Book& book) {
   Folder f;
-  const QStringList names = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
+  const QStringList names = QDir(book.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QString& n : names) {
-    QFile file(n);
+    QFile file(book.filePath(n));
     if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(n));
     f.insert(n, file.readAll());
   }
   return f;
 }
 
-void restore(const Folder& folder) {
-  QDir(ledger::kJournalFolder).removeRecursively();
-  const QStringList names = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& n : names) QFile::remove(n);
+void restore(const ledger::Book& book, const Folder& folder) {
+  QDir(book.filePath(ledger::kJournalFolder)).removeRecursively();
+  const QStringList names = QDir(book.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& n : names) QFile::remove(book.filePath(n));
+  ledger::forgetListing(book);
   for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
-    QFile f(it.key());
+    QFile f(book.filePath(it.key()));
     if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size()) qFatal("cannot restore");
   }
 }
 
-bool editTwoYearsBack() {
-  ledger::Operation op(QStringLiteral("修正 0503パン"));
-  const entry::MonthGrid g = gridOf(QStringLiteral("00"), QStringLiteral("24"), QStringLiteral("05"));
+bool editTwoYearsBack(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("修正 0503パン"));
+  const entry::MonthGrid g = gridOf(book, QStringLiteral("00"), QStringLiteral("24"), QStringLiteral("05"));
   const int row = rowOf(g, QStringLiteral("パン"));
   if (row == 0) return false;
   QStringList cells = g.rows[row - 1];
   cells[1] = QStringLiteral("食パン");
   cells[2] = QStringLiteral("250");
-  const entry::Outcome o = entry::KOUSIN(QStringLiteral("00"), QStringLiteral("24"), QStringLiteral("05"), row,
+  const entry::Outcome o = entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("24"), QStringLiteral("05"), row,
                                          int(g.rows.size()), cells);
   return o.changed && o.messages.isEmpty();
 }
 
-bool deleteTransferTwoYearsBack() {
-  ledger::Operation op(QStringLiteral("削除 0505振替>銀行"));
-  const entry::MonthGrid g = gridOf(QStringLiteral("00"), QStringLiteral("24"), QStringLiteral("05"));
+bool deleteTransferTwoYearsBack(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("削除 0505振替>銀行"));
+  const entry::MonthGrid g = gridOf(book, QStringLiteral("00"), QStringLiteral("24"), QStringLiteral("05"));
   const int row = rowOf(g, QStringLiteral("振替>銀行"));
   if (row == 0) return false;
   entry::DeleteRequest r;
@@ -137,12 +140,12 @@ bool deleteTransferTwoYearsBack() {
   r.row = row;
   r.shownRows = int(g.rows.size());
   r.cells = g.rows[row - 1];
-  const entry::Outcome o = entry::sakujo(r);
+  const entry::Outcome o = entry::sakujo(book, r);
   return o.changed && o.messages.isEmpty();
 }
 
-bool transferTwoYearsBack() {
-  ledger::Operation op(QStringLiteral("入力 0520振替"));
+bool transferTwoYearsBack(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("入力 0520振替"));
   entry::NewEntry e;
   e.nen = QStringLiteral("24");
   e.gatu = QStringLiteral("05");
@@ -155,46 +158,46 @@ bool transferTwoYearsBack() {
   e.partner = 2;
   e.partnerName = QStringLiteral("カード");
   ledger::Problems problems;
-  const entry::EntryResult r = entry::recordEntry(e, problems);
+  const entry::EntryResult r = entry::recordEntry(book, e, problems);
   return r.outcome == entry::EntryResult::Outcome::Recorded && problems.empty();
 }
 
-bool receiptTwoYearsBack() {
-  ledger::Operation op(QStringLiteral("レシート一括処理 0512"));
+bool receiptTwoYearsBack(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("レシート一括処理 0512"));
   const QStringList lines = {entry::receiptLineText(QStringLiteral("2"), QStringLiteral("パン"), 216),
                              entry::receiptLineText(QStringLiteral("2"), QStringLiteral("米"), 1620),
                              entry::receiptLineText(QStringLiteral("2"), QStringLiteral("牛乳"), 194),
                              entry::receiptLineText(QStringLiteral("3"), QStringLiteral("洗剤"), 300)};
   ledger::Problems problems;
-  const entry::ReceiptRegistration r = entry::registerReceipt(1, QStringLiteral("24"), QStringLiteral("05"),
+  const entry::ReceiptRegistration r = entry::registerReceipt(book, 1, QStringLiteral("24"), QStringLiteral("05"),
                                                               QStringLiteral("12"), lines, problems);
   return r.outcome == entry::ReceiptRegistration::Outcome::Registered && problems.empty();
 }
 
-bool saveAccountsAddingOne() {
-  ledger::Operation op(QStringLiteral("口座名の保存"));
-  const settings::SaveOutcome o = settings::saveAccountList(QStringLiteral("銀行\nカード\n財布\n"), 32);
+bool saveAccountsAddingOne(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("口座名の保存"));
+  const settings::SaveOutcome o = settings::saveAccountList(book, QStringLiteral("銀行\nカード\n財布\n"), 32);
   return o.saved && o.refusal.isEmpty() && o.problems.empty();
 }
 
-bool sortTwoYearsBack() {
-  ledger::Operation op(QStringLiteral("ソート 24/05 カード"));
+bool sortTwoYearsBack(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("ソート 24/05 カード"));
   // The card's months hold the 20th before the 10th.
-  const entry::Outcome o = entry::sortMonth(QStringLiteral("02"), QStringLiteral("24"), QStringLiteral("05"));
+  const entry::Outcome o = entry::sortMonth(book, QStringLiteral("02"), QStringLiteral("24"), QStringLiteral("05"));
   return o.changed && o.messages.isEmpty();
 }
 
-bool recurringRunTwoYearsBack() {
-  ledger::Operation op(QStringLiteral("引去処理 2024/05"));
+bool recurringRunTwoYearsBack(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("引去処理 2024/05"));
   const QStringList list = {QStringLiteral("00,現金,毎月,27,電気,05,4200"),
                             QStringLiteral("01,銀行,05,26,保険,06,12000"),
                             QStringLiteral("01,銀行,毎月,28,積立,15,5000,02,カード")};
-  const recurring::RunResult r = recurring::runMonth(list, QStringLiteral("2024"), QStringLiteral("05"));
+  const recurring::RunResult r = recurring::runMonth(book, list, QStringLiteral("2024"), QStringLiteral("05"));
   return r.refusal.isEmpty() && r.written == 3 && r.problems.empty();
 }
 
-bool entryThisMonth() {
-  ledger::Operation op(QStringLiteral("入力 0515パン"));
+bool entryThisMonth(const ledger::Book& book) {
+  ledger::Operation op(book, QStringLiteral("入力 0515パン"));
   entry::NewEntry e;
   e.nen = QStringLiteral("26");
   e.gatu = QStringLiteral("05");
@@ -205,11 +208,11 @@ bool entryThisMonth() {
   e.account = 0;
   e.accountName = QStringLiteral("現金");
   ledger::Problems problems;
-  const entry::EntryResult r = entry::recordEntry(e, problems);
+  const entry::EntryResult r = entry::recordEntry(book, e, problems);
   // The window rebuilds the grid after the entry and saves this month's balance.
-  const entry::MonthGrid g = gridOf(QStringLiteral("00"), QStringLiteral("26"), QStringLiteral("05"));
+  const entry::MonthGrid g = gridOf(book, QStringLiteral("00"), QStringLiteral("26"), QStringLiteral("05"));
   if (entry::shouldSaveBalance(g, QStringLiteral("26"), QStringLiteral("05")))
-    entry::saveShownBalance(QStringLiteral("00"), ledger::zettaiti(g.balance), problems);
+    entry::saveShownBalance(book, QStringLiteral("00"), ledger::zettaiti(g.balance), problems);
   return r.outcome == entry::EntryResult::Outcome::Recorded && problems.empty();
 }
 

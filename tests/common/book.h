@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "ledger/book.h"
+
 namespace testbook {
 
 // The files of a folder: name -> bytes (hidden files included, folders left out).
@@ -15,38 +17,38 @@ using Folder = QMap<QString, QByteArray>;
 // Today's date of the fixture book (2026-05-15).
 void setFixtureToday();
 
-// Writes the fixture book into the (empty) working directory.
-void writeBook();
+// Writes the fixture book into the (empty) folder of the book.
+void writeBook(const ledger::Book& book);
 
-// The files of the working directory.
-Folder snapshot();
-// Makes the working directory hold exactly these files; the journal folder is removed.
-void restore(const Folder& folder);
+// The files of the book's folder.
+Folder snapshot(const ledger::Book& book);
+// Makes the book's folder hold exactly these files; the journal folder is removed.
+void restore(const ledger::Book& book, const Folder& folder);
 
 // One action of the main window or the settings window, run window-free as its handler runs it:
 // inside one operation named as the handler names it. Returns false when the action reported a
 // problem.
 struct Action {
   QString name;
-  std::function<bool()> run;
+  std::function<bool(const ledger::Book&)> run;
 };
 
 // Edit of a product 24 months back (account 00, 2024/05): the month and 24 carry-overs.
-bool editTwoYearsBack();
+bool editTwoYearsBack(const ledger::Book& book);
 // Delete of a transfer line 24 months back with its partner in account 01.
-bool deleteTransferTwoYearsBack();
+bool deleteTransferTwoYearsBack(const ledger::Book& book);
 // A transfer from cash to account 02 24 months back.
-bool transferTwoYearsBack();
+bool transferTwoYearsBack(const ledger::Book& book);
 // A receipt of four lines into account 01 24 months back.
-bool receiptTwoYearsBack();
+bool receiptTwoYearsBack(const ledger::Book& book);
 // A settings save that adds a fourth account.
-bool saveAccountsAddingOne();
+bool saveAccountsAddingOne(const ledger::Book& book);
 // A sort of cash's month 24 months back.
-bool sortTwoYearsBack();
+bool sortTwoYearsBack(const ledger::Book& book);
 // The recurring run of 2024/05 with a list of three lines, one a transfer from account 01 to 02.
-bool recurringRunTwoYearsBack();
+bool recurringRunTwoYearsBack(const ledger::Book& book);
 // An entry in this month, with the grid rebuilt and the balance saved after it.
-bool entryThisMonth();
+bool entryThisMonth(const ledger::Book& book);
 
 // Every action above, by name.
 QList<Action> actions();

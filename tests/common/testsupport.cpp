@@ -16,10 +16,9 @@ QStringList sixteenLineMenu() {
 }
 
 void DataDirTest::SetUp() {
-  previousDir_ = QDir::currentPath();
   dir_ = std::make_unique<QTemporaryDir>();
   ASSERT_TRUE(dir_->isValid());
-  ASSERT_TRUE(QDir::setCurrent(dir_->path()));
+  book = ledger::Book::at(dir_->path());
   setToday(2024, 5, 15);
   platform::Hooks hooks;
   hooks.message = [this](QWidget*, const QString& text, bool) { messages.append(text); };
@@ -31,15 +30,20 @@ void DataDirTest::SetUp() {
 void DataDirTest::TearDown() {
   platform::clearHooks();
   ledger::setToday(std::nullopt);
-  ledger::setReadOnly(false);
-  QDir::setCurrent(previousDir_);
+  ledger::setReadOnly(book, false);
+  ledger::setOperationsRequired(qEnvironmentVariableIntValue("QUILMO_REQUIRE_OPERATION") != 0);
+  book = ledger::Book();
   dir_.reset();
 }
 
+void DataDirTest::allowWritesOutsideOperations() { ledger::setOperationsRequired(false); }
+
 void DataDirTest::setToday(int year, int month, int day) { ledger::setToday(QDate(year, month, day)); }
 
+QString DataDirTest::path(const QString& name) const { return book.filePath(name); }
+
 void DataDirTest::writeBytes(const QString& name, const QByteArray& bytes) {
-  QFile f(name);
+  QFile f(path(name));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   ASSERT_EQ(f.write(bytes), bytes.size());
 }
@@ -53,7 +57,7 @@ void DataDirTest::writeCp932(const QString& name, const QString& text) {
 void DataDirTest::writeLinesCrLf(const QString& name, const QStringList& lines) { writeBytes(name, crlf(lines)); }
 
 QByteArray DataDirTest::bytesOf(const QString& name) const {
-  QFile f(name);
+  QFile f(path(name));
   if (!f.open(QIODevice::ReadOnly)) return QByteArray();
   return f.readAll();
 }
@@ -72,10 +76,10 @@ QByteArray DataDirTest::crlf(const QStringList& lines) {
   return bytes;
 }
 
-bool DataDirTest::exists(const QString& name) const { return QFile::exists(name); }
+bool DataDirTest::exists(const QString& name) const { return QFile::exists(path(name)); }
 
 QStringList DataDirTest::fileNames() const {
-  QStringList names = QDir::current().entryList(QDir::Files);
+  QStringList names = QDir(book.folder()).entryList(QDir::Files);
   names.sort();
   return names;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Shared test support: every test runs in its own temporary working directory with a fixed
-// today, builds the data files it needs with their exact bytes, and records the messages the
-// program would show instead of opening dialogs.
+// Shared test support: every test opens a book in its own temporary folder (the process's
+// current folder is never changed) with a fixed today, builds the data files it needs with
+// their exact bytes, and records the messages the program would show instead of opening
+// dialogs.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -10,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "ledger/book.h"
 
 // A category menu of the usual 16 lines: income, thirteen spending categories, the two transfer
 // lines.
@@ -20,8 +23,16 @@ class DataDirTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // For the tests of the store's own primitives (reading, writing, the roll-forward), which run
+  // below any user action: their writes need no operation. Every other test keeps the rule
+  // that a data file changes only inside an operation.
+  void allowWritesOutsideOperations();
+
   // Sets today's date for the program.
   void setToday(int year, int month, int day);
+
+  // The path of a file of the test's book.
+  QString path(const QString& name) const;
 
   // Writes a file with exactly these bytes.
   void writeBytes(const QString& name, const QByteArray& bytes);
@@ -36,14 +47,14 @@ class DataDirTest : public ::testing::Test {
   // The CP932 bytes of lines each followed by CR LF: what a whole file should hold.
   static QByteArray crlf(const QStringList& lines);
   bool exists(const QString& name) const;
-  // The file names in the working directory, sorted.
+  // The file names in the book's folder, sorted.
   QStringList fileNames() const;
 
+  ledger::Book book;           // the test's book, in its temporary folder
   QStringList messages;        // message boxes shown
   int beeps = 0;               // beeps sounded
   QStringList endedWith;       // messages with which the program would have ended
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  QString previousDir_;
 };

@@ -3,6 +3,7 @@
 
 #include "common/testsupport.h"
 #include "entry/editing_logic.h"
+#include "ledger/journal.h"
 #include "entry/monthgrid_logic.h"
 
 using namespace entry;
@@ -10,9 +11,9 @@ using namespace entry;
 namespace {
 
 // A request to delete grid row `row` of the account's month as the grid shows it now.
-DeleteRequest requestFor(const QString& account, const QString& name, const QString& nen, const QString& gatu,
+DeleteRequest requestFor(const ledger::Book& book, const QString& account, const QString& name, const QString& nen, const QString& gatu,
                          int row) {
-  const MonthGrid grid = buildMonthGrid(account, nen, gatu);
+  const MonthGrid grid = buildMonthGrid(book, account, nen, gatu);
   DeleteRequest r;
   r.account = account;
   r.accountName = name;
@@ -50,7 +51,7 @@ TEST_F(DeleteTest, DeletingRowRemovesFileLineNPlusOneMinusR) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     writeLinesCrLf("G002405.D20", may);
-    const Outcome o = sakujo(requestFor("00", "現金", "24", "05", c.row));
+    const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", c.row));
     EXPECT_TRUE(o.changed);
     EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
     EXPECT_TRUE(o.background.isEmpty());
@@ -71,7 +72,7 @@ TEST_F(DeleteTest, TransferOutRemovesExactlyItsPartnerAndLeavesTheDecoys) {
       "0505振替<現金X,16, 500",  // a longer account name
   };
   writeLinesCrLf("G012405.d20", bank);
-  const Outcome o = sakujo(requestFor("00", "現金", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   EXPECT_TRUE(o.background.isEmpty());
@@ -89,7 +90,7 @@ TEST_F(DeleteTest, TransferInFromTheOtherSideFindsTheCashAccount) {
   // Seen from account 01: its line names "現金", which is account 00.
   writeLinesCrLf("G012405.D20", {"0501繰越,1,0", "0507振替<現金,16, 3000"});
   writeLinesCrLf("G002405.d20", {"0501繰越,1,9000", "0507振替>銀行,15, 3000", "0507振替>銀行,15, 300"});
-  const Outcome o = sakujo(requestFor("01", "銀行", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "01", "銀行", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,0"}));
@@ -103,7 +104,7 @@ TEST_F(DeleteTest, AmongSeveralExactPartnersTheLastGoes) {
   // Two exact partners (amount by value: "500" and " 500.0"), and a decoy with an empty product
   // test would also hit.
   writeLinesCrLf("G022405.d20", {"0505>現金,15,500", "0505>現金,15, 500.0", "0505家賃>現金,15, 500"});
-  const Outcome o = sakujo(requestFor("00", "現金", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.background.isEmpty());
   EXPECT_EQ(bytesOf("G022405.d20"), crlf({"0505>現金,15,500", "0505家賃>現金,15, 500"}));
@@ -114,7 +115,7 @@ TEST_F(DeleteTest, NoPartnerLineLeavesTheOtherAccountUntouched) {
   const QStringList bank = {"0501繰越,1,2000", "0505振替<現金,16, 1500", "0516振替<現金,16, 500"};
   writeLinesCrLf("G012405.d20", bank);
   writeLinesCrLf("Z01", {" 123 "});
-  const Outcome o = sakujo(requestFor("00", "現金", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_EQ(o.background, "口座（先）の削除がうまくできませんでした");
   EXPECT_TRUE(o.beep);
@@ -125,7 +126,7 @@ TEST_F(DeleteTest, NoPartnerLineLeavesTheOtherAccountUntouched) {
 
 TEST_F(DeleteTest, PartnerMonthWithoutFileIsNotCreated) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505振替>銀行,15, 500"});
-  const Outcome o = sakujo(requestFor("00", "現金", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_EQ(o.background, "口座（先）の削除がうまくできませんでした");
   EXPECT_FALSE(exists("G012405.d20"));
@@ -136,7 +137,7 @@ TEST_F(DeleteTest, TransferWithoutMarkerDeletesOnlyItsOwnLineAndSaysSo) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505レシート,15, 500"});
   const QStringList bank = {"0501繰越,1,2000", "0505レシート<現金,16, 500"};
   writeLinesCrLf("G012405.d20", bank);
-  const Outcome o = sakujo(requestFor("00", "現金", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.beep);
   ASSERT_EQ(o.messages.size(), 1);
@@ -150,7 +151,7 @@ TEST_F(DeleteTest, UnknownPartnerAccountIsNotTakenForCash) {
   writeLinesCrLf("G012405.D20", {"0501繰越,1,1000", "0505振替>旧口座,15, 500"});
   const QStringList cash = {"0501繰越,1,0", "0505振替<銀行,16, 500"};
   writeLinesCrLf("G002405.d20", cash);
-  const Outcome o = sakujo(requestFor("01", "銀行", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "01", "銀行", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_EQ(o.messages,
             QStringList{"相手口座「旧口座」は口座名.datにありません。この行だけを削除しました（相手口座の行は削除していません）。"});
@@ -159,10 +160,10 @@ TEST_F(DeleteTest, UnknownPartnerAccountIsNotTakenForCash) {
 }
 
 TEST_F(DeleteTest, UnreadableAccountListRefusesATransferDeletion) {
-  QFile::remove("口座名.dat");
+  QFile::remove(path("口座名.dat"));
   const QStringList own = {"0501繰越,1,1000", "0505振替>銀行,15, 500"};
   writeLinesCrLf("G002405.D20", own);
-  const Outcome o = sakujo(requestFor("00", "現金", "24", "05", 1));
+  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_FALSE(o.changed);
   EXPECT_EQ(o.messages.size(), 1);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf(own));
@@ -189,10 +190,10 @@ TEST_F(DeleteTest, RefusedDeletionsChangeNothing) {
     SCOPED_TRACE(c.what);
     const QString name = QStringLiteral("G0024%1.D20").arg(c.gatu);
     writeLinesCrLf(name, c.file);
-    DeleteRequest r = requestFor("00", "現金", "24", c.gatu, 1);
+    DeleteRequest r = requestFor(book, "00", "現金", "24", c.gatu, 1);
     r.shownRows += c.shownRowsDelta;
     if (!c.replaceProduct.isNull()) r.cells[1] = c.replaceProduct;
-    const Outcome o = sakujo(r);
+    const Outcome o = sakujo(book, r);
     EXPECT_FALSE(o.changed);
     EXPECT_EQ(o.messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(bytesOf(name), crlf(c.file));
@@ -204,12 +205,14 @@ TEST_F(DeleteTest, RefusedDeletionsChangeNothing) {
 TEST_F(DeleteTest, DelfileCountsFromTheEnd) {
   writeLinesCrLf("x.d20", {"0501a,3,1", "0502b,3,2", "0503c,3,3"});
   ledger::Problems p;
-  EXPECT_TRUE(delfile("x.d20", 0, 3, p));
+  // delfile is one step of a deletion, inside the deletion's operation.
+  ledger::Operation op(book, QStringLiteral("削除"));
+  EXPECT_TRUE(delfile(book, "x.d20", 0, 3, p));
   EXPECT_EQ(bytesOf("x.d20"), crlf({"0501a,3,1", "0502b,3,2"}));
-  EXPECT_TRUE(delfile("x.d20", 1, -1, p));
+  EXPECT_TRUE(delfile(book, "x.d20", 1, -1, p));
   EXPECT_EQ(bytesOf("x.d20"), crlf({"0502b,3,2"}));
   // Out of range: nothing written.
-  EXPECT_FALSE(delfile("x.d20", 1, -1, p));
+  EXPECT_FALSE(delfile(book, "x.d20", 1, -1, p));
   EXPECT_EQ(bytesOf("x.d20"), crlf({"0502b,3,2"}));
   EXPECT_FALSE(p.empty());
 }

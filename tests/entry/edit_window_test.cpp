@@ -27,7 +27,7 @@ class EditWindowTest : public DataDirTest {
   }
 
   std::unique_ptr<frmMain> open() {
-    auto w = std::make_unique<frmMain>();
+    auto w = std::make_unique<frmMain>(book);
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w;

@@ -83,7 +83,7 @@ class EntryWindowTest : public DataDirTest {
 
   // The window after its first showing, on the 5th of May 24.
   std::unique_ptr<frmMain> open() {
-    auto w = std::make_unique<frmMain>();
+    auto w = std::make_unique<frmMain>(book);
     w->show();
     w->nichi->setText("05");
     return w;
@@ -273,9 +273,9 @@ TEST_F(EntryWindowTest, RegisteringATypedProductPutsItFirstAndHidesTheButton) {
 
 // The program was started on the last day of April and runs into May.
 TEST_F(EntryWindowTest, AnEntryIntoTheMonthAfterTheStartWorks) {
-  QFile::remove("G002405.D20");
-  QFile::remove("G012405.D20");
-  QFile::remove("G022405.D20");
+  QFile::remove(path("G002405.D20"));
+  QFile::remove(path("G012405.D20"));
+  QFile::remove(path("G022405.D20"));
   setToday(2024, 4, 30);
   auto w = open();
   setToday(2024, 5, 1);

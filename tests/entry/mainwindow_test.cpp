@@ -34,9 +34,9 @@ class MainWindowTest : public DataDirTest {
 
 TEST_F(MainWindowTest, FirstStartSetsUpTheFilesAndShowsCash) {
   writeBook();
-  frmMain w;
+  frmMain w(book);
   w.activate();
-  EXPECT_EQ(w.windowTitle(), "QUILMO Ver 1.5");
+  EXPECT_EQ(w.windowTitle(), "QUILMO Ver 1.5 - " + book.name());
   EXPECT_EQ(w.nen->text(), "24");
   EXPECT_EQ(w.gatu->text(), "05");
   EXPECT_EQ(w.nichi->text(), "15");
@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, AStartInAMonthThatExistsChangesNoFile) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198"});
   setToday(2024, 6, 3);  // shown month is June: no file, nothing written
   {
-    frmMain w;
+    frmMain w(book);
     w.activate();
   }
   // The start in June made June's files; May is untouched.
@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, AStartInAMonthThatExistsChangesNoFile) {
   const QStringList before = fileNames();
   const QByteArray z00 = bytesOf("Z00");
   {
-    frmMain again;
+    frmMain again(book);
     again.activate();
   }
   EXPECT_EQ(fileNames(), before);
@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, AStartInAMonthThatExistsChangesNoFile) {
 
 TEST_F(MainWindowTest, ListsAreFilledOnceAtEveryActivation) {
   writeBook();
-  frmMain w;
+  frmMain w(book);
   w.activate();
   w.activate();
   w.activate();
@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, ChoosingAnotherAccountShowsItsMonth) {
   writeLinesCrLf("Z01", {" 700 "});
   writeLinesCrLf("G002405.d20", {"0501繰越,1,0"});
   writeLinesCrLf("G012405.D20", {"0501繰越,1,1000", "0503パン,3, 198", "0504本,3, 102"});
-  frmMain w;
+  frmMain w(book);
   w.activate();
   w.Combo2->setCurrentIndex(1);
   emit w.Combo2->activated(1);
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, AMonthWithoutReadableEntriesDoesNotWriteTheBalanceFile) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,0"});
   writeLinesCrLf("G012404.d20", {"0401繰越,1,999"});
   writeLinesCrLf("G012405.d20", {"0501繰越,1,123", "0502パン,ケーキ,3, 5"});
-  frmMain w;
+  frmMain w(book);
   w.activate();
   // Show April (balance box 999), then switch to May whose file has an unreadable line.
   w.Combo2->setCurrentIndex(1);
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, AMonthWithoutReadableEntriesDoesNotWriteTheBalanceFile) {
 
 TEST_F(MainWindowTest, MissingAccountListEndsTheProgramWithAMessage) {
   writeLinesCrLf("menuna.dat", {"収入,給料"});
-  frmMain w;
+  frmMain w(book);
   w.activate();
   EXPECT_EQ(endedWith, QStringList{"口座名.datがありません"});
   EXPECT_EQ(platform::backgroundText(&w), "口座名.datがありません");
@@ -155,14 +155,14 @@ TEST_F(MainWindowTest, MissingAccountListEndsTheProgramWithAMessage) {
 TEST_F(MainWindowTest, MenuWithoutCommaEndsTheProgramWithAMessage) {
   writeLinesCrLf("口座名.dat", {"銀行"});
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費"});
-  frmMain w;
+  frmMain w(book);
   w.activate();
   EXPECT_EQ(endedWith, QStringList{"menuna.datがありません"});
 }
 
 TEST_F(MainWindowTest, BackgroundClickHidesEditorsAndPanels) {
   writeBook();
-  frmMain w;
+  frmMain w(book);
   w.show();
   w.List3->show();
   w.Frame1->show();
@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, BackgroundClickHidesEditorsAndPanels) {
 
 TEST_F(MainWindowTest, ComingBackFromAProgramWindowReloadsButNotFromElsewhere) {
   writeBook();
-  frmMain w;
+  frmMain w(book);
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

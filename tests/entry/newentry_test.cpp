@@ -46,7 +46,7 @@ class NewEntryTest : public DataDirTest {
 };
 
 TEST_F(NewEntryTest, ASpendingIsAppendedAndTheBalanceRolledForward) {
-  const EntryResult r = recordEntry(bread(), problems);
+  const EntryResult r = recordEntry(book, bread(), problems);
 
   EXPECT_EQ(r.outcome, Outcome::Recorded);
   EXPECT_EQ(r.koza, "00");
@@ -67,7 +67,7 @@ TEST_F(NewEntryTest, ATransferOutWritesThePairAndRollsBothAccounts) {
   e.partner = 1;
   e.partnerName = "銀行";
 
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "0505振替>銀行,15, 3000"}));
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", "0505振替<現金,16, 3000"}));
@@ -83,7 +83,7 @@ TEST_F(NewEntryTest, ATransferInFromAnAccountIntoCashWritesTheMirroredPair) {
   e.partner = 1;
   e.partnerName = "銀行";
 
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "0505引出<銀行,16, 2000"}));
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", "0505引出>現金,15, 2000"}));
@@ -97,7 +97,7 @@ TEST_F(NewEntryTest, OnlyTheExactTexts15And16MakeATransfer) {
   e.partner = 1;
   e.partnerName = "銀行";
 
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "0505パン,015, 198"}));
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000"}));
@@ -106,7 +106,7 @@ TEST_F(NewEntryTest, OnlyTheExactTexts15And16MakeATransfer) {
 TEST_F(NewEntryTest, AnAmountOfZeroFromAnEmptyFieldIsRecorded) {
   NewEntry e = bread();
   e.amount = *entry::evaluateAmount("");
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "0505パン,3, 0"}));
 }
 
@@ -139,7 +139,7 @@ TEST_F(NewEntryTest, AnAmountOfMoreThanTwentyTermsIsRefused) {
   const auto before = snapshot();
   NewEntry e = bread();
   e.amount = "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1";
-  const EntryResult r = recordEntry(e, problems);
+  const EntryResult r = recordEntry(book, e, problems);
   EXPECT_EQ(r.outcome, Outcome::Refused);
   EXPECT_EQ(r.message, entry::tooManyTermsMessage());
   EXPECT_EQ(snapshot(), before);
@@ -155,7 +155,7 @@ TEST_F(NewEntryTest, AnAmountThatOverflowsOrLosesYenIsRefusedAndNothingWritten) 
     const auto before = snapshot();
     NewEntry e = bread();
     e.amount = typed;
-    const EntryResult r = recordEntry(e, problems);
+    const EntryResult r = recordEntry(book, e, problems);
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_EQ(r.message, problem);
     EXPECT_EQ(snapshot(), before);
@@ -170,7 +170,7 @@ TEST_F(NewEntryTest, AMonthAfterThisMonthIsRefusedWithABeepAndFieldsKept) {
     NewEntry e = bread();
     e.nen = nen;
     e.gatu = gatu;
-    const EntryResult r = recordEntry(e, problems);
+    const EntryResult r = recordEntry(book, e, problems);
     EXPECT_EQ(r.outcome, Outcome::FutureMonth) << nen << "/" << gatu;
     EXPECT_EQ(r.message, "入力は、今月か前の月の分のみです");
     EXPECT_TRUE(r.beep);
@@ -188,7 +188,7 @@ TEST_F(NewEntryTest, Year99CountsAs1999AndRollsIntoTheNewCentury) {
   e.gatu = "12";
   e.nichi = "24";
 
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
   EXPECT_EQ(bytesOf("G009912.D20"), crlf({"1201繰越,1,700", "1224パン,3, 198"}));
   EXPECT_EQ(bytesOf("G000001.d20"), crlf({"0101繰越,1, 502"}));
@@ -209,7 +209,7 @@ TEST_F(NewEntryTest, AnEmptyFieldGivesTheIncompleteMessageAndWritesNothing) {
     SCOPED_TRACE(c.what);
     NewEntry e = bread();
     c.change(e);
-    const EntryResult r = recordEntry(e, problems);
+    const EntryResult r = recordEntry(book, e, problems);
     EXPECT_EQ(r.outcome, Outcome::Incomplete);
     EXPECT_EQ(r.message, "未入力項目あり");
     EXPECT_FALSE(r.beep);
@@ -224,7 +224,7 @@ TEST_F(NewEntryTest, ATransferWithoutAPartnerIsIncompleteButRebuildsTheGrid) {
   for (const char* category : {"15", "16"}) {
     NewEntry e = bread();
     e.category = category;
-    const EntryResult r = recordEntry(e, problems);
+    const EntryResult r = recordEntry(book, e, problems);
     EXPECT_EQ(r.outcome, Outcome::NoPartner);
     EXPECT_EQ(r.message, "未入力項目あり");
     EXPECT_TRUE(r.rebuildGrid);
@@ -261,7 +261,7 @@ TEST_F(NewEntryTest, TextsThatWouldBreakALedgerLineAreRefusedBeforeAnythingIsWri
     SCOPED_TRACE(c.what);
     NewEntry e = bread();
     c.change(e);
-    const EntryResult r = recordEntry(e, problems);
+    const EntryResult r = recordEntry(book, e, problems);
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_EQ(r.message, c.message);
     EXPECT_TRUE(r.beep);
@@ -278,7 +278,7 @@ TEST_F(NewEntryTest, DateFieldsThatAreNotTwoDigitsAreRefused) {
     e.nen = nen;
     e.gatu = gatu;
     e.nichi = nichi;
-    const EntryResult r = recordEntry(e, problems);
+    const EntryResult r = recordEntry(book, e, problems);
     EXPECT_EQ(r.outcome, Outcome::Refused) << nen << "/" << gatu << "/" << nichi;
     EXPECT_EQ(r.message, "日付は2桁の数字で入力してください（月は01～12、日は01～31）");
   }
@@ -290,7 +290,7 @@ TEST_F(NewEntryTest, NoCheckOfTheDayAgainstTheMonthLength) {
   e.gatu = "04";
   e.nichi = "31";
   writeLinesCrLf("G002404.D20", {"0401繰越,1,1000"});
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
   EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1,1000", "0431パン,3, 198"}));
 }
 
@@ -306,7 +306,7 @@ TEST_F(NewEntryTest, AnEntryIntoAMonthWithoutAFileKeepsTheBalanceBroughtForward)
   e.nichi = "10";
   e.amount = " 150";
 
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
   EXPECT_EQ(bytesOf("G002401.D20"), crlf({"0101繰越,1,1000", "0110米,3, 200"}));
   EXPECT_EQ(bytesOf("G002402.D20"), crlf({"0201繰越,1, 800", "0210パン,3, 150"}));
@@ -319,12 +319,12 @@ TEST_F(NewEntryTest, AnEntryIntoAMonthWithoutAFileKeepsTheBalanceBroughtForward)
 // The program started in April and ran into May: an entry into May rolls forward to May.
 TEST_F(NewEntryTest, AnEntryIntoTheMonthAfterTheStartMonthWorks) {
   writeLinesCrLf("G002404.D20", {"0401繰越,1,1000", "0420米,3, 300"});
-  QFile::remove("G002405.D20");
+  QFile::remove(path("G002405.D20"));
   writeLinesCrLf("Z00", {" 700 "});
   NewEntry e = bread();
   e.nichi = "01";
 
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1, 700", "0501パン,3, 198"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 502 "}));
@@ -339,7 +339,7 @@ TEST_F(NewEntryTest, AnEntryThreeMonthsBackCarriesIntoTheFollowingMonths) {
   e.nichi = "14";
   e.amount = " 400";
 
-  EXPECT_EQ(recordEntry(e, problems).outcome, Outcome::Recorded);
+  EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
   EXPECT_EQ(bytesOf("G002402.D20"), crlf({"0201繰越,1,1000", "0214パン,3, 400"}));
   EXPECT_EQ(bytesOf("G002403.d20"), crlf({"0301繰越,1, 600"}));

@@ -48,7 +48,7 @@ TEST_F(PickerTest, PickingTheFifthOfTwentyMovesItFirstAndKeepsSixToTwenty) {
   const QStringList menu = menuWith(line("食費", products));
   writeLinesCrLf("menuna.dat", menu);
 
-  const auto u = learnPickedProduct("食費", "品5", problems);
+  const auto u = learnPickedProduct(book, "食費", "品5", problems);
 
   const QStringList expected = {"品5", "品1", "品2", "品3", "品4", "品6", "品7", "品8", "品9", "品10",
                                 "品11", "品12", "品13", "品14", "品15", "品16", "品17", "品18", "品19", "品20"};
@@ -64,7 +64,7 @@ TEST_F(PickerTest, PickingTheFirstProductWritesTheLineWithTwentyFields) {
   const QStringList menu = menuWith("食費,米,パン");
   writeLinesCrLf("menuna.dat", menu);
 
-  const auto u = learnPickedProduct("食費", "米", problems);
+  const auto u = learnPickedProduct(book, "食費", "米", problems);
 
   QStringList expectedMenu = menu;
   expectedMenu[2] = "食費,米,パン" + QString(18, QLatin1Char(','));
@@ -76,7 +76,7 @@ TEST_F(PickerTest, ThreeProductsWrittenBySettingsBecomeTwentyPlacesAfterAPick) {
   const QStringList menu = menuWith("食費,米,パン,牛乳");
   writeLinesCrLf("menuna.dat", menu);
 
-  const auto u = learnPickedProduct("食費", "牛乳", problems);
+  const auto u = learnPickedProduct(book, "食費", "牛乳", problems);
 
   QStringList expectedMenu = menu;
   expectedMenu[2] = "食費,牛乳,米,パン" + QString(17, QLatin1Char(','));
@@ -90,7 +90,7 @@ TEST_F(PickerTest, PickingAProductAfterTheTwentiethMovesItFirstAndLosesNoProduct
   const QStringList menu = menuWith(line("食費", products));
   writeLinesCrLf("menuna.dat", menu);
 
-  const auto u = learnPickedProduct("食費", "品22", problems);
+  const auto u = learnPickedProduct(book, "食費", "品22", problems);
 
   QStringList expected = products;
   expected.move(21, 0);
@@ -105,7 +105,7 @@ TEST_F(PickerTest, PickingAProductNoLongerInTheMenuChangesNothing) {
   writeLinesCrLf("menuna.dat", menu);
   const QByteArray before = bytesOf("menuna.dat");
 
-  const auto u = learnPickedProduct("食費", "牛乳", problems);
+  const auto u = learnPickedProduct(book, "食費", "牛乳", problems);
 
   EXPECT_FALSE(u.written);
   EXPECT_EQ(bytesOf("menuna.dat"), before);
@@ -116,13 +116,13 @@ TEST_F(PickerTest, WithKashiPanListedPanIsNotRegisteredButPickingPanMovesPanItse
   writeLinesCrLf("menuna.dat", menu);
   const QByteArray before = bytesOf("menuna.dat");
 
-  const auto reg = registerProduct("食費", "パン", problems);
+  const auto reg = registerProduct(book, "食費", "パン", problems);
   EXPECT_TRUE(reg.blocked);
   EXPECT_FALSE(reg.written);
   EXPECT_TRUE(reg.message.isEmpty());
   EXPECT_EQ(bytesOf("menuna.dat"), before);
 
-  learnPickedProduct("食費", "パン", problems);
+  learnPickedProduct(book, "食費", "パン", problems);
   QStringList expectedMenu = menu;
   expectedMenu[2] = "食費,パン,米,菓子パン" + QString(17, QLatin1Char(','));
   EXPECT_EQ(bytesOf("menuna.dat"), crlf(expectedMenu));
@@ -133,7 +133,7 @@ TEST_F(PickerTest, RegistrationInAFullCategoryDropsTheTwentieth) {
   const QStringList menu = menuWith(line("食費", products));
   writeLinesCrLf("menuna.dat", menu);
 
-  const auto u = registerProduct("食費", "新商品", problems);
+  const auto u = registerProduct(book, "食費", "新商品", problems);
 
   QStringList expected = products.mid(0, 19);
   expected.prepend("新商品");
@@ -148,7 +148,7 @@ TEST_F(PickerTest, RegistrationInAShortLineFillsTwentyPlaces) {
   const QStringList menu = menuWith("食費,");
   writeLinesCrLf("menuna.dat", menu);
 
-  registerProduct("食費", "パン", problems);
+  registerProduct(book, "食費", "パン", problems);
 
   QStringList expectedMenu = menu;
   expectedMenu[2] = "食費,パン" + QString(19, QLatin1Char(','));
@@ -173,7 +173,7 @@ TEST_F(PickerTest, RegistrationRefusesTextsThatWouldBreakALineAndWritesNothing) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.product.toStdString());
-    const auto u = registerProduct("食費", c.product, problems);
+    const auto u = registerProduct(book, "食費", c.product, problems);
     EXPECT_EQ(u.message, c.message);
     EXPECT_FALSE(u.written);
     EXPECT_EQ(bytesOf("menuna.dat"), before);
@@ -185,8 +185,8 @@ TEST_F(PickerTest, RegistrationWithoutACategoryLineIsRefused) {
   writeLinesCrLf("menuna.dat", menu);
   const QByteArray before = bytesOf("menuna.dat");
 
-  EXPECT_EQ(registerProduct("", "パン", problems).message, "項目を選んでから登録してください");
-  EXPECT_EQ(registerProduct("雑費", "パン", problems).message, "項目「雑費」がmenuna.datにありません");
+  EXPECT_EQ(registerProduct(book, "", "パン", problems).message, "項目を選んでから登録してください");
+  EXPECT_EQ(registerProduct(book, "雑費", "パン", problems).message, "項目「雑費」がmenuna.datにありません");
   EXPECT_EQ(bytesOf("menuna.dat"), before);
 }
 
@@ -197,7 +197,7 @@ TEST_F(PickerTest, ACategoryWhoseNameBeginsAnotherLineLearnsIntoItsOwnLine) {
   menu[4] = "交通費,タクシー";
   writeLinesCrLf("menuna.dat", menu);
 
-  learnPickedProduct("交通", "電車", problems);
+  learnPickedProduct(book, "交通", "電車", problems);
 
   QStringList expectedMenu = menu;
   expectedMenu[3] = "交通,電車,バス" + QString(18, QLatin1Char(','));
@@ -210,7 +210,7 @@ TEST_F(PickerTest, LearningKeepsEveryOtherLineAsItWas) {
   menu[5] = "支出6,,a,,";
   writeLinesCrLf("menuna.dat", menu);
 
-  learnPickedProduct("食費", "パン", problems);
+  learnPickedProduct(book, "食費", "パン", problems);
 
   QStringList expectedMenu = menu;
   expectedMenu[2] = "食費,パン,米" + QString(18, QLatin1Char(','));
@@ -236,7 +236,7 @@ TEST_F(PickerTest, ChoosingACategoryGivesItsNumberProductsAndPartnerCaption) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
-    const auto choice = chooseCategory(c.position, c.name);
+    const auto choice = chooseCategory(book, c.position, c.name);
     EXPECT_EQ(choice.number, c.number);
     EXPECT_EQ(choice.products, c.products);
     EXPECT_EQ(choice.showPartner, c.partner);
@@ -246,7 +246,7 @@ TEST_F(PickerTest, ChoosingACategoryGivesItsNumberProductsAndPartnerCaption) {
 
 TEST_F(PickerTest, ALineOfANameAndOneCommaOffersOneEmptyProduct) {
   writeLinesCrLf("menuna.dat", menuWith("食費,"));
-  EXPECT_EQ(chooseCategory(2, "食費").products, QStringList{QString()});
+  EXPECT_EQ(chooseCategory(book, 2, "食費").products, QStringList{QString()});
 }
 
 // With two lines of the same name, choosing the category lists the first line's products while
@@ -256,15 +256,15 @@ TEST_F(PickerTest, TwoLinesOfTheSameNameChooseTheFirstAndLearnIntoTheLast) {
   menu[4] = "食費,米,卵";
   writeLinesCrLf("menuna.dat", menu);
 
-  EXPECT_EQ(chooseCategory(2, "食費").products, (QStringList{"パン", "牛乳"}));
+  EXPECT_EQ(chooseCategory(book, 2, "食費").products, (QStringList{"パン", "牛乳"}));
 
-  const auto learned = learnPickedProduct("食費", "卵", problems);
+  const auto learned = learnPickedProduct(book, "食費", "卵", problems);
   QStringList expected = menu;
   expected[4] = line("食費", padded({"卵", "米"}));
   EXPECT_TRUE(learned.written);
   EXPECT_EQ(bytesOf("menuna.dat"), crlf(expected));
 
-  const auto registered = registerProduct("食費", "茶", problems);
+  const auto registered = registerProduct(book, "食費", "茶", problems);
   expected[4] = line("食費", padded({"茶", "卵", "米"}));
   EXPECT_TRUE(registered.written);
   EXPECT_EQ(bytesOf("menuna.dat"), crlf(expected));

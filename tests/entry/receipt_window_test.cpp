@@ -29,7 +29,7 @@ class ReceiptWindowTest : public DataDirTest {
     writeLinesCrLf("Z01", {" 0 "});
     writeLinesCrLf("G002405.d20", {"0501繰越,1,10000"});
     writeLinesCrLf("G012405.d20", {"0501繰越,1,0"});
-    w = std::make_unique<frmMain>();
+    w = std::make_unique<frmMain>(book);
     w->show();
     ASSERT_EQ(messages, QStringList());
   }
@@ -267,11 +267,11 @@ TEST_F(ReceiptWindowTest, TypingARateSavesItOnEveryKeyAndTheNextStartShowsIt) {
   QTest::keyClick(w->Text5, Qt::Key_5);
   EXPECT_EQ(bytesOf("shohizei.txt"), crlf({"8.5"}));
   QTest::keyClick(w->Text5, Qt::Key_Left);  // any key rewrites the file
-  QFile::remove("shohizei.txt");
+  QFile::remove(path("shohizei.txt"));
   QTest::keyClick(w->Text5, Qt::Key_Right);
   EXPECT_EQ(bytesOf("shohizei.txt"), crlf({"8.5"}));
   w.reset();
-  w = std::make_unique<frmMain>();
+  w = std::make_unique<frmMain>(book);
   w->show();
   EXPECT_EQ(w->Text5->text(), QStringLiteral("8.5"));
   EXPECT_EQ(messages, QStringList());
@@ -283,7 +283,7 @@ TEST_F(ReceiptWindowTest, AnEmptiedRateIsSavedAsAnEmptyLineAndGivesRateZero) {
   for (int i = 0; i < 3; ++i) QTest::keyClick(w->Text5, Qt::Key_Backspace);
   EXPECT_EQ(bytesOf("shohizei.txt"), crlf({""}));
   w.reset();
-  w = std::make_unique<frmMain>();
+  w = std::make_unique<frmMain>(book);
   w->show();
   EXPECT_EQ(w->Text5->text(), QString());
   gather("3", "パン", " 198");

@@ -19,13 +19,13 @@ class StartupTest : public DataDirTest {
 
 TEST_F(StartupTest, FirstRunWritesZeroBalancesAndNewMonthFiles) {
   writeLinesCrLf("口座名.dat", {"銀行", "カード"});
-  ASSERT_FALSE(readBalanceFile("00"));
-  EXPECT_TRUE(firstRunSetup(problems));
+  ASSERT_FALSE(readBalanceFile(book, "00"));
+  EXPECT_TRUE(firstRunSetup(book, problems));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 0 "}));
   EXPECT_EQ(bytesOf("Z01"), crlf({" 0 "}));
   EXPECT_EQ(bytesOf("Z02"), crlf({" 0 "}));
-  ASSERT_FALSE(cashMonthFileExists("24", "05"));
-  newMonthSetup("24", "05", 32, problems);
+  ASSERT_FALSE(cashMonthFileExists(book, "24", "05"));
+  newMonthSetup(book, "24", "05", 32, problems);
   for (const char* name : {"G002405.D20", "G012405.D20", "G022405.D20"})
     EXPECT_EQ(bytesOf(name), crlf({"0501繰越,1,0"})) << name;
   EXPECT_TRUE(problems.empty());
@@ -33,21 +33,21 @@ TEST_F(StartupTest, FirstRunWritesZeroBalancesAndNewMonthFiles) {
 }
 
 TEST_F(StartupTest, FirstRunWithoutAccountListWritesNothing) {
-  EXPECT_FALSE(firstRunSetup(problems));
+  EXPECT_FALSE(firstRunSetup(book, problems));
   EXPECT_EQ(fileNames(), QStringList{});
 }
 
 TEST_F(StartupTest, FirstRunKeepsABalanceFileThatHoldsARealBalance) {
   writeLinesCrLf("口座名.dat", {"銀行"});
   writeLinesCrLf("Z01", {" 52000 "});
-  firstRunSetup(problems);
+  firstRunSetup(book, problems);
   EXPECT_EQ(bytesOf("Z01"), crlf({" 52000 "}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 0 "}));
 }
 
 TEST_F(StartupTest, NewMonthCarriesANegativeBalanceInThePlainForm) {
   writeLinesCrLf("Z00", {"-2500 "});
-  newMonthSetup("24", "05", 32, problems);
+  newMonthSetup(book, "24", "05", 32, problems);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,-2500"}));
 }
 
@@ -57,7 +57,7 @@ TEST_F(StartupTest, NewMonthMakesFilesForEveryReadableBalanceFileUpTo32) {
   writeLinesCrLf("Z32", {" 320 "});
   writeLinesCrLf("Z33", {" 330 "});  // beyond the scanned accounts
   writeBytes("Z05", QByteArray());    // empty: cannot be read
-  newMonthSetup("24", "05", 32, problems);
+  newMonthSetup(book, "24", "05", 32, problems);
   EXPECT_EQ(bytesOf("G072405.D20"), crlf({"0501繰越,1,70"}));
   EXPECT_EQ(bytesOf("G322405.D20"), crlf({"0501繰越,1,320"}));
   EXPECT_FALSE(exists("G332405.D20"));
@@ -68,7 +68,7 @@ TEST_F(StartupTest, AnExistingMonthFileOfAnotherAccountKeepsItsEntries) {
   writeLinesCrLf("Z00", {" 0 "});
   writeLinesCrLf("Z01", {" 500 "});
   writeLinesCrLf("g012405.d20", {"0501繰越,1, 500", "0502x,3, 10"});
-  newMonthSetup("24", "05", 32, problems);
+  newMonthSetup(book, "24", "05", 32, problems);
   EXPECT_EQ(bytesOf("g012405.d20"), crlf({"0501繰越,1, 500", "0502x,3, 10"}));
   EXPECT_FALSE(exists("G012405.D20"));
 }
@@ -76,30 +76,30 @@ TEST_F(StartupTest, AnExistingMonthFileOfAnotherAccountKeepsItsEntries) {
 TEST_F(StartupTest, AnUnreadableCashFileCountsAsPresentAndIsNotReplaced) {
   const QByteArray broken("0501\x85\x40,1,0\r\n", 12);
   writeBytes("G002405.d20", broken);
-  EXPECT_TRUE(cashMonthFileExists("24", "05"));
-  newMonthSetup("24", "05", 32, problems);  // even if it ran, the file stays
+  EXPECT_TRUE(cashMonthFileExists(book, "24", "05"));
+  newMonthSetup(book, "24", "05", 32, problems);  // even if it ran, the file stays
   EXPECT_EQ(bytesOf("G002405.d20"), broken);
 }
 
 TEST_F(StartupTest, ListsFromTheAccountListAndTheMenu) {
   writeLinesCrLf("口座名.dat", {"銀行", "カード,予備"});
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費,", "雑費"});
-  EXPECT_EQ(*readAccountNames(), (QStringList{"銀行", "カード,予備"}));
+  EXPECT_EQ(*readAccountNames(book), (QStringList{"銀行", "カード,予備"}));
   // Whole lines: a comma in a name must not shift the accounts after it.
-  EXPECT_EQ(*readPartnerNames(), (QStringList{"現金", "銀行", "カード,予備"}));
-  EXPECT_FALSE(readCategoryNames());  // a line without a comma
+  EXPECT_EQ(*readPartnerNames(book), (QStringList{"現金", "銀行", "カード,予備"}));
+  EXPECT_FALSE(readCategoryNames(book));  // a line without a comma
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費,"});
-  EXPECT_EQ(*readCategoryNames(), (QStringList{"収入", "食費"}));
+  EXPECT_EQ(*readCategoryNames(book), (QStringList{"収入", "食費"}));
 }
 
 TEST_F(StartupTest, TaxRateFromTheFirstField) {
-  EXPECT_FALSE(readTaxRate());
+  EXPECT_FALSE(readTaxRate(book));
   writeBytes("shohizei.txt", QByteArray());
-  EXPECT_FALSE(readTaxRate());
+  EXPECT_FALSE(readTaxRate(book));
   writeLinesCrLf("shohizei.txt", {"8"});
-  EXPECT_EQ(*readTaxRate(), "8");
+  EXPECT_EQ(*readTaxRate(book), "8");
   writeLinesCrLf("shohizei.txt", {""});
-  EXPECT_EQ(*readTaxRate(), "");
+  EXPECT_EQ(*readTaxRate(book), "");
 }
 
 TEST_F(StartupTest, TodayCaptionEndsWithTheWeekday) {
@@ -114,7 +114,7 @@ class MonthGridTest : public DataDirTest {};
 TEST_F(MonthGridTest, RowsInReverseFileOrderWithRunningBalance) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198", "0504振替<銀行,16, 50",
                                  "0505振替>銀行,15, 2000"});
-  const MonthGrid g = buildMonthGrid("00", "24", "05");
+  const MonthGrid g = buildMonthGrid(book, "00", "24", "05");
   ASSERT_EQ(g.kind, MonthGrid::Kind::Entries);
   ASSERT_EQ(g.rows.size(), 4);
   EXPECT_EQ(g.rows[0], (GridRow{"05", "振替>銀行", "2000", "15", "", "-1148"}));
@@ -125,15 +125,15 @@ TEST_F(MonthGridTest, RowsInReverseFileOrderWithRunningBalance) {
 }
 
 TEST_F(MonthGridTest, MissingEmptyOrUnreadableFilesShowNoData) {
-  EXPECT_EQ(buildMonthGrid("00", "24", "05").rows, QList<GridRow>{noDataRow()});
+  EXPECT_EQ(buildMonthGrid(book, "00", "24", "05").rows, QList<GridRow>{noDataRow()});
   writeBytes("G002405.d20", QByteArray());
-  EXPECT_EQ(buildMonthGrid("00", "24", "05").kind, MonthGrid::Kind::NoData);
-  EXPECT_EQ(buildMonthGrid("-1", "24", "05").kind, MonthGrid::Kind::NoData);
+  EXPECT_EQ(buildMonthGrid(book, "00", "24", "05").kind, MonthGrid::Kind::NoData);
+  EXPECT_EQ(buildMonthGrid(book, "-1", "24", "05").kind, MonthGrid::Kind::NoData);
 }
 
 TEST_F(MonthGridTest, AnUnreadableLinePartWayShowsTheRowsReadUnderAMarker) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0503パン,ケーキ,3, 198"});
-  const MonthGrid g = buildMonthGrid("00", "24", "05");
+  const MonthGrid g = buildMonthGrid(book, "00", "24", "05");
   EXPECT_EQ(g.kind, MonthGrid::Kind::Partial);
   ASSERT_EQ(g.rows.size(), 2);
   EXPECT_EQ(g.rows[0], unreadableMarkerRow());
@@ -142,7 +142,7 @@ TEST_F(MonthGridTest, AnUnreadableLinePartWayShowsTheRowsReadUnderAMarker) {
 
   // Bytes that are not CP932: nothing can be trusted, the marker alone says so.
   writeBytes("G002405.D20", QByteArray("\xff\xff", 2));
-  const MonthGrid broken = buildMonthGrid("00", "24", "05");
+  const MonthGrid broken = buildMonthGrid(book, "00", "24", "05");
   EXPECT_EQ(broken.kind, MonthGrid::Kind::Partial);
   EXPECT_EQ(broken.rows, QList<GridRow>{unreadableMarkerRow()});
 }
@@ -150,24 +150,24 @@ TEST_F(MonthGridTest, AnUnreadableLinePartWayShowsTheRowsReadUnderAMarker) {
 TEST_F(MonthGridTest, BalanceIsSavedOnlyForAReadThisMonthWithEntries) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,10"});
   writeLinesCrLf("G002404.d20", {"0401繰越,1,10"});
-  EXPECT_TRUE(shouldSaveBalance(buildMonthGrid("00", "24", "05"), "24", "05"));
-  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid("00", "24", "04"), "24", "04"));
-  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid("01", "24", "05"), "24", "05"));  // no file
+  EXPECT_TRUE(shouldSaveBalance(buildMonthGrid(book, "00", "24", "05"), "24", "05"));
+  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid(book, "00", "24", "04"), "24", "04"));
+  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid(book, "01", "24", "05"), "24", "05"));  // no file
 }
 
 TEST_F(MonthGridTest, AccountSwitchCreatesAMissingBalanceFileWithZero) {
   ledger::Problems problems;
-  EXPECT_DOUBLE_EQ(switchAccountBalance("03", problems), 0);
+  EXPECT_DOUBLE_EQ(switchAccountBalance(book, "03", problems), 0);
   EXPECT_EQ(bytesOf("Z03"), crlf({" 0 "}));
   writeLinesCrLf("Z04", {"-2500 "});
-  EXPECT_DOUBLE_EQ(switchAccountBalance("04", problems), -2500);
+  EXPECT_DOUBLE_EQ(switchAccountBalance(book, "04", problems), -2500);
   EXPECT_EQ(bytesOf("Z04"), crlf({"-2500 "}));
 }
 
 TEST_F(StartupTest, ADataFolderThatCannotBeUsedIsNamedWithItsReason) {
   writeBytes("plain.txt", "x");
-  QDir().mkdir("book");
-  const QString here = QDir::currentPath();
+  QDir(book.folder()).mkdir("book");
+  const QString here = book.folder();
   struct Case {
     QString folder;
     QString expected;
@@ -198,23 +198,24 @@ TEST_F(StartupTest, TheDesktopEntrysBookIsMadeAndSeededOnceInTheHomeFolder) {
   EXPECT_EQ(entry::defaultDataFolder(), folder);
 
   ledger::Problems problems;
-  EXPECT_EQ(entry::enterDefaultBook(problems), QString());
+  const QString cwd = QDir::currentPath();
+  EXPECT_EQ(entry::prepareDefaultBook(problems), QString());
   EXPECT_TRUE(problems.empty());
-  EXPECT_EQ(QDir::current().canonicalPath(), QDir(folder).canonicalPath());
+  EXPECT_EQ(QDir::currentPath(), cwd);
   EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("口座名.dat")));
   EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("menuna.dat")));
 
   // The book is the user's now: a second start changes nothing in it.
+  book = ledger::Book::at(folder);
   writeLinesCrLf("口座名.dat", {"わたしの銀行"});
-  EXPECT_EQ(entry::enterDefaultBook(problems), QString());
+  EXPECT_EQ(entry::prepareDefaultBook(problems), QString());
   EXPECT_EQ(bytesOf("口座名.dat"), crlf({"わたしの銀行"}));
 
   // A file where the folder should be is named in the refusal.
-  QDir::setCurrent(home.path());
   QDir(folder).removeRecursively();
   QFile blocker(folder);
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  EXPECT_TRUE(entry::enterDefaultBook(problems).contains(folder));
+  EXPECT_TRUE(entry::prepareDefaultBook(problems).contains(folder));
   qputenv("HOME", oldHome);
 }

@@ -28,13 +28,13 @@ class TransferSafetyTest : public DataDirTest {
 
 TEST_F(TransferSafetyTest, PickerPositionsAreAccountNumbersEvenWithBlankLines) {
   writeLinesCrLf("口座名.dat", {"銀行", "", "カード"});
-  EXPECT_EQ(readAccountNames(), (QStringList{"銀行", "", "カード"}));
-  EXPECT_EQ(readPartnerNames(), (QStringList{"現金", "銀行", "", "カード"}));
+  EXPECT_EQ(readAccountNames(book), (QStringList{"銀行", "", "カード"}));
+  EXPECT_EQ(readPartnerNames(book), (QStringList{"現金", "銀行", "", "カード"}));
 }
 
 TEST_F(TransferSafetyTest, ATransferToTheThirdAccountGoesIntoItsFile) {
   writeLinesCrLf("口座名.dat", {"銀行", "", "カード"});
-  const QStringList partners = *readPartnerNames();
+  const QStringList partners = *readPartnerNames(book);
   NewEntry e;
   e.nen = "24";
   e.gatu = "05";
@@ -47,7 +47,7 @@ TEST_F(TransferSafetyTest, ATransferToTheThirdAccountGoesIntoItsFile) {
   e.partner = 3;
   e.partnerName = partners.at(3);
   ledger::Problems problems;
-  const EntryResult r = recordEntry(e, problems);
+  const EntryResult r = recordEntry(book, e, problems);
   ASSERT_EQ(r.outcome, EntryResult::Outcome::Recorded) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G032405.D20"), crlf({"0501繰越,1, 0", "0510振替<現金,16, 3000"}));
   EXPECT_FALSE(exists("G022405.D20"));
@@ -58,9 +58,9 @@ TEST_F(TransferSafetyTest, DeletingATransferFindsThePartnerAfterABlankLine) {
   writeLinesCrLf("口座名.dat", {"銀行", "", "カード"});
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505振替>カード,15, 500"});
   writeLinesCrLf("G032405.D20", {"0501繰越,1,0", "0505振替<現金,16, 500"});
-  const MonthGrid grid = buildMonthGrid("00", "24", "05");
+  const MonthGrid grid = buildMonthGrid(book, "00", "24", "05");
   DeleteRequest r{"00", "現金", "24", "05", 1, int(grid.rows.size()), grid.rows.value(0)};
-  const Outcome o = sakujo(r);
+  const Outcome o = sakujo(book, r);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   EXPECT_TRUE(o.background.isEmpty()) << o.background.toStdString();
   EXPECT_EQ(bytesOf("G032405.D20"), crlf({"0501繰越,1,0"}));
@@ -74,7 +74,7 @@ TEST_F(TransferSafetyTest, ATransferEntryWritesBothLinesBeforeEitherRollForward)
   recordWrites();
   NewEntry e{"24", "05", "10", "振替", "15", " 300", 0, "現金", 1, "銀行"};
   ledger::Problems problems;
-  ASSERT_EQ(recordEntry(e, problems).outcome, EntryResult::Outcome::Recorded) << problems.text().toStdString();
+  ASSERT_EQ(recordEntry(book, e, problems).outcome, EntryResult::Outcome::Recorded) << problems.text().toStdString();
   ASSERT_GE(written.size(), 2);
   QStringList firstTwo = written.mid(0, 2);
   firstTwo.sort();
@@ -88,10 +88,10 @@ TEST_F(TransferSafetyTest, DeletingATransferRemovesBothLinesBeforeEitherRollForw
   writeLinesCrLf("口座名.dat", {"銀行"});
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505振替>銀行,15, 500"});
   writeLinesCrLf("G012405.D20", {"0501繰越,1,0", "0505振替<現金,16, 500"});
-  const MonthGrid grid = buildMonthGrid("00", "24", "05");
+  const MonthGrid grid = buildMonthGrid(book, "00", "24", "05");
   DeleteRequest r{"00", "現金", "24", "05", 1, int(grid.rows.size()), grid.rows.value(0)};
   recordWrites();
-  const Outcome o = sakujo(r);
+  const Outcome o = sakujo(book, r);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   ASSERT_GE(written.size(), 2);
   QStringList firstTwo = written.mid(0, 2);
@@ -112,7 +112,7 @@ TEST_F(TransferSafetyTest, AnEntryIntoAMonthThatDoesNotReadIsRefusedAndNothingCh
   writeLinesCrLf("G002406.D20", {"0601繰越,1, 900"});
   NewEntry e{"24", "05", "10", "米", "3", " 50", 0, "現金", -1, ""};
   ledger::Problems problems;
-  const EntryResult r = recordEntry(e, problems);
+  const EntryResult r = recordEntry(book, e, problems);
   EXPECT_EQ(r.outcome, EntryResult::Outcome::WriteFailed);
   EXPECT_TRUE(problems.text().contains("G002405.D20")) << problems.text().toStdString();
   EXPECT_TRUE(problems.text().contains("2 行目")) << problems.text().toStdString();

@@ -36,45 +36,45 @@ class UndoActionTest : public DataDirTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     DataDirTest::SetUp();
-    testbook::writeBook();
-    ledger::forgetListing();
+    testbook::writeBook(book);
+    ledger::forgetListing(book);
   }
   testbook::Action action() const { return testbook::actions().at(GetParam()); }
 };
 
 TEST_P(UndoActionTest, UndoGivesTheFolderBeforeAndRedoTheFolderAfter) {
-  const testbook::Folder before = testbook::snapshot();
-  ASSERT_TRUE(action().run()) << action().name.toStdString();
-  const testbook::Folder after = testbook::snapshot();
+  const testbook::Folder before = testbook::snapshot(book);
+  ASSERT_TRUE(action().run(book)) << action().name.toStdString();
+  const testbook::Folder after = testbook::snapshot(book);
   ASSERT_NE(before, after);
-  EXPECT_FALSE(ledger::undoName().isEmpty());
+  EXPECT_FALSE(ledger::undoName(book).isEmpty());
 
-  const ledger::JournalOutcome u = ledger::undoLast();
+  const ledger::JournalOutcome u = ledger::undoLast(book);
   ASSERT_TRUE(u.ok) << u.message.toStdString();
-  EXPECT_EQ(testbook::snapshot(), before) << firstDifference(testbook::snapshot(), before).toStdString();
+  EXPECT_EQ(testbook::snapshot(book), before) << firstDifference(testbook::snapshot(book), before).toStdString();
 
-  const ledger::JournalOutcome r = ledger::redoNext();
+  const ledger::JournalOutcome r = ledger::redoNext(book);
   ASSERT_TRUE(r.ok) << r.message.toStdString();
-  EXPECT_EQ(testbook::snapshot(), after) << firstDifference(testbook::snapshot(), after).toStdString();
+  EXPECT_EQ(testbook::snapshot(book), after) << firstDifference(testbook::snapshot(book), after).toStdString();
 }
 
 TEST_P(UndoActionTest, UndoIsRefusedWhenAFileItWroteChangedSince) {
-  const testbook::Folder before = testbook::snapshot();
-  ASSERT_TRUE(action().run());
-  const testbook::Folder after = testbook::snapshot();
+  const testbook::Folder before = testbook::snapshot(book);
+  ASSERT_TRUE(action().run(book));
+  const testbook::Folder after = testbook::snapshot(book);
   // Change, behind the program's back, the last file (in name order) that the action changed.
   QString changed;
   for (auto it = after.cbegin(); it != after.cend(); ++it)
     if (before.value(it.key()) != it.value() || !before.contains(it.key())) changed = it.key();
   ASSERT_FALSE(changed.isEmpty());
   writeBytes(changed, after.value(changed) + "0531追加,2, 1\r\n");
-  const testbook::Folder edited = testbook::snapshot();
+  const testbook::Folder edited = testbook::snapshot(book);
 
-  const ledger::JournalOutcome u = ledger::undoLast();
+  const ledger::JournalOutcome u = ledger::undoLast(book);
   EXPECT_FALSE(u.ok);
   EXPECT_EQ(u.message, QStringLiteral("「%1」のあとで %2 が変更されているため、元に戻すことはできません。")
-                           .arg(ledger::undoName(), changed));
-  EXPECT_EQ(testbook::snapshot(), edited);
+                           .arg(ledger::undoName(book), changed));
+  EXPECT_EQ(testbook::snapshot(book), edited);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAction, UndoActionTest, ::testing::Range(0, int(testbook::actions().size())),
@@ -88,8 +88,8 @@ class UndoMenuTest : public DataDirTest {
  protected:
   void SetUp() override {
     DataDirTest::SetUp();
-    testbook::writeBook();
-    ledger::forgetListing();
+    testbook::writeBook(book);
+    ledger::forgetListing(book);
   }
   static QStringList gridRow(const frmMain& w, int r) {
     QStringList cells;
@@ -105,7 +105,7 @@ class UndoMenuTest : public DataDirTest {
 };
 
 TEST_F(UndoMenuTest, TheEditMenuStandsBetweenFileAndView) {
-  frmMain w;
+  frmMain w(book);
   QStringList titles;
   for (QAction* a : w.menuBar()->actions()) titles << a->text();
   ASSERT_GE(titles.size(), 3);
@@ -115,10 +115,10 @@ TEST_F(UndoMenuTest, TheEditMenuStandsBetweenFileAndView) {
 }
 
 TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridFollows) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  const testbook::Folder before = testbook::snapshot();
+  const testbook::Folder before = testbook::snapshot(book);
   const int rowsBefore = w.MSFlexGrid1->rows();
 
   // An entry in cash on 2026-05-15 as the user makes it.
@@ -129,7 +129,7 @@ TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridF
   w.okbotan();
   ASSERT_EQ(w.MSFlexGrid1->rows(), rowsBefore + 1);
   const QStringList newRow = gridRow(w, 1);
-  const testbook::Folder after = testbook::snapshot();
+  const testbook::Folder after = testbook::snapshot(book);
   ASSERT_NE(after, before);
 
   QMenu* edit = editMenu(w);
@@ -142,7 +142,7 @@ TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridF
   emit edit->aboutToHide();
 
   w.mnuUndo->trigger();
-  EXPECT_EQ(testbook::snapshot(), before);
+  EXPECT_EQ(testbook::snapshot(book), before);
   EXPECT_EQ(w.MSFlexGrid1->rows(), rowsBefore);
   EXPECT_EQ(messages, QStringList{});
   emit edit->aboutToShow();
@@ -150,65 +150,65 @@ TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridF
   emit edit->aboutToHide();
 
   QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_EQ(testbook::snapshot(), after);
+  EXPECT_EQ(testbook::snapshot(book), after);
   EXPECT_EQ(w.MSFlexGrid1->rows(), rowsBefore + 1);
   EXPECT_EQ(gridRow(w, 1), newRow);
 }
 
 TEST_F(UndoMenuTest, AnEditIsUndoneWhileAnotherAccountIsShownAndThatAccountStaysShown) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_TRUE(testbook::editTwoYearsBack());
+  ASSERT_TRUE(testbook::editTwoYearsBack(book));
   w.Combo2->setCurrentIndex(2);
   w.c2ck();
   const QStringList shown = gridRow(w, 1);
   w.mnuUndo->trigger();
   EXPECT_EQ(w.Combo2->currentIndex(), 2);
   EXPECT_EQ(gridRow(w, 1), shown);
-  EXPECT_EQ(ledger::redoName(), "修正 0503パン");
+  EXPECT_EQ(ledger::redoName(book), "修正 0503パン");
 }
 
 TEST_F(UndoMenuTest, ARefusedUndoIsExplainedAndChangesNothing) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_TRUE(testbook::editTwoYearsBack());
+  ASSERT_TRUE(testbook::editTwoYearsBack(book));
   writeBytes("Z00", "12345\r\n");
-  const testbook::Folder edited = testbook::snapshot();
+  const testbook::Folder edited = testbook::snapshot(book);
   w.mnuUndo->trigger();
   EXPECT_EQ(messages, QStringList{"「修正 0503パン」のあとで Z00 が変更されているため、元に戻すことはできません。"});
-  EXPECT_EQ(testbook::snapshot(), edited);
+  EXPECT_EQ(testbook::snapshot(book), edited);
 }
 
 TEST_F(UndoMenuTest, NothingToUndoOnlyBeeps) {
-  frmMain w;
-  const testbook::Folder before = testbook::snapshot();
+  frmMain w(book);
+  const testbook::Folder before = testbook::snapshot(book);
   w.mnuUndo->trigger();
   w.mnuRedo->trigger();
   EXPECT_EQ(beeps, 2);
   EXPECT_EQ(messages, QStringList{});
-  EXPECT_EQ(testbook::snapshot(), before);
+  EXPECT_EQ(testbook::snapshot(book), before);
 }
 
 TEST_F(UndoMenuTest, TheNewMonthSetUpAtStartIsOneActionThatCanBeUndone) {
-  const testbook::Folder before = testbook::snapshot();
+  const testbook::Folder before = testbook::snapshot(book);
   setToday(2026, 6, 2);
-  frmMain w;
-  const testbook::Folder after = testbook::snapshot();
+  frmMain w(book);
+  const testbook::Folder after = testbook::snapshot(book);
   EXPECT_TRUE(after.contains("G002606.D20"));
   EXPECT_TRUE(after.contains("G012606.D20"));
   EXPECT_TRUE(after.contains("G022606.D20"));
-  EXPECT_EQ(ledger::undoName(), "起動時の準備");
-  ASSERT_TRUE(ledger::undoLast().ok);
-  EXPECT_EQ(testbook::snapshot(), before);
+  EXPECT_EQ(ledger::undoName(book), "起動時の準備");
+  ASSERT_TRUE(ledger::undoLast(book).ok);
+  EXPECT_EQ(testbook::snapshot(book), before);
 }
 
 TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysSo) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  const testbook::Folder before = testbook::snapshot();
+  const testbook::Folder before = testbook::snapshot(book);
   ASSERT_EQ(w.MSFlexGrid1->textMatrix(3, 1), "パン");
   const QStringList shown = gridRow(w, 3);
   // The month file is written; the balance file then meets a full disk.
@@ -220,7 +220,7 @@ TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysS
   ledger::setFaultHook(nullptr);
   QApplication::processEvents();
 
-  EXPECT_EQ(testbook::snapshot(), before);
+  EXPECT_EQ(testbook::snapshot(book), before);
   EXPECT_EQ(gridRow(w, 3), shown);
   ASSERT_FALSE(messages.isEmpty());
   const QString reason = QStringLiteral("Z00 に書き込めませんでした（ディスクの空きがありません: %1）")
@@ -228,21 +228,21 @@ TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysS
   EXPECT_EQ(messages.last(),
             QStringLiteral("「修正 0503食パン」は最後まで保存できなかったため、この操作で変更したファイルをすべて元に戻しました。\n") +
                 reason);
-  EXPECT_EQ(ledger::undoName(), "");
+  EXPECT_EQ(ledger::undoName(book), "");
 }
 
 TEST_F(UndoMenuTest, CtrlZInATextFieldUndoesTheActionUnlessTheFieldHasTypingToTakeBack) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.activateWindow();
-  const testbook::Folder before = testbook::snapshot();
+  const testbook::Folder before = testbook::snapshot(book);
   w.Combo1->setCurrentIndex(1);
   emit w.Combo1->activated(1);
   w.text4->setText(QStringLiteral("パン"));
   w.Text2->setText(QStringLiteral(" 230"));
   w.okbotan();
-  const testbook::Folder after = testbook::snapshot();
+  const testbook::Folder after = testbook::snapshot(book);
   ASSERT_NE(after, before);
 
   // A field with nothing typed to take back (the entry's own clearing can be taken back in the
@@ -251,13 +251,13 @@ TEST_F(UndoMenuTest, CtrlZInATextFieldUndoesTheActionUnlessTheFieldHasTypingToTa
   w.text4->setFocus();
   ASSERT_FALSE(w.text4->isUndoAvailable());
   QTest::keyClick(w.text4, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(testbook::snapshot(), before);
+  EXPECT_EQ(testbook::snapshot(book), before);
   QTest::keyClick(w.text4, Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_EQ(testbook::snapshot(), after);
+  EXPECT_EQ(testbook::snapshot(book), after);
 
   // Typing in the field: Ctrl+Z takes back the typing, not the entry.
   QTest::keyClicks(w.text4, "ab");
   QTest::keyClick(w.text4, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_NE(w.text4->text(), QStringLiteral("ab"));
-  EXPECT_EQ(testbook::snapshot(), after);
+  EXPECT_EQ(testbook::snapshot(book), after);
 }

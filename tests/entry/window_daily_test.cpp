@@ -71,7 +71,7 @@ class DailyWindowTest : public DataDirTest {
 // ---- Grid widths ----
 
 TEST_F(DailyWindowTest, GridColumnsFitTheirTextsAndTheProductColumnTakesTheSpareWidth) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   settle(w);
   platform::FlexGrid* g = w.MSFlexGrid1;
@@ -114,7 +114,7 @@ TEST_F(DailyWindowTest, GridColumnsFitTheirTextsAndTheProductColumnTakesTheSpare
 // ---- A still entry panel ----
 
 TEST_F(DailyWindowTest, ChoosingATransferCategoryOrTypingAProductMovesNoControl) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   settle(w);
   const QList<QRect> before = entryPanelGeometry(w);
@@ -139,7 +139,7 @@ TEST_F(DailyWindowTest, ChoosingATransferCategoryOrTypingAProductMovesNoControl)
 // ---- Help stands apart ----
 
 TEST_F(DailyWindowTest, ClosingTheHelpWindowLeavesTheMainWindowAsItWas) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -177,7 +177,7 @@ class ReadOnlyWindowTest : public DailyWindowTest {
   void SetUp() override {
     DailyWindowTest::SetUp();
     before = snapshot();
-    ledger::setReadOnly(true);
+    ledger::setReadOnly(book, true);
   }
   QMap<QString, QByteArray> snapshot() const {
     QMap<QString, QByteArray> out;
@@ -189,9 +189,9 @@ class ReadOnlyWindowTest : public DailyWindowTest {
 
 TEST_F(ReadOnlyWindowTest, LookingAroundShowsNoMessageAndWritesNothing) {
   setToday(2024, 6, 3);  // a new month: the start would make June's files
-  frmMain w;
+  frmMain w(book);
   w.show();
-  EXPECT_EQ(w.windowTitle(), QStringLiteral("QUILMO Ver 1.5（読み取り専用）"));
+  EXPECT_EQ(w.windowTitle(), "QUILMO Ver 1.5 - " + book.name() + QStringLiteral("（読み取り専用）"));
   // Date arrows, another account, another month: the grid follows, nothing is written or said.
   w.VScroll3->setValue(w.VScroll3->value() + 1);
   w.VScroll2->setValue(5);
@@ -213,7 +213,7 @@ TEST_F(ReadOnlyWindowTest, LookingAroundShowsNoMessageAndWritesNothing) {
 TEST_F(ReadOnlyWindowTest, EveryWritingActionIsRefusedWithOneMessage) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0503パン,3, 198"});
   before = snapshot();
-  frmMain w;
+  frmMain w(book);
   w.show();
   w.Combo1->setCurrentIndex(2);
   emit w.Combo1->activated(2);
@@ -255,7 +255,7 @@ TEST_F(ReadOnlyWindowTest, EveryWritingActionIsRefusedWithOneMessage) {
 // ---- The window's end ----
 
 TEST_F(DailyWindowTest, TheWindowsHandlersDoNotRunWhileItIsDestroyed) {
-  auto* w = new frmMain;
+  auto* w = new frmMain(book);
   w->show();
   // The amount field holds an expression of too many terms: its focus-out handler would say so.
   QStringList terms;
@@ -279,7 +279,7 @@ TEST_F(DailyWindowTest, TheWindowsHandlersDoNotRunWhileItIsDestroyed) {
 }
 
 TEST_F(DailyWindowTest, ATaxRateEditedWithoutAKeyIsSavedWhenTheWindowCloses) {
-  frmMain w;
+  frmMain w(book);
   w.show();
   w.Text5->setText("8");
   emit w.Text5->textEdited("8");  // as a paste from the context menu

@@ -32,10 +32,10 @@ testbook::Folder dataOnly(const testbook::Folder& all) {
   return out;
 }
 
-// The whole working directory, the journal's files included (as ".quilmo/NAME").
-testbook::Folder withJournal() {
-  testbook::Folder f = testbook::snapshot();
-  QDir j(ledger::kJournalFolder);
+// The whole folder of the book, the journal's files included (as ".quilmo/NAME").
+testbook::Folder withJournal(const ledger::Book& book) {
+  testbook::Folder f = testbook::snapshot(book);
+  QDir j(book.filePath(ledger::kJournalFolder));
   for (const QString& n : j.entryList(QDir::Files | QDir::Hidden)) {
     QFile file(j.filePath(n));
     if (file.open(QIODevice::ReadOnly)) f.insert(ledger::kJournalFolder + QLatin1Char('/') + n, file.readAll());
@@ -43,19 +43,19 @@ testbook::Folder withJournal() {
   return f;
 }
 
-void restoreAll(const testbook::Folder& f) {
+void restoreAll(const ledger::Book& book, const testbook::Folder& f) {
   testbook::Folder data;
   for (auto it = f.cbegin(); it != f.cend(); ++it)
     if (!it.key().contains(QLatin1Char('/'))) data.insert(it.key(), it.value());
-  testbook::restore(data);
+  testbook::restore(book, data);
   for (auto it = f.cbegin(); it != f.cend(); ++it) {
     if (!it.key().contains(QLatin1Char('/'))) continue;
-    QDir().mkpath(ledger::kJournalFolder);
-    QFile file(it.key());
+    QDir(book.folder()).mkpath(ledger::kJournalFolder);
+    QFile file(book.filePath(it.key()));
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot restore the journal");
     file.write(it.value());
   }
-  ledger::forgetListing();
+  ledger::forgetListing(book);
 }
 
 // The first file in which two folders differ, for the report.
@@ -79,27 +79,27 @@ struct Tally {
 struct Case {
   QString name;
   testbook::Folder start;
-  std::function<bool()> run;
+  std::function<bool(const ledger::Book&)> run;
 };
 
-Tally runCase(const Case& c, int stride) {
+Tally runCase(const ledger::Book& book, const Case& c, int stride) {
   Tally t;
-  restoreAll(c.start);
-  const testbook::Folder before = dataOnly(withJournal());
-  if (!c.run()) {
+  restoreAll(book, c.start);
+  const testbook::Folder before = dataOnly(withJournal(book));
+  if (!c.run(book)) {
     std::printf("  %s: the action failed without a kill\n", qPrintable(c.name));
     t.failed = true;
     return t;
   }
-  ledger::removeLeftoverTemporaries();
-  const testbook::Folder after = dataOnly(withJournal());
+  ledger::removeLeftoverTemporaries(book);
+  const testbook::Folder after = dataOnly(withJournal(book));
   if (after == before) {
     std::printf("  %s: the action changed nothing\n", qPrintable(c.name));
     t.failed = true;
     return t;
   }
   for (int n = 1;; n += stride) {
-    restoreAll(c.start);
+    restoreAll(book, c.start);
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -108,7 +108,7 @@ Tally runCase(const Case& c, int stride) {
         if (++step == n) ::_exit(kKilled);
         return true;
       });
-      ::_exit(c.run() ? 0 : 1);
+      ::_exit(c.run(book) ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -122,10 +122,10 @@ Tally runCase(const Case& c, int stride) {
     }
     ++t.points;
     // What the next start of the program does before it reads the book.
-    ledger::forgetListing();
-    ledger::recoverInterrupted();
-    ledger::removeLeftoverTemporaries();
-    const testbook::Folder now = dataOnly(withJournal());
+    ledger::forgetListing(book);
+    ledger::recoverInterrupted(book);
+    ledger::removeLeftoverTemporaries(book);
+    const testbook::Folder now = dataOnly(withJournal(book));
     if (now == before) {
       ++t.before;
     } else if (now == after) {
@@ -155,30 +155,31 @@ int main(int argc, char** argv) {
   if (base.isEmpty() && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) base = QStringLiteral("/dev/shm");
   QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/killpoints-XXXXXX")
                                    : base + QStringLiteral("/killpoints-XXXXXX"));
-  if (!dir.isValid() || !QDir::setCurrent(dir.path())) qFatal("no temporary folder");
-  testbook::writeBook();
-  const testbook::Folder book = withJournal();
+  if (!dir.isValid()) qFatal("no temporary folder");
+  const ledger::Book book = ledger::Book::at(dir.path());
+  testbook::writeBook(book);
+  const testbook::Folder fixture = withJournal(book);
 
   QList<Case> cases;
-  for (const testbook::Action& a : testbook::actions()) cases.append(Case{a.name, book, a.run});
+  for (const testbook::Action& a : testbook::actions()) cases.append(Case{a.name, fixture, a.run});
   // Undo and redo are multi-file steps too: after the edit and after the delete with partner.
   const QList<testbook::Action> undone = {{QStringLiteral("edit 24 months back"), testbook::editTwoYearsBack},
                                           {QStringLiteral("delete with partner 24 months back"),
                                            testbook::deleteTransferTwoYearsBack}};
   for (const auto& [name, action] : undone) {
-    restoreAll(book);
-    if (!action()) qFatal("set-up of the undo case failed");
-    const testbook::Folder done = withJournal();
-    cases.append(Case{QStringLiteral("undo of ") + name, done, [] { return ledger::undoLast().ok; }});
-    restoreAll(done);
-    if (!ledger::undoLast().ok) qFatal("set-up of the redo case failed");
-    cases.append(Case{QStringLiteral("redo of ") + name, withJournal(), [] { return ledger::redoNext().ok; }});
+    restoreAll(book, fixture);
+    if (!action(book)) qFatal("set-up of the undo case failed");
+    const testbook::Folder done = withJournal(book);
+    cases.append(Case{QStringLiteral("undo of ") + name, done, [](const ledger::Book& b) { return ledger::undoLast(b).ok; }});
+    restoreAll(book, done);
+    if (!ledger::undoLast(book).ok) qFatal("set-up of the redo case failed");
+    cases.append(Case{QStringLiteral("redo of ") + name, withJournal(book), [](const ledger::Book& b) { return ledger::redoNext(b).ok; }});
   }
 
   Tally total;
   std::printf("kill points (every %d%s) in %s:\n", stride, stride == 1 ? "" : " only", qPrintable(dir.path()));
   for (const Case& c : cases) {
-    const Tally t = runCase(c, stride);
+    const Tally t = runCase(book, c, stride);
     std::printf("  %-40s %5d kill points: %5d before, %5d after, %d neither\n", qPrintable(c.name), t.points,
                 t.before, t.after, t.neither);
     total.points += t.points;

@@ -18,6 +18,10 @@ using namespace ledger;
 
 class DataSafetyTest : public DataDirTest {
  protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    allowWritesOutsideOperations();
+  }
   void TearDown() override {
     setFaultHook(nullptr);
     DataDirTest::TearDown();
@@ -33,15 +37,15 @@ TEST_F(DataSafetyTest, AWriteThatFailsPartWayKeepsTheOldFileAndRemovesTheTempora
   for (WriteStep failing : {WriteStep::Write, WriteStep::Flush, WriteStep::Rename}) {
     SCOPED_TRACE(int(failing));
     setFaultHook([failing](WriteStep step, const QString&) { return step != failing; });
-    const WriteResult w = writeLines("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198", "0505卵,3, 100"});
+    const WriteResult w = writeLines(book, "G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198", "0505卵,3, 100"});
     EXPECT_FALSE(w.ok);
     EXPECT_TRUE(w.error.contains("G002405.d20")) << w.error.toStdString();
     EXPECT_TRUE(w.error.contains("ディスクの空きがありません")) << w.error.toStdString();
     EXPECT_EQ(bytesOf("G002405.d20"), before);
-    EXPECT_EQ(QDir::current().entryList(QDir::Files | QDir::Hidden), QStringList{"G002405.d20"});
+    EXPECT_EQ(QDir(book.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"G002405.d20"});
   }
   setFaultHook(nullptr);
-  EXPECT_TRUE(writeLines("G002405.d20", {"0501繰越,1,7"}).ok);
+  EXPECT_TRUE(writeLines(book, "G002405.d20", {"0501繰越,1,7"}).ok);
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,7"}));
 }
 
@@ -49,7 +53,7 @@ TEST_F(DataSafetyTest, AFailedAppendKeepsTheOldFile) {
   const QByteArray before = crlf({"0501繰越,1,1000"});
   writeBytes("G002405.d20", before);
   setFaultHook([](WriteStep step, const QString&) { return step != WriteStep::Write; });
-  EXPECT_FALSE(appendLines("G002405.d20", {"0503パン,3, 198"}).ok);
+  EXPECT_FALSE(appendLines(book, "G002405.d20", {"0503パン,3, 198"}).ok);
   EXPECT_EQ(bytesOf("G002405.d20"), before);
 }
 
@@ -63,17 +67,16 @@ TEST_F(DataSafetyTest, OnARealFullDiskTheMonthFileStaysWhole) {
     GTEST_SKIP() << "this system does not allow mounting a tmpfs here";
   struct Unmount {
     QString dir;
-    ~Unmount() {
-      QDir::setCurrent(QDir::tempPath());
-      QProcess::execute("umount", {dir});
-    }
+    ~Unmount() { QProcess::execute("umount", {dir}); }
   } unmount{dir};
-  ASSERT_TRUE(QDir::setCurrent(dir));
+  // The test's book is the one on the small file system.
+  book = ledger::Book::at(dir);
+  allowWritesOutsideOperations();
   const QByteArray before = crlf({"0501繰越,1,1000", "0503パン,3, 198"});
   writeBytes("G002405.d20", before);
   // Fill the rest of the file system.
   {
-    QFile filler("filler");
+    QFile filler(path("filler"));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(512, 'x');
     while (filler.write(block) == block.size()) {
@@ -81,11 +84,11 @@ TEST_F(DataSafetyTest, OnARealFullDiskTheMonthFileStaysWhole) {
   }
   QStringList lines{"0501繰越,1,1000", "0503パン,3, 198"};
   for (int i = 0; i < 200; ++i) lines.append(QStringLiteral("0510米と卵,3, %1").arg(i));
-  const WriteResult w = writeLines("G002405.d20", lines);
+  const WriteResult w = writeLines(book, "G002405.d20", lines);
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(w.error.contains("G002405.d20")) << w.error.toStdString();
   EXPECT_EQ(bytesOf("G002405.d20"), before);
-  QStringList left = QDir::current().entryList(QDir::Files | QDir::Hidden);
+  QStringList left = QDir(book.folder()).entryList(QDir::Files | QDir::Hidden);
   left.sort();
   EXPECT_EQ(left, (QStringList{"G002405.d20", "filler"}));
 }
@@ -97,7 +100,7 @@ TEST_F(DataSafetyTest, AnAppendEndsALastLineThatHasNoLineEnd) {
   QByteArray last;
   ASSERT_TRUE(encodeCp932(QStringLiteral("0505卵,2, 100"), &last));
   writeBytes("G002405.d20", bytes + last);
-  ASSERT_TRUE(appendLines("G002405.d20", {"0510米,2, 50"}).ok);
+  ASSERT_TRUE(appendLines(book, "G002405.d20", {"0510米,2, 50"}).ok);
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0505卵,2, 100", "0510米,2, 50"}));
 }
 
@@ -105,7 +108,7 @@ TEST_F(DataSafetyTest, AnEntryAfterALastLineWithoutLineEndKeepsTheBalance) {
   QByteArray last;
   ASSERT_TRUE(encodeCp932(QStringLiteral("0505卵,2, 100"), &last));
   writeBytes("G002405.d20", crlf({"0501繰越,1,1000"}) + last);
-  ASSERT_TRUE(postLines({{"00", "24", "05", "0510米,2, 50"}}, problems)) << problems.text().toStdString();
+  ASSERT_TRUE(postLines(book, {{"00", "24", "05", "0510米,2, 50"}}, problems)) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0505卵,2, 100", "0510米,2, 50"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 850 "}));
 }
@@ -118,7 +121,7 @@ TEST_F(DataSafetyTest, AnEntryIntoAMonthThatDoesNotReadIsRefusedNamingFileAndLin
   writeBytes("G002405.d20", may);
   writeLinesCrLf("G002406.d20", {"0601繰越,1, 900"});
   writeLinesCrLf("Z00", {" 900 "});
-  EXPECT_FALSE(postLines({{"00", "24", "05", "0510米,3, 50"}}, problems));
+  EXPECT_FALSE(postLines(book, {{"00", "24", "05", "0510米,3, 50"}}, problems));
   EXPECT_TRUE(problems.text().contains("G002405.d20")) << problems.text().toStdString();
   EXPECT_TRUE(problems.text().contains("2 行目")) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002405.d20"), may);
@@ -145,7 +148,7 @@ TEST_F(DataSafetyTest, TheRollForwardLeavesAMonthWhoseLastLineOpensAQuote) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
   const QByteArray june = crlf({"0603x,3,\" 10"});
   writeBytes("G002406.d20", june);
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_TRUE(problems.text().startsWith("G002406.d20 の 1 行目が読めません（引用符が閉じていません）"))
       << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002406.d20"), june);
@@ -158,7 +161,7 @@ TEST_F(DataSafetyTest, TheRollForwardChangesOnlyTheCarryOverAmount) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0502x,3, 100"});
   const QStringList june{"\"0603パン,ケーキ\",3, 198", "0601繰越,1, 5", "  0604米, 3,  2000", "0605y,3,1.50"};
   writeLinesCrLf("G002406.d20", june);
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002406.d20"),
             crlf({"\"0603パン,ケーキ\",3, 198", "0601繰越,1, 900", "  0604米, 3,  2000", "0605y,3,1.50"}));
@@ -174,7 +177,7 @@ TEST_F(DataSafetyTest, TheRollForwardStopsBeforeAnUnreadableMonthAndLeavesTheRes
   const QByteArray july = crlf({"0701繰越,1, 333"});
   writeBytes("G002407.d20", july);
   writeLinesCrLf("Z00", {" 333 "});
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_EQ(bytesOf("G002406.d20"), june);
   EXPECT_EQ(bytesOf("G002407.d20"), july);
   EXPECT_FALSE(exists("G002408.d20"));
@@ -189,7 +192,7 @@ TEST_F(DataSafetyTest, TheRollForwardFromAnUnreadableStartMonthChangesNothing) {
   writeBytes("G002405.d20", may);
   const QByteArray june = crlf({"0601繰越,1, 700"});
   writeBytes("G002406.d20", june);
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_EQ(bytesOf("G002405.d20"), may);
   EXPECT_EQ(bytesOf("G002406.d20"), june);
   EXPECT_FALSE(exists("Z00"));
@@ -204,7 +207,7 @@ TEST_F(DataSafetyTest, AMonthThatCannotBeRewrittenStillCountsInTheBalance) {
   setFaultHook([](WriteStep step, const QString& file) {
     return !(step == WriteStep::Write && file.compare("G002406.d20", Qt::CaseInsensitive) == 0);
   });
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_TRUE(problems.text().contains("G002406.d20"));
   EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0601繰越,1,1000", "0602x,3, 300"}));
   // June's entries count with the balance carried into it (800 - 300), not with its stale line.
@@ -223,7 +226,7 @@ TEST_F(DataSafetyTest, ATransferPairIsWrittenWholeBeforeEitherRollForward) {
     if (step == WriteStep::Rename) order.append(file);
     return true;
   });
-  ASSERT_TRUE(postLines({{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
+  ASSERT_TRUE(postLines(book, {{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
                         problems))
       << problems.text().toStdString();
   ASSERT_GE(order.size(), 2);
@@ -242,7 +245,7 @@ TEST_F(DataSafetyTest, WhenTheSecondHalfOfAPairCannotBeWrittenTheFirstIsTakenBac
   setFaultHook([](WriteStep step, const QString& file) {
     return !(step == WriteStep::Flush && file.startsWith("G01", Qt::CaseInsensitive));
   });
-  EXPECT_FALSE(postLines({{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
+  EXPECT_FALSE(postLines(book, {{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
                          problems));
   EXPECT_EQ(bytesOf("G002405.d20"), cash);
   EXPECT_FALSE(exists("G012405.d20"));
@@ -252,9 +255,9 @@ TEST_F(DataSafetyTest, WhenTheSecondHalfOfAPairCannotBeWrittenTheFirstIsTakenBac
 }
 
 TEST_F(DataSafetyTest, PostingRefusesTextsThatAreNotAMonthFileName) {
-  EXPECT_FALSE(postLines({{"0", "24", "05", "0510x,3, 1"}}, problems));
-  EXPECT_FALSE(postLines({{"00", "24", "13", "1310x,3, 1"}}, problems));
-  EXPECT_FALSE(postLines({{"../", "24", "05", "0510x,3, 1"}}, problems));
+  EXPECT_FALSE(postLines(book, {{"0", "24", "05", "0510x,3, 1"}}, problems));
+  EXPECT_FALSE(postLines(book, {{"00", "24", "13", "1310x,3, 1"}}, problems));
+  EXPECT_FALSE(postLines(book, {{"../", "24", "05", "0510x,3, 1"}}, problems));
   EXPECT_EQ(fileNames(), QStringList{});
 }
 
@@ -264,11 +267,11 @@ TEST_F(DataSafetyTest, StartUpRemovesOnlyTheStoresOwnLeftovers) {
   for (const char* name : {"G012212.D20.AbC123", "Z00.x9Qz2K", ".G002405.d20.quilmo-a1B2c3", "G002405.d20",
                            "Z00.backup", "notes.txt.AbC123", "G012212.D20.AbC12", "memo.txt"})
     writeBytes(name, "x");
-  const QStringList removed = removeLeftoverTemporaries();
+  const QStringList removed = removeLeftoverTemporaries(book);
   QStringList sorted = removed;
   sorted.sort();
   EXPECT_EQ(sorted, (QStringList{".G002405.d20.quilmo-a1B2c3", "G012212.D20.AbC123", "Z00.x9Qz2K"}));
-  QStringList left = QDir::current().entryList(QDir::Files | QDir::Hidden);
+  QStringList left = QDir(book.folder()).entryList(QDir::Files | QDir::Hidden);
   left.sort();
   EXPECT_EQ(left, (QStringList{"G002405.d20", "G012212.D20.AbC12", "Z00.backup", "memo.txt", "notes.txt.AbC123"}));
 }

@@ -8,35 +8,41 @@
 
 using namespace ledger;
 
-class DataStoreTest : public DataDirTest {};
+class DataStoreTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    allowWritesOutsideOperations();
+  }
+};
 
 TEST_F(DataStoreTest, NamesMatchWithoutRegardToLetterCase) {
   writeLinesCrLf("G012403.D20", {"0301繰越,1,5"});
-  EXPECT_TRUE(fileExists("G012403.d20"));
-  EXPECT_EQ(resolveName("g012403.d20"), "G012403.D20");
-  ASSERT_TRUE(writeLines("G012403.d20", {"0301繰越,1,7"}).ok);
+  EXPECT_TRUE(fileExists(book, "G012403.d20"));
+  EXPECT_EQ(resolveName(book, "g012403.d20"), "G012403.D20");
+  ASSERT_TRUE(writeLines(book, "G012403.d20", {"0301繰越,1,7"}).ok);
   // The existing file was replaced, not joined by a second one.
   EXPECT_EQ(fileNames(), QStringList{"G012403.D20"});
   EXPECT_EQ(bytesOf("G012403.D20"), crlf({"0301繰越,1,7"}));
 }
 
 TEST_F(DataStoreTest, AFileCreatedBehindTheStoresBackIsFound) {
-  EXPECT_FALSE(fileExists("z05"));
+  EXPECT_FALSE(fileExists(book, "z05"));
   writeLinesCrLf("Z05", {" 1 "});  // written directly, as another program would
-  EXPECT_TRUE(fileExists("z05"));
+  EXPECT_TRUE(fileExists(book, "z05"));
 }
 
 TEST_F(DataStoreTest, JapaneseNamesAndContentAreCp932WithCrLf) {
-  ASSERT_TRUE(writeLines(kAccountListFile, {"銀行", "ｶｰﾄﾞ"}).ok);
+  ASSERT_TRUE(writeLines(book, kAccountListFile, {"銀行", "ｶｰﾄﾞ"}).ok);
   EXPECT_EQ(bytesOf(QString::fromUtf8("口座名.dat")), QByteArray("\x8b\xe2\x8d\x73\r\n\xb6\xb0\xc4\xde\r\n"));
-  const FileLines lines = readLines(kAccountListFile);
+  const FileLines lines = readLines(book, kAccountListFile);
   ASSERT_TRUE(lines.ok);
   EXPECT_EQ(lines.lines, (QStringList{"銀行", "ｶｰﾄﾞ"}));
 }
 
 TEST_F(DataStoreTest, TextThatCp932CannotHoldIsRefusedAndTheFileKept) {
   writeLinesCrLf("menuna.dat", {"食費,米"});
-  const WriteResult w = writeLines("menuna.dat", {QString::fromUtf8("食費,😀")});
+  const WriteResult w = writeLines(book, "menuna.dat", {QString::fromUtf8("食費,😀")});
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(w.error.contains("menuna.dat"));
   EXPECT_EQ(bytesOf("menuna.dat"), crlf({"食費,米"}));
@@ -45,19 +51,19 @@ TEST_F(DataStoreTest, TextThatCp932CannotHoldIsRefusedAndTheFileKept) {
 }
 
 TEST_F(DataStoreTest, AppendAddsAllLinesAtTheEndOrCreatesTheFile) {
-  ASSERT_TRUE(appendLines("G002405.D20", {"0501繰越,1,0"}).ok);
-  ASSERT_TRUE(appendLines("g002405.d20", {"0502a,3, 1", "0503b,3, 2"}).ok);
+  ASSERT_TRUE(appendLines(book, "G002405.D20", {"0501繰越,1,0"}).ok);
+  ASSERT_TRUE(appendLines(book, "g002405.d20", {"0502a,3, 1", "0503b,3, 2"}).ok);
   EXPECT_EQ(fileNames(), QStringList{"G002405.D20"});
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,0", "0502a,3, 1", "0503b,3, 2"}));
 }
 
 TEST_F(DataStoreTest, AFailedWriteNamesTheFileAndLeavesWhatWasThere) {
   // A folder where the file should be: the replacement cannot be put in place.
-  ASSERT_TRUE(QDir().mkpath("Z00/keep"));
-  const WriteResult w = writeLines("Z00", {" 6 "});
+  ASSERT_TRUE(QDir(book.folder()).mkpath("Z00/keep"));
+  const WriteResult w = writeLines(book, "Z00", {" 6 "});
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(w.error.contains("Z00"));
-  EXPECT_TRUE(QDir("Z00/keep").exists());
+  EXPECT_TRUE(QDir(path("Z00/keep")).exists());
   // No half-written temporary file is left beside it.
   EXPECT_EQ(fileNames(), QStringList{});
 }
@@ -71,7 +77,7 @@ TEST_F(DataStoreTest, SplitLinesTakesCrLfAndBareLineEnds) {
 
 TEST_F(DataStoreTest, ATruncatedDoubleByteCharacterIsAReadFailure) {
   writeBytes("x.dat", QByteArray("ab\x82", 3));
-  EXPECT_FALSE(readText("x.dat").ok);
+  EXPECT_FALSE(readText(book, "x.dat").ok);
 }
 
 TEST(Cp932Decoding, RefusesBytesThatAreNotWholeCharacters) {

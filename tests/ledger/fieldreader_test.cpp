@@ -46,7 +46,7 @@ class LedgerFileTest : public DataDirTest {};
 
 TEST_F(LedgerFileTest, ReadingAFileWithBytesThatAreNotCp932Fails) {
   writeBytes("G002405.d20", QByteArray("0501\x85\x40,1,0\r\n", 12));
-  const LedgerRead read = readLedger("G002405.d20");
+  const LedgerRead read = readLedger(book, "G002405.d20");
   EXPECT_TRUE(read.exists);
   EXPECT_FALSE(read.complete);
   EXPECT_TRUE(read.entries.isEmpty());
@@ -54,7 +54,7 @@ TEST_F(LedgerFileTest, ReadingAFileWithBytesThatAreNotCp932Fails) {
 }
 
 TEST_F(LedgerFileTest, AMissingFileIsNotFound) {
-  const LedgerRead read = readLedger("G002405.d20");
+  const LedgerRead read = readLedger(book, "G002405.d20");
   EXPECT_FALSE(read.exists);
   EXPECT_FALSE(read.complete);
 }

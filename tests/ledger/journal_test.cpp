@@ -24,7 +24,7 @@ class JournalTest : public DataDirTest {
  protected:
   void TearDown() override {
     setFaultHook(nullptr);
-    setReadOnly(false);
+    setReadOnly(book, false);
     DataDirTest::TearDown();
   }
 
@@ -35,7 +35,7 @@ class JournalTest : public DataDirTest {
     return f;
   }
 
-  QStringList records() const { return QDir(kJournalFolder).entryList(QDir::Files, QDir::Name); }
+  QStringList records() const { return QDir(path(kJournalFolder)).entryList(QDir::Files, QDir::Name); }
 
   // Runs `body` in a child process that ends without finishing anything (as a kill would).
   static void inKilledChild(const std::function<void()>& body) {
@@ -56,11 +56,11 @@ class JournalTest : public DataDirTest {
   }
 
   // An action that changes one file, creates one and removes one.
-  static void changeThree() {
-    Operation op(QStringLiteral("入力 0510パン"));
-    ASSERT_TRUE(writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"}).ok);
-    ASSERT_TRUE(writeLines("G012405.D20", {"0501繰越,1,0"}).ok);
-    ASSERT_TRUE(removeFile("file.tmp"));
+  void changeThree() {
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    ASSERT_TRUE(writeLines(book, "G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"}).ok);
+    ASSERT_TRUE(writeLines(book, "G012405.D20", {"0501繰越,1,0"}).ok);
+    ASSERT_TRUE(removeFile(book, "file.tmp"));
   }
 };
 
@@ -71,23 +71,23 @@ TEST_F(JournalTest, UndoGivesBackTheFolderBeforeAndRedoTheFolderAfter) {
   const Folder after = folder();
   ASSERT_NE(before, after);
   EXPECT_EQ(records(), QStringList{"00000001.op"});
-  EXPECT_EQ(undoName(), "入力 0510パン");
-  EXPECT_EQ(redoName(), "");
+  EXPECT_EQ(undoName(book), "入力 0510パン");
+  EXPECT_EQ(redoName(book), "");
 
-  const JournalOutcome u = undoLast();
+  const JournalOutcome u = undoLast(book);
   EXPECT_TRUE(u.ok);
   EXPECT_TRUE(u.changed);
   EXPECT_EQ(u.action, "入力 0510パン");
   EXPECT_EQ(u.message, "");
   EXPECT_EQ(folder(), before);
-  EXPECT_EQ(undoName(), "");
-  EXPECT_EQ(redoName(), "入力 0510パン");
+  EXPECT_EQ(undoName(book), "");
+  EXPECT_EQ(redoName(book), "入力 0510パン");
 
-  const JournalOutcome r = redoNext();
+  const JournalOutcome r = redoNext(book);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(folder(), after);
-  EXPECT_EQ(undoName(), "入力 0510パン");
-  EXPECT_EQ(redoName(), "");
+  EXPECT_EQ(undoName(book), "入力 0510パン");
+  EXPECT_EQ(redoName(book), "");
 }
 
 TEST_F(JournalTest, UndoIsRefusedWhenAFileWasChangedSince) {
@@ -95,12 +95,12 @@ TEST_F(JournalTest, UndoIsRefusedWhenAFileWasChangedSince) {
   changeThree();
   writeLinesCrLf("G012405.D20", {"0501繰越,1,0", "0512米,2, 980"});  // another program, or a write outside any action
   const Folder changed = folder();
-  const JournalOutcome u = undoLast();
+  const JournalOutcome u = undoLast(book);
   EXPECT_FALSE(u.ok);
   EXPECT_FALSE(u.changed);
   EXPECT_EQ(u.message, "「入力 0510パン」のあとで G012405.D20 が変更されているため、元に戻すことはできません。");
   EXPECT_EQ(folder(), changed);
-  EXPECT_EQ(undoName(), "入力 0510パン");
+  EXPECT_EQ(undoName(book), "入力 0510パン");
 }
 
 TEST_F(JournalTest, AFileTheOperationDidNotTouchMayChangeFreely) {
@@ -108,7 +108,7 @@ TEST_F(JournalTest, AFileTheOperationDidNotTouchMayChangeFreely) {
   const Folder before = folder();
   changeThree();
   writeLinesCrLf("yosan.d20", {"食費,30000"});
-  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast(book).ok);
   Folder expected = before;
   expected.insert("yosan.d20", crlf({"食費,30000"}));
   EXPECT_EQ(folder(), expected);
@@ -119,7 +119,7 @@ TEST_F(JournalTest, UndoIsRefusedWhenAChangedFileWasEditedSince) {
   changeThree();
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
   const Folder changed = folder();
-  const JournalOutcome u = undoLast();
+  const JournalOutcome u = undoLast(book);
   EXPECT_FALSE(u.ok);
   EXPECT_EQ(u.message, "「入力 0510パン」のあとで G002405.D20 が変更されているため、元に戻すことはできません。");
   EXPECT_EQ(folder(), changed);
@@ -128,29 +128,29 @@ TEST_F(JournalTest, UndoIsRefusedWhenAChangedFileWasEditedSince) {
 TEST_F(JournalTest, RedoIsRefusedWhenAFileWasChangedAfterTheUndo) {
   writeThreeFiles();
   changeThree();
-  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast(book).ok);
   writeLinesCrLf("G012405.D20", {"0501繰越,1,5"});  // created again by someone else
   const Folder changed = folder();
-  const JournalOutcome r = redoNext();
+  const JournalOutcome r = redoNext(book);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "「入力 0510パン」のあとで G012405.D20 が変更されているため、やり直すことはできません。");
   EXPECT_EQ(folder(), changed);
-  EXPECT_EQ(redoName(), "入力 0510パン");
+  EXPECT_EQ(redoName(book), "入力 0510パン");
 }
 
 TEST_F(JournalTest, AnOperationCutShortIsTakenBackAtTheNextStartWithOneMessage) {
   writeThreeFiles();
   const Folder before = folder();
-  inKilledChild([] {
-    Operation op(QStringLiteral("入力 0510パン"));
-    writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"});
-    writeLines("G012405.D20", {"0501繰越,1,0"});
+  inKilledChild([this] {
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    writeLines(book, "G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"});
+    writeLines(book, "G012405.D20", {"0501繰越,1,0"});
     ::_exit(0);  // ends before the operation ends
   });
   ASSERT_NE(folder(), before);
   EXPECT_EQ(records(), QStringList{"00000001.open"});
 
-  const JournalOutcome r = recoverInterrupted();
+  const JournalOutcome r = recoverInterrupted(book);
   EXPECT_TRUE(r.ok);
   EXPECT_TRUE(r.changed);
   EXPECT_EQ(r.action, "入力 0510パン");
@@ -158,21 +158,21 @@ TEST_F(JournalTest, AnOperationCutShortIsTakenBackAtTheNextStartWithOneMessage) 
             "前回、「入力 0510パン」の途中でプログラムが終了しました。この操作を取り消し、データを操作の前の状態に戻しました。");
   EXPECT_EQ(folder(), before);
   EXPECT_EQ(records(), QStringList{});
-  EXPECT_EQ(undoName(), "");
+  EXPECT_EQ(undoName(book), "");
   // A second start finds nothing to do.
-  EXPECT_EQ(recoverInterrupted().message, "");
+  EXPECT_EQ(recoverInterrupted(book).message, "");
 }
 
 TEST_F(JournalTest, AnOperationCutShortBeforeItChangedAnythingNeedsNoMessage) {
   writeThreeFiles();
   const Folder before = folder();
-  inKilledChild([] {
-    Operation op(QStringLiteral("入力 0510パン"));
-    willChange({"G002405.D20", "Z00"});
+  inKilledChild([this] {
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    willChange(book, {"G002405.D20", "Z00"});
     ::_exit(0);
   });
   EXPECT_EQ(records(), QStringList{"00000001.open"});
-  const JournalOutcome r = recoverInterrupted();
+  const JournalOutcome r = recoverInterrupted(book);
   EXPECT_FALSE(r.changed);
   EXPECT_EQ(r.message, "");
   EXPECT_EQ(folder(), before);
@@ -184,14 +184,14 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheActionBeforeAnyFileChange
   writeBytes(".quilmo", "not a folder");  // the journal folder cannot be made
   const Folder before = folder();
   {
-    Operation op(QStringLiteral("入力 0510パン"));
-    const WriteResult w = writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"});
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    const WriteResult w = writeLines(book, "G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"});
     EXPECT_FALSE(w.ok);
     EXPECT_EQ(w.error, QStringLiteral("操作の記録（.quilmo フォルダー）に書き込めないため、G002405.D20 を変更しませんでした（そのフォルダーがありません: %1）")
                            .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
         << w.error.toStdString();
     // The rest of the action is refused too.
-    EXPECT_FALSE(writeLines("Z00", {" 1198 "}).ok);
+    EXPECT_FALSE(writeLines(book, "Z00", {" 1198 "}).ok);
     EXPECT_TRUE(op.failed());
   }
   EXPECT_EQ(folder(), before);
@@ -204,8 +204,8 @@ TEST_F(JournalTest, AFullDiskForTheJournalStopsTheActionWithItsReason) {
     return !(step == WriteStep::Write && file.startsWith(".quilmo/"));
   });
   {
-    Operation op(QStringLiteral("入力 0510パン"));
-    const WriteResult w = writeLines("G012405.D20", {"0501繰越,1,0"});
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    const WriteResult w = writeLines(book, "G012405.D20", {"0501繰越,1,0"});
     EXPECT_EQ(w.error,
               QStringLiteral("操作の記録（.quilmo フォルダー）に書き込めないため、G012405.D20 を変更しませんでした（ディスクの空きがありません: %1）")
                   .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
@@ -218,25 +218,25 @@ TEST_F(JournalTest, AFailedWriteTakesBackEveryChangeOfTheOperation) {
   const Folder before = folder();
   setFaultHook([](WriteStep step, const QString& file) { return !(step == WriteStep::Rename && file == "Z00"); });
   {
-    Operation op(QStringLiteral("入力 0510パン"));
-    EXPECT_TRUE(writeLines("G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"}).ok);
-    EXPECT_TRUE(writeLines("G012405.D20", {"0501繰越,1,0"}).ok);
-    EXPECT_FALSE(writeLines("Z00", {" 802 "}).ok);
-    EXPECT_FALSE(writeLines("file.tmp", {"new"}).ok);  // refused: the operation has failed
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    EXPECT_TRUE(writeLines(book, "G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"}).ok);
+    EXPECT_TRUE(writeLines(book, "G012405.D20", {"0501繰越,1,0"}).ok);
+    EXPECT_FALSE(writeLines(book, "Z00", {" 802 "}).ok);
+    EXPECT_FALSE(writeLines(book, "file.tmp", {"new"}).ok);  // refused: the operation has failed
   }
   setFaultHook(nullptr);
   EXPECT_EQ(folder(), before);
   EXPECT_EQ(records(), QStringList{});
-  EXPECT_EQ(undoName(), "");
+  EXPECT_EQ(undoName(book), "");
 }
 
 TEST_F(JournalTest, RollbackTakesBackWhatWasWritten) {
   writeThreeFiles();
   const Folder before = folder();
   {
-    Operation op(QStringLiteral("入力 0510パン"));
-    writeLines("G002405.D20", {"x"});
-    writeLines("G012405.D20", {"y"});
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    writeLines(book, "G002405.D20", {"x"});
+    writeLines(book, "G012405.D20", {"y"});
     op.rollback();
   }
   EXPECT_EQ(folder(), before);
@@ -246,29 +246,29 @@ TEST_F(JournalTest, RollbackTakesBackWhatWasWritten) {
 TEST_F(JournalTest, WritesThatChangeNoByteAreNotAnOperation) {
   writeThreeFiles();
   {
-    Operation op(QStringLiteral("残高"));
-    EXPECT_TRUE(writeLines("Z00", {" 1000 "}).ok);
+    Operation op(book, QStringLiteral("残高"));
+    EXPECT_TRUE(writeLines(book, "Z00", {" 1000 "}).ok);
   }
   EXPECT_EQ(records(), QStringList{});
-  EXPECT_EQ(undoName(), "");
+  EXPECT_EQ(undoName(book), "");
 }
 
 TEST_F(JournalTest, AnOperationOpenedInsideAnotherJoinsIt) {
   writeThreeFiles();
   const Folder before = folder();
   {
-    Operation outer(QStringLiteral("修正 0503パン"));
+    Operation outer(book, QStringLiteral("修正 0503パン"));
     {
-      Operation inner(QStringLiteral("内側"));
-      writeLines("G002405.D20", {"0501繰越,1,1000", "0503食パン,2, 250"});
+      Operation inner(book, QStringLiteral("内側"));
+      writeLines(book, "G002405.D20", {"0501繰越,1,1000", "0503食パン,2, 250"});
     }
-    EXPECT_TRUE(operationRunning());
-    writeLines("Z00", {" 750 "});
+    EXPECT_TRUE(operationRunning(book));
+    writeLines(book, "Z00", {" 750 "});
   }
-  EXPECT_FALSE(operationRunning());
+  EXPECT_FALSE(operationRunning(book));
   EXPECT_EQ(records(), QStringList{"00000001.op"});
-  EXPECT_EQ(undoName(), "修正 0503パン");
-  ASSERT_TRUE(undoLast().ok);
+  EXPECT_EQ(undoName(book), "修正 0503パン");
+  ASSERT_TRUE(undoLast(book).ok);
   EXPECT_EQ(folder(), before);
 }
 
@@ -276,46 +276,46 @@ TEST_F(JournalTest, UndoGoesBackOneOperationAtATimeAndRedoForwardInOrder) {
   writeLinesCrLf("Z00", {"0"});
   QList<Folder> states = {folder()};
   for (int i = 1; i <= 3; ++i) {
-    Operation op(QStringLiteral("操作%1").arg(i));
-    writeLines("Z00", {QString::number(i)});
-    writeLines(QStringLiteral("G00240%1.D20").arg(i), {"x"});
+    Operation op(book, QStringLiteral("操作%1").arg(i));
+    writeLines(book, "Z00", {QString::number(i)});
+    writeLines(book, QStringLiteral("G00240%1.D20").arg(i), {"x"});
   }
   const Folder last = folder();
-  ASSERT_TRUE(undoLast().ok);
-  ASSERT_TRUE(undoLast().ok);
-  EXPECT_EQ(undoName(), "操作1");
-  EXPECT_EQ(redoName(), "操作2");
+  ASSERT_TRUE(undoLast(book).ok);
+  ASSERT_TRUE(undoLast(book).ok);
+  EXPECT_EQ(undoName(book), "操作1");
+  EXPECT_EQ(redoName(book), "操作2");
   EXPECT_EQ(textOf("Z00"), "1\r\n");
-  ASSERT_TRUE(redoNext().ok);
-  EXPECT_EQ(redoName(), "操作3");
-  ASSERT_TRUE(redoNext().ok);
+  ASSERT_TRUE(redoNext(book).ok);
+  EXPECT_EQ(redoName(book), "操作3");
+  ASSERT_TRUE(redoNext(book).ok);
   EXPECT_EQ(folder(), last);
-  ASSERT_TRUE(undoLast().ok);
-  ASSERT_TRUE(undoLast().ok);
-  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast(book).ok);
+  ASSERT_TRUE(undoLast(book).ok);
+  ASSERT_TRUE(undoLast(book).ok);
   EXPECT_EQ(folder(), states.first());
-  EXPECT_EQ(undoLast().message, "元に戻す操作はありません");
+  EXPECT_EQ(undoLast(book).message, "元に戻す操作はありません");
 }
 
 TEST_F(JournalTest, ANewOperationAfterAnUndoDropsWhatCouldBeRedone) {
   writeThreeFiles();
   changeThree();
-  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast(book).ok);
   {
-    Operation op(QStringLiteral("予算の保存"));
-    writeLines("yosan.d20", {"食費,30000"});
+    Operation op(book, QStringLiteral("予算の保存"));
+    writeLines(book, "yosan.d20", {"食費,30000"});
   }
-  EXPECT_EQ(redoName(), "");
+  EXPECT_EQ(redoName(book), "");
   EXPECT_EQ(records(), QStringList{"00000002.op"});
-  EXPECT_EQ(redoNext().message, "やり直す操作はありません");
+  EXPECT_EQ(redoNext(book).message, "やり直す操作はありません");
 }
 
 TEST_F(JournalTest, TheNewestOperationsAreKeptAndOlderOnesPruned) {
   writeLinesCrLf("Z00", {"0"});
   const int total = kJournalKeep + 10;
   for (int i = 1; i <= total; ++i) {
-    Operation op(QStringLiteral("操作%1").arg(i));
-    writeLines("Z00", {QString::number(i)});
+    Operation op(book, QStringLiteral("操作%1").arg(i));
+    writeLines(book, "Z00", {QString::number(i)});
   }
   const QStringList kept = records();
   ASSERT_EQ(kept.size(), kJournalKeep);
@@ -323,8 +323,8 @@ TEST_F(JournalTest, TheNewestOperationsAreKeptAndOlderOnesPruned) {
   EXPECT_GE(kJournalKeep, 20);
   // At least the last twenty can be undone, one after the other.
   for (int i = total; i > total - 20; --i) {
-    EXPECT_EQ(undoName(), QStringLiteral("操作%1").arg(i));
-    ASSERT_TRUE(undoLast().ok);
+    EXPECT_EQ(undoName(book), QStringLiteral("操作%1").arg(i));
+    ASSERT_TRUE(undoLast(book).ok);
     EXPECT_EQ(textOf("Z00"), QStringLiteral("%1\r\n").arg(i - 1));
   }
 }
@@ -333,11 +333,11 @@ TEST_F(JournalTest, UndoKeepsTheLetterCaseOfTheFileOnDisk) {
   writeLinesCrLf("g002405.d20", {"0501繰越,1,1000"});
   const Folder before = folder();
   {
-    Operation op(QStringLiteral("入力 0510パン"));
-    ASSERT_TRUE(appendLines("G002405.D20", {"0510パン,2, 198"}).ok);
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    ASSERT_TRUE(appendLines(book, "G002405.D20", {"0510パン,2, 198"}).ok);
   }
   EXPECT_EQ(fileNames(), QStringList{"g002405.d20"});
-  ASSERT_TRUE(undoLast().ok);
+  ASSERT_TRUE(undoLast(book).ok);
   EXPECT_EQ(folder(), before);
 }
 
@@ -345,11 +345,11 @@ TEST_F(JournalTest, UndoIsRefusedInReadOnlyMode) {
   writeThreeFiles();
   changeThree();
   const Folder after = folder();
-  setReadOnly(true);
-  const JournalOutcome u = undoLast();
+  setReadOnly(book, true);
+  const JournalOutcome u = undoLast(book);
   EXPECT_FALSE(u.ok);
   EXPECT_EQ(u.message, kReadOnlyMessage);
-  setReadOnly(false);
+  setReadOnly(book, false);
   EXPECT_EQ(folder(), after);
 }
 
@@ -357,38 +357,52 @@ TEST_F(JournalTest, DeletingTheJournalFolderLosesOnlyTheHistory) {
   writeThreeFiles();
   changeThree();
   const Folder after = folder();
-  ASSERT_TRUE(QDir(kJournalFolder).removeRecursively());
-  EXPECT_EQ(undoName(), "");
-  EXPECT_EQ(recoverInterrupted().message, "");
+  ASSERT_TRUE(QDir(path(kJournalFolder)).removeRecursively());
+  EXPECT_EQ(undoName(book), "");
+  EXPECT_EQ(recoverInterrupted(book).message, "");
   EXPECT_EQ(folder(), after);
   {
-    Operation op(QStringLiteral("予算の保存"));
-    EXPECT_TRUE(writeLines("yosan.d20", {"食費,30000"}).ok);
+    Operation op(book, QStringLiteral("予算の保存"));
+    EXPECT_TRUE(writeLines(book, "yosan.d20", {"食費,30000"}).ok);
   }
-  EXPECT_EQ(undoName(), "予算の保存");
+  EXPECT_EQ(undoName(book), "予算の保存");
 }
 
-TEST_F(JournalTest, WritesOutsideAnyOperationAreNotJournaled) {
+// In the tests (as in every test build) a write outside any operation is refused, so that an
+// action that forgot its operation fails; where operations are not required (the program) it
+// goes through, outside the journal.
+TEST_F(JournalTest, AWriteOutsideAnyOperationFailsWhereOperationsAreRequired) {
   writeThreeFiles();
-  EXPECT_TRUE(writeLines("Z00", {" 5 "}).ok);
-  EXPECT_FALSE(QFileInfo::exists(kJournalFolder));
+  const Folder before = folder();
+  ASSERT_TRUE(operationsRequired());
+  const WriteResult w = writeLines(book, "Z00", {" 5 "});
+  EXPECT_FALSE(w.ok);
+  EXPECT_EQ(w.error, kNoOperationMessage.arg("Z00"));
+  EXPECT_FALSE(removeFile(book, "file.tmp"));
+  EXPECT_FALSE(appendLines(book, "G002405.D20", {"0510パン,2, 198"}).ok);
+  EXPECT_EQ(folder(), before);
+
+  setOperationsRequired(false);
+  EXPECT_TRUE(writeLines(book, "Z00", {" 5 "}).ok);
+  EXPECT_EQ(textOf("Z00"), " 5 \r\n");
+  EXPECT_FALSE(QFileInfo::exists(path(kJournalFolder)));
 }
 
 TEST_F(JournalTest, ARecordWhoseStartCouldNotBeWrittenIsNotUsedAgain) {
   writeThreeFiles();
   const Folder before = folder();
-  inKilledChild([] {
+  inKilledChild([this] {
     int journalWrites = 0;
     // The second write into the journal (the record's start) meets a full disk once.
     setFaultHook([&journalWrites](WriteStep step, const QString& file) {
       return !(step == WriteStep::Write && file.startsWith(".quilmo/") && ++journalWrites == 2);
     });
-    Operation op(QStringLiteral("修正 0503パン"));
-    willChange({"Z00"});
-    if (!writeLines("Z00", {" 802 "}).ok) ::_exit(3);
+    Operation op(book, QStringLiteral("修正 0503パン"));
+    willChange(book, {"Z00"});
+    if (!writeLines(book, "Z00", {" 802 "}).ok) ::_exit(3);
     ::_exit(0);
   });
   ASSERT_NE(folder(), before);
-  EXPECT_TRUE(recoverInterrupted().changed);
+  EXPECT_TRUE(recoverInterrupted(book).changed);
   EXPECT_EQ(folder(), before);
 }

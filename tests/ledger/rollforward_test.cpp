@@ -10,12 +10,16 @@ using namespace ledger;
 
 class RollForwardTest : public DataDirTest {
  protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    allowWritesOutsideOperations();
+  }
   Problems problems;
 };
 
 TEST_F(RollForwardTest, EntryInTheCurrentMonthChangesOnlyTheBalanceFile) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198"});
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(bytesOf("Z00"), crlf({" 802 "}));
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0503パン,3, 198"}));
@@ -27,7 +31,7 @@ TEST_F(RollForwardTest, EntryThreeMonthsBackRewritesTheFollowingMonthsAndCreates
   writeLinesCrLf("G012403.D20", {"0301繰越,1,0", "\"0305q\",3, 100"});
   // 24/04 is missing; 24/05 is this month.
   writeLinesCrLf("G012405.d20", {"0503米,3, 2000", "0501繰越,1,5"});
-  zandaka_kousin("01", "24", "02", problems);
+  zandaka_kousin(book, "01", "24", "02", problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   // Only the carry-over amounts change; every other line keeps its bytes, quotes and blanks.
   EXPECT_EQ(bytesOf("G012403.D20"), crlf({"0301繰越,1, 802", "\"0305q\",3, 100"}));
@@ -42,7 +46,7 @@ TEST_F(RollForwardTest, AMonthWithoutCarryOverLineGetsOneAppended) {
   setToday(2024, 6, 1);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,0", "0502x,3, 2500"});
   writeLinesCrLf("G002406.d20", {"0603y,3, 10"});
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0603y,3, 10", "0601繰越,1,-2500"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({"-2510 "}));
 }
@@ -50,7 +54,7 @@ TEST_F(RollForwardTest, AMonthWithoutCarryOverLineGetsOneAppended) {
 TEST_F(RollForwardTest, CrossesTheCenturyStep) {
   setToday(2000, 1, 10);
   writeLinesCrLf("G009912.d20", {"1201繰越,1,100"});
-  zandaka_kousin("00", "99", "12", problems);
+  zandaka_kousin(book, "00", "99", "12", problems);
   EXPECT_EQ(bytesOf("G000001.d20"), crlf({"0101繰越,1, 100"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 100 "}));
   EXPECT_EQ(fileNames(), (QStringList{"G000001.d20", "G009912.d20", "Z00"}));
@@ -60,7 +64,7 @@ TEST_F(RollForwardTest, CrossesTheCenturyStep) {
 TEST_F(RollForwardTest, Year90IsInTheLastCentury) {
   setToday(1991, 1, 5);
   writeLinesCrLf("G009012.d20", {"1201繰越,1,100", "1224x,3, 30"});
-  zandaka_kousin("00", "90", "12", problems);
+  zandaka_kousin(book, "00", "90", "12", problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G009101.d20"), crlf({"0101繰越,1, 70"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 70 "}));
@@ -69,7 +73,7 @@ TEST_F(RollForwardTest, Year90IsInTheLastCentury) {
 TEST_F(RollForwardTest, AMonthOf1990RollsForwardToThisMonthOf2024) {
   setToday(2024, 2, 5);
   writeLinesCrLf("G009012.d20", {"1201繰越,1,100", "1224x,3, 30"});
-  zandaka_kousin("00", "90", "12", problems);
+  zandaka_kousin(book, "00", "90", "12", problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   // 90/12 through 24/02: 399 month files and the balance file (24/02 was new, so no file.tmp).
   EXPECT_EQ(fileNames().size(), 399 + 1);
@@ -81,8 +85,8 @@ TEST_F(RollForwardTest, AMonthOf1990RollsForwardToThisMonthOf2024) {
 
 TEST_F(RollForwardTest, AStartMonthAfterTodaysMonthChangesNothing) {
   writeLinesCrLf("G002406.d20", {"0601繰越,1,5"});
-  zandaka_kousin("00", "24", "06", problems);
-  zandaka_kousin("00", "89", "01", problems);  // 2089: never reached by stepping
+  zandaka_kousin(book, "00", "24", "06", problems);
+  zandaka_kousin(book, "00", "89", "01", problems);  // 2089: never reached by stepping
   EXPECT_EQ(fileNames(), QStringList{"G002406.d20"});
 }
 
@@ -90,7 +94,7 @@ TEST_F(RollForwardTest, StopsAtTheClocksMonthWhenTheProgramRanIntoANewMonth) {
   // Started in May, the clock now says June: the June file is made and the balance is June's.
   setToday(2024, 6, 2);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0531x,3, 100"});
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0601繰越,1, 900"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 900 "}));
 }
@@ -101,7 +105,7 @@ TEST_F(RollForwardTest, AnUnreadableMonthStopsTheRollForwardBeforeIt) {
   // June has a product with a comma: its fields no longer come in threes.
   const QByteArray june = crlf({"0601繰越,1,0", "0602パン,ケーキ,3, 198"});
   writeBytes("G002406.d20", june);
-  zandaka_kousin("00", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "05", problems);
   EXPECT_EQ(bytesOf("G002406.d20"), june);
   // June's net cannot be read: nothing after it is carried from a guess.
   EXPECT_FALSE(exists("G002407.d20"));
@@ -113,23 +117,27 @@ TEST_F(RollForwardTest, AnUnreadableMonthStopsTheRollForwardBeforeIt) {
 TEST_F(RollForwardTest, AMonthThatCannotBeOpenedKeepsItsEntriesAndIsReported) {
   setToday(2024, 6, 1);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
-  ASSERT_TRUE(QDir().mkpath("G002406.d20/x"));  // cannot be replaced
-  zandaka_kousin("00", "24", "05", problems);
-  EXPECT_TRUE(QDir("G002406.d20/x").exists());
+  ASSERT_TRUE(QDir(book.folder()).mkpath("G002406.d20/x"));  // cannot be replaced
+  zandaka_kousin(book, "00", "24", "05", problems);
+  EXPECT_TRUE(QDir(path("G002406.d20/x")).exists());
   EXPECT_TRUE(problems.text().contains("G002406.d20"));
   EXPECT_FALSE(exists("Z00"));
 }
 
 TEST_F(RollForwardTest, InvalidAccountOrMonthTextsTouchNoFile) {
-  zandaka_kousin("-1", "24", "05", problems);
-  zandaka_kousin("00", "24", "5", problems);
-  zandaka_kousin("00", "2a", "05", problems);
-  zandaka_kousin("../x", "24", "05", problems);
+  zandaka_kousin(book, "-1", "24", "05", problems);
+  zandaka_kousin(book, "00", "24", "5", problems);
+  zandaka_kousin(book, "00", "2a", "05", problems);
+  zandaka_kousin(book, "../x", "24", "05", problems);
   EXPECT_EQ(fileNames(), QStringList{});
 }
 
 class BroughtForwardTest : public DataDirTest {
  protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    allowWritesOutsideOperations();
+  }
   Problems problems;
 };
 
@@ -137,22 +145,22 @@ TEST_F(BroughtForwardTest, ANewMonthFileStartsFromTheMonthsBeforeIt) {
   setToday(2024, 3, 20);
   writeLinesCrLf("G012401.d20", {"0101繰越,1,1000", "0110x,3, 300"});
   writeLinesCrLf("G012403.d20", {"0301繰越,1, 700", "0305y,3, 100"});
-  ASSERT_TRUE(appendToMonth("01", "24", "02", {"0207パン,3, 200"}, problems));
+  ASSERT_TRUE(appendToMonth(book, "01", "24", "02", {"0207パン,3, 200"}, problems));
   EXPECT_EQ(bytesOf("G012402.D20"), crlf({"0201繰越,1, 700", "0207パン,3, 200"}));
-  zandaka_kousin("01", "24", "02", problems);
+  zandaka_kousin(book, "01", "24", "02", problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(bytesOf("G012403.d20"), crlf({"0301繰越,1, 500", "0305y,3, 100"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({" 400 "}));
 }
 
 TEST_F(BroughtForwardTest, AnAccountWithoutEarlierMonthsStartsFromZero) {
-  ASSERT_TRUE(appendToMonth("02", "24", "05", {"0505x,1, 10"}, problems));
+  ASSERT_TRUE(appendToMonth(book, "02", "24", "05", {"0505x,1, 10"}, problems));
   EXPECT_EQ(bytesOf("G022405.D20"), crlf({"0501繰越,1, 0", "0505x,1, 10"}));
 }
 
 TEST_F(BroughtForwardTest, AnExistingMonthIsOnlyAppendedTo) {
   writeLinesCrLf("G002405.d20", {"0503a,3, 1"});
-  ASSERT_TRUE(appendToMonth("00", "24", "05", {"0504b,3, 2"}, problems));
+  ASSERT_TRUE(appendToMonth(book, "00", "24", "05", {"0504b,3, 2"}, problems));
   EXPECT_EQ(fileNames(), QStringList{"G002405.d20"});
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0503a,3, 1", "0504b,3, 2"}));
 }

@@ -53,7 +53,7 @@ class Form2WindowTest : public DataDirTest {
 
 TEST_F(Form2WindowTest, OpeningFillsThePickersAndTheList) {
   writeLinesCrLf("ikaktu.txt", {"01,銀行,毎月,25,家賃,05,80000", "00,現金,04,10,税金,06,3000"});
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   EXPECT_EQ(w.windowTitle(), "毎月の一括処理");
   for (const char* name : {"Frame1", "Frame2", "Combo1", "Combo2", "combo3", "Combo4", "Combo5", "Combo6", "Combo7",
@@ -87,7 +87,7 @@ TEST_F(Form2WindowTest, OpeningFillsThePickersAndTheList) {
 }
 
 TEST_F(Form2WindowTest, ATransferCategoryShowsThePartnerPicker) {
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   w.show();
   choose(w.Combo2, 14);
@@ -103,7 +103,7 @@ TEST_F(Form2WindowTest, ATransferCategoryShowsThePartnerPicker) {
 }
 
 TEST_F(Form2WindowTest, AddAndDeleteChangeTheFileAndTheList) {
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   w.show();
   choose(w.Combo2, 4);
@@ -141,7 +141,7 @@ TEST_F(Form2WindowTest, AddAndDeleteChangeTheFileAndTheList) {
 }
 
 TEST_F(Form2WindowTest, ARefusedAddIsShownAndNothingIsWritten) {
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   choose(w.Combo2, 4);
   choose(w.combo3, 0);
@@ -154,7 +154,7 @@ TEST_F(Form2WindowTest, ARefusedAddIsShownAndNothingIsWritten) {
 
 TEST_F(Form2WindowTest, ARunReportsInList2AndABackgroundPressHidesIt) {
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000", "00,現金,04,10,税金,06,3000"});
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   w.show();
   int runs = 0;
@@ -186,7 +186,7 @@ TEST_F(Form2WindowTest, AFileTheRunCannotWriteIsNamedInAMessage) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000"});
   const QByteArray before = bytesOf("G002405.D20");
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   ledger::setFaultHook([](ledger::WriteStep step, const QString&) { return step != ledger::WriteStep::Rename; });
   QTest::mouseClick(w.Command1, Qt::LeftButton);
@@ -201,7 +201,7 @@ TEST_F(Form2WindowTest, TheMainWindowOpensItAndShowsTheRunsLines) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
   writeLinesCrLf("Z00", {" 1000 "});
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,300", "01,銀行,毎月,12,預入,16,200,00,現金"});
-  frmMain main;
+  frmMain main(book);
   main.show();
   ASSERT_TRUE(main.mnuIkkatu->isEnabled());
   main.mnuIkkatu->trigger();
@@ -227,8 +227,8 @@ TEST_F(Form2WindowTest, TheMainWindowOpensItAndShowsTheRunsLines) {
 }
 
 TEST_F(Form2WindowTest, WithoutTheFilesItNeedsTheWindowDoesNotOpen) {
-  QFile::remove("menuna.dat");
-  frmMain main;
+  QFile::remove(path("menuna.dat"));
+  frmMain main(book);
   main.show();
   messages.clear();
   endedWith.clear();
@@ -246,10 +246,10 @@ TEST_F(Form2WindowTest, ReadOnlyRefusesAddDeleteAndRunWithOneMessageEach) {
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000"});
   const QByteArray list = bytesOf("ikaktu.txt");
   const QByteArray month = bytesOf("G002405.D20");
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   w.show();
-  ledger::setReadOnly(true);
+  ledger::setReadOnly(book, true);
   int runs = 0;
   QObject::connect(&w, &Form2::monthRun, [&runs] { ++runs; });
 
@@ -273,7 +273,7 @@ TEST_F(Form2WindowTest, ReadOnlyRefusesAddDeleteAndRunWithOneMessageEach) {
 TEST_F(Form2WindowTest, AddAndDeleteAreActionsThatCanBeUndone) {
   writeLinesCrLf("ikaktu.txt", {"00,現金,04,10,税金,06,3000"});
   const QByteArray before = bytesOf("ikaktu.txt");
-  Form2 w;
+  Form2 w(book);
   ASSERT_TRUE(w.load());
   w.show();
   choose(w.Combo2, 4);
@@ -284,17 +284,17 @@ TEST_F(Form2WindowTest, AddAndDeleteAreActionsThatCanBeUndone) {
   QTest::mouseClick(w.Command2, Qt::LeftButton);
   const QByteArray added = bytesOf("ikaktu.txt");
   ASSERT_EQ(added, crlf({"00,現金,04,10,税金,06,3000", "01,銀行,毎月,25,家賃,05,80000"}));
-  EXPECT_EQ(ledger::undoName(), "引去の追加 家賃");
+  EXPECT_EQ(ledger::undoName(book), "引去の追加 家賃");
 
   w.List1->setCurrentRow(0);
   QTest::mouseClick(w.sakujo, Qt::LeftButton);
   EXPECT_EQ(bytesOf("ikaktu.txt"), crlf({"01,銀行,毎月,25,家賃,05,80000"}));
-  EXPECT_EQ(ledger::undoName(), "引去の削除 00,現金,04,10,税金,06,3000");
+  EXPECT_EQ(ledger::undoName(book), "引去の削除 00,現金,04,10,税金,06,3000");
 
-  ASSERT_TRUE(ledger::undoLast().ok);
+  ASSERT_TRUE(ledger::undoLast(book).ok);
   EXPECT_EQ(bytesOf("ikaktu.txt"), added);
-  ASSERT_TRUE(ledger::undoLast().ok);
+  ASSERT_TRUE(ledger::undoLast(book).ok);
   EXPECT_EQ(bytesOf("ikaktu.txt"), before);
-  ASSERT_TRUE(ledger::redoNext().ok);
+  ASSERT_TRUE(ledger::redoNext(book).ok);
   EXPECT_EQ(bytesOf("ikaktu.txt"), added);
 }

@@ -58,35 +58,35 @@ class RecurringTest : public DataDirTest {
 // ---------------------------------------------------------------- the list
 
 TEST_F(RecurringTest, AddsAppendTheComposedLinesAndDeletesRewriteTheRest) {
-  EXPECT_TRUE(addEntry(rent()).refusal.isEmpty());
-  EXPECT_TRUE(addEntry(withdrawal()).refusal.isEmpty());
-  EXPECT_TRUE(addEntry(rent()).refusal.isEmpty());
+  EXPECT_TRUE(addEntry(book, rent()).refusal.isEmpty());
+  EXPECT_TRUE(addEntry(book, withdrawal()).refusal.isEmpty());
+  EXPECT_TRUE(addEntry(book, rent()).refusal.isEmpty());
   EntryInput in = withdrawal();
   in.category = 15;  // transfer in, month 04 only
   in.month = "04";
   in.partner = 2;
   in.partnerName = "カード";
-  EXPECT_EQ(addEntry(in).line, "01,銀行,04,27,引出,16,30000,02,カード");
+  EXPECT_EQ(addEntry(book, in).line, "01,銀行,04,27,引出,16,30000,02,カード");
 
   const QStringList all = {"01,銀行,毎月,25,家賃,05,80000", "01,銀行,毎月,27,引出,15,30000,00,現金",
                            "01,銀行,毎月,25,家賃,05,80000", "01,銀行,04,27,引出,16,30000,02,カード"};
   EXPECT_EQ(bytesOf(kList), crlf(all));
-  EXPECT_EQ(readList().lines, all);
+  EXPECT_EQ(readList(book).lines, all);
 
-  EXPECT_TRUE(deleteEntry(all, 1).isEmpty());
+  EXPECT_TRUE(deleteEntry(book, all, 1).isEmpty());
   const QStringList three = {all[0], all[2], all[3]};
   EXPECT_EQ(bytesOf(kList), crlf(three));
 
-  EXPECT_TRUE(deleteEntry(three, 0).isEmpty());
-  EXPECT_TRUE(deleteEntry({all[2], all[3]}, 1).isEmpty());
-  EXPECT_TRUE(deleteEntry({all[2]}, 0).isEmpty());
+  EXPECT_TRUE(deleteEntry(book, three, 0).isEmpty());
+  EXPECT_TRUE(deleteEntry(book, {all[2], all[3]}, 1).isEmpty());
+  EXPECT_TRUE(deleteEntry(book, {all[2]}, 0).isEmpty());
   EXPECT_TRUE(exists(kList));
   EXPECT_EQ(bytesOf(kList), QByteArray());
 }
 
 TEST_F(RecurringTest, AnAddEndsALastLineThatLacksItsLineEnd) {
   writeCp932(kList, "00,現金,毎月,01,米,02,3000");
-  EXPECT_TRUE(addEntry(rent()).refusal.isEmpty());
+  EXPECT_TRUE(addEntry(book, rent()).refusal.isEmpty());
   EXPECT_EQ(bytesOf(kList), crlf({"00,現金,毎月,01,米,02,3000", "01,銀行,毎月,25,家賃,05,80000"}));
 }
 
@@ -102,7 +102,7 @@ TEST_F(RecurringTest, AnIncompleteChoiceDoesNothing) {
     in.category = c.category;
     in.account = c.account;
     in.partner = c.partner;
-    const AddOutcome out = addEntry(in);
+    const AddOutcome out = addEntry(book, in);
     EXPECT_TRUE(out.incomplete) << c.what;
     EXPECT_TRUE(out.refusal.isEmpty()) << c.what;
   }
@@ -146,7 +146,7 @@ TEST_F(RecurringTest, TextsThatWouldBreakTheListOrLedgerLineAreRefusedAndNothing
     if (f == "month") in.month = c.value;
     if (f == "day") in.day = c.value;
     if (f == "account") in.accountName = c.value;
-    const AddOutcome out = addEntry(in);
+    const AddOutcome out = addEntry(book, in);
     EXPECT_FALSE(out.incomplete) << c.field;
     EXPECT_EQ(out.refusal, c.message) << c.field << " " << c.value.toStdString();
   }
@@ -157,7 +157,7 @@ TEST_F(RecurringTest, APartnerNameWithACommaIsRefused) {
   EntryInput in = withdrawal();
   in.partner = 2;
   in.partnerName = "カード,A";
-  EXPECT_EQ(addEntry(in).refusal, "対象口座名「カード,A」に「,」があるため登録できません（口座名を直してください）");
+  EXPECT_EQ(addEntry(book, in).refusal, "対象口座名「カード,A」に「,」があるため登録できません（口座名を直してください）");
   EXPECT_FALSE(exists(kList));
 }
 
@@ -166,10 +166,10 @@ TEST_F(RecurringTest, AListThatCannotBeWrittenIsReportedByNameAndKeptWhole) {
   const QByteArray before = bytesOf(kList);
   for (ledger::WriteStep failing : {ledger::WriteStep::Write, ledger::WriteStep::Flush, ledger::WriteStep::Rename}) {
     ledger::setFaultHook([failing](ledger::WriteStep step, const QString&) { return step != failing; });
-    const AddOutcome out = addEntry(rent());
+    const AddOutcome out = addEntry(book, rent());
     EXPECT_TRUE(out.refusal.contains("ikaktu.txt")) << out.refusal.toStdString();
     EXPECT_TRUE(out.refusal.endsWith("一覧に追加できませんでした。")) << out.refusal.toStdString();
-    const QString problem = deleteEntry({"00,現金,毎月,01,米,02,3000"}, 0);
+    const QString problem = deleteEntry(book, {"00,現金,毎月,01,米,02,3000"}, 0);
     EXPECT_TRUE(problem.contains("ikaktu.txt")) << problem.toStdString();
     EXPECT_EQ(bytesOf(kList), before);
   }
@@ -180,31 +180,31 @@ TEST_F(RecurringTest, AListThatCannotBeWrittenIsReportedByNameAndKeptWhole) {
 TEST_F(RecurringTest, ADeleteIsRefusedWhenTheFileNoLongerHoldsTheLinesShown) {
   writeLinesCrLf(kList, {"a,1", "b,2", "c,3"});
   const QByteArray before = bytesOf(kList);
-  const QString problem = deleteEntry({"a,1", "b,2"}, 0);
+  const QString problem = deleteEntry(book, {"a,1", "b,2"}, 0);
   EXPECT_EQ(problem, "ikaktu.txt は画面を開いた後に変わっています。何も削除していません。画面を開き直してください。");
   EXPECT_EQ(bytesOf(kList), before);
   // No selection: nothing happens.
-  EXPECT_TRUE(deleteEntry({"a,1", "b,2", "c,3"}, -1).isEmpty());
+  EXPECT_TRUE(deleteEntry(book, {"a,1", "b,2", "c,3"}, -1).isEmpty());
   EXPECT_EQ(bytesOf(kList), before);
 }
 
 TEST_F(RecurringTest, AListThatIsNotShiftJisIsNotShownAndNotOverwrittenByADelete) {
   writeBytes(kList, QByteArray("00,\xff\xfe,\r\n"));
-  const ListRead r = readList();
+  const ListRead r = readList(book);
   EXPECT_TRUE(r.lines.isEmpty());
   EXPECT_EQ(r.notice, "ikaktu.txt にShift-JIS(CP932)でない文字があります（一覧は表示できません。ファイルはそのままです）");
-  EXPECT_EQ(deleteEntry({"x"}, 0), r.notice);
+  EXPECT_EQ(deleteEntry(book, {"x"}, 0), r.notice);
   EXPECT_EQ(bytesOf(kList), QByteArray("00,\xff\xfe,\r\n"));
 }
 
 TEST_F(RecurringTest, AMissingListIsEmptyWithoutANotice) {
-  const ListRead r = readList();
+  const ListRead r = readList(book);
   EXPECT_TRUE(r.lines.isEmpty());
   EXPECT_TRUE(r.notice.isEmpty());
 }
 
 TEST_F(RecurringTest, PickersAreTheMenuNamesAndTheAccountsAfterCash) {
-  const PickerLists p = loadPickers();
+  const PickerLists p = loadPickers(book);
   ASSERT_TRUE(p.ok) << p.error.toStdString();
   EXPECT_EQ(p.categories.size(), 16);
   EXPECT_EQ(p.categories.first(), "収入");
@@ -224,8 +224,8 @@ TEST_F(RecurringTest, OpeningIsRefusedWithoutTheMenuOrAccountListOrWithAMenuLine
     QString error;
   };
   const Case cases[] = {
-      {"no menu", [] { QFile::remove("menuna.dat"); }, "menuna.dat がありません\n毎月の一括処理の画面を開けません。"},
-      {"no accounts", [] { QFile::remove("口座名.dat"); }, "口座名.dat がありません\n毎月の一括処理の画面を開けません。"},
+      {"no menu", [this] { QFile::remove(path("menuna.dat")); }, "menuna.dat がありません\n毎月の一括処理の画面を開けません。"},
+      {"no accounts", [this] { QFile::remove(path("口座名.dat")); }, "口座名.dat がありません\n毎月の一括処理の画面を開けません。"},
       {"line without comma",
        [this] {
          QStringList m = sixteenLineMenu();
@@ -238,7 +238,7 @@ TEST_F(RecurringTest, OpeningIsRefusedWithoutTheMenuOrAccountListOrWithAMenuLine
     writeLinesCrLf("menuna.dat", sixteenLineMenu());
     writeLinesCrLf("口座名.dat", {"銀行", "カード"});
     c.arrange();
-    const PickerLists p = loadPickers();
+    const PickerLists p = loadPickers(book);
     EXPECT_FALSE(p.ok) << c.what;
     EXPECT_EQ(p.error, c.error) << c.what;
   }
@@ -275,7 +275,7 @@ class RecurringRunTest : public RecurringTest {
 };
 
 TEST_F(RecurringRunTest, ARunWritesTheDueEntriesAndASecondRunWritesNothing) {
-  const RunResult first = runMonth(list, "2024", "05");
+  const RunResult first = runMonth(book, list, "2024", "05");
   EXPECT_TRUE(first.refusal.isEmpty());
   EXPECT_EQ(first.report, QStringList({
                               "01,銀行,毎月,25,家賃,05,80000処理中",
@@ -296,7 +296,7 @@ TEST_F(RecurringRunTest, ARunWritesTheDueEntriesAndASecondRunWritesNothing) {
   EXPECT_EQ(bytesOf("Z02"), crlf({" 2000 "}));
 
   const auto after = snapshot();
-  const RunResult second = runMonth(list, "2024", "05");
+  const RunResult second = runMonth(book, list, "2024", "05");
   EXPECT_EQ(second.report, QStringList({
                                "01,銀行,毎月,25,家賃,05,80000処理済",
                                "04月の処理はしない",
@@ -309,7 +309,7 @@ TEST_F(RecurringRunTest, ARunWritesTheDueEntriesAndASecondRunWritesNothing) {
 }
 
 TEST_F(RecurringRunTest, AnEntryOfItsOwnMonthIsWrittenThatMonthOnly) {
-  const RunResult r = runMonth({"00,現金,04,10,税金,06,3000"}, "2024", "04");
+  const RunResult r = runMonth(book, {"00,現金,04,10,税金,06,3000"}, "2024", "04");
   EXPECT_EQ(r.report, QStringList({"00,現金,04,10,税金,06,3000処理中（新規）", " 1/ 1"}));
   EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1, 0", "0410税金,06,3000"}));
   // May starts from April's balance now.
@@ -323,7 +323,7 @@ TEST_F(RecurringRunTest, AMonthWithoutAFileStartsFromTheBalanceBroughtForward) {
   writeLinesCrLf("G012405.D20", {"0501繰越,1,6000", "0502米,2,100"});
   writeLinesCrLf("Z01", {" 5900 "});
   writeLinesCrLf("G022403.D20", {"0301繰越,1,700"});
-  const RunResult r = runMonth({"01,銀行,毎月,25,家賃,05,800", "01,銀行,毎月,26,移す,15,50,02,カード"}, "2024", "04");
+  const RunResult r = runMonth(book, {"01,銀行,毎月,25,家賃,05,800", "01,銀行,毎月,26,移す,15,50,02,カード"}, "2024", "04");
   EXPECT_EQ(r.report, QStringList({"01,銀行,毎月,25,家賃,05,800処理中（新規）",
                                    "01,銀行,毎月,26,移す,15,50,02,カード処理中", " 2/ 2"}));
   EXPECT_TRUE(r.problems.empty()) << r.problems.text().toStdString();
@@ -340,7 +340,7 @@ TEST_F(RecurringRunTest, IdenticalLinesAndAHandEnteredLinePostOnce) {
   writeLinesCrLf("G012405.D20", {"0501繰越,1,5000", "0527引出>現金,15, 30000"});
   const QStringList twice = {"01,銀行,毎月,25,家賃,05,80000", "01,銀行,毎月,25,家賃,05,80000",
                              "01,銀行,毎月,27,引出,15,30000,00,現金"};
-  const RunResult r = runMonth(twice, "2024", "05");
+  const RunResult r = runMonth(book, twice, "2024", "05");
   EXPECT_EQ(r.report, QStringList({"01,銀行,毎月,25,家賃,05,80000処理中", "01,銀行,毎月,25,家賃,05,80000処理済",
                                    "01,銀行,毎月,27,引出,15,30000,00,現金処理済", " 1/ 3"}));
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", "0527引出>現金,15, 30000", "0525家賃,05,80000"}));
@@ -350,7 +350,7 @@ TEST_F(RecurringRunTest, IdenticalLinesAndAHandEnteredLinePostOnce) {
 
 TEST_F(RecurringRunTest, AnEmptyMonthFileTakesTheEntryAsNotNew) {
   writeBytes("G012405.D20", QByteArray());
-  const RunResult r = runMonth({"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
+  const RunResult r = runMonth(book, {"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
   EXPECT_EQ(r.report, QStringList({"01,銀行,毎月,25,家賃,05,800処理中", " 1/ 1"}));
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0525家賃,05,800"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({"-800 "}));
@@ -358,14 +358,14 @@ TEST_F(RecurringRunTest, AnEmptyMonthFileTakesTheEntryAsNotNew) {
 
 TEST_F(RecurringRunTest, AMonthFileWhoseLastLineLacksItsLineEndGetsOneBeforeTheEntry) {
   writeCp932("G012405.D20", "0501繰越,1,5000\r\n0502米,2,100");
-  const RunResult r = runMonth({"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
+  const RunResult r = runMonth(book, {"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
   EXPECT_EQ(r.report, QStringList({"01,銀行,毎月,25,家賃,05,800処理中", " 1/ 1"}));
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", "0502米,2,100", "0525家賃,05,800"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({" 4100 "}));
 }
 
 TEST_F(RecurringRunTest, AnEmptyListReportsOnlyTheSummary) {
-  const RunResult r = runMonth({}, "2024", "05");
+  const RunResult r = runMonth(book, {}, "2024", "05");
   EXPECT_EQ(r.report, QStringList({" 0/ 0"}));
 }
 
@@ -389,7 +389,7 @@ TEST_F(RecurringRunTest, RunMonthsThatAreNotAYearAndMonthOrLieAheadAreRefusedWit
       {"1985", "05", "1985年の月は扱えません（1990年から2089年まで）"},
   };
   for (const Case& c : cases) {
-    const RunResult r = runMonth(list, c.year, c.month);
+    const RunResult r = runMonth(book, list, c.year, c.month);
     EXPECT_EQ(r.refusal, c.refusal) << c.year.toStdString() << "/" << c.month.toStdString();
     EXPECT_TRUE(r.report.isEmpty());
     EXPECT_EQ(r.written, 0);
@@ -398,8 +398,8 @@ TEST_F(RecurringRunTest, RunMonthsThatAreNotAYearAndMonthOrLieAheadAreRefusedWit
 }
 
 TEST_F(RecurringRunTest, ThisMonthAndAMonthOfAnEarlierYearAreAllowed) {
-  EXPECT_TRUE(runMonth({}, "2024", "05").refusal.isEmpty());
-  EXPECT_TRUE(runMonth({}, "1999", "12").refusal.isEmpty());
+  EXPECT_TRUE(runMonth(book, {}, "2024", "05").refusal.isEmpty());
+  EXPECT_TRUE(runMonth(book, {}, "1999", "12").refusal.isEmpty());
 }
 
 TEST_F(RecurringRunTest, ListLinesThatAreNotOfTheirFormAreReportedAndTheRunGoesOn) {
@@ -418,7 +418,7 @@ TEST_F(RecurringRunTest, ListLinesThatAreNotOfTheirFormAreReportedAndTheRunGoesO
       "00,現金,毎月,10,米,02,3000",
   };
   const auto before = fileNames();
-  const RunResult r = runMonth(items, "2024", "05");
+  const RunResult r = runMonth(book, items, "2024", "05");
   EXPECT_EQ(r.report, QStringList({
                           "01,銀行,毎月,25,家賃処理できません：項目が足りません",
                           "処理できません：項目が足りません",
@@ -439,31 +439,30 @@ TEST_F(RecurringRunTest, ListLinesThatAreNotOfTheirFormAreReportedAndTheRunGoesO
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "0510米,02,3000"}));
 }
 
-TEST_F(RecurringRunTest, AMonthFileThatCannotBeWrittenIsReportedAndTheTransferLeavesNoHalf) {
+// The run is one action: when a month file cannot be written, every line of the run is taken
+// back (the transfer leaves no half, the lines before the failure do not stay either).
+TEST_F(RecurringRunTest, AMonthFileThatCannotBeWrittenTakesTheWholeRunBack) {
   const auto before = snapshot();
   ledger::setFaultHook([](ledger::WriteStep step, const QString& file) {
     return !(step == ledger::WriteStep::Rename && file.compare("G002405.D20", Qt::CaseInsensitive) == 0);
   });
-  const RunResult r = runMonth({"01,銀行,毎月,27,引出,15,30000,00,現金", "00,現金,毎月,10,米,02,3000",
+  const RunResult r = runMonth(book, {"01,銀行,毎月,27,引出,15,30000,00,現金", "00,現金,毎月,10,米,02,3000",
                                 "01,銀行,毎月,25,家賃,05,800"},
                                "2024", "05");
   ledger::setFaultHook(nullptr);
   EXPECT_EQ(r.report, QStringList({"01,銀行,毎月,27,引出,15,30000,00,現金書き込めませんでした",
-                                   "00,現金,毎月,10,米,02,3000書き込めませんでした", "01,銀行,毎月,25,家賃,05,800処理中",
-                                   " 1/ 3"}));
-  EXPECT_EQ(r.written, 1);
+                                   "00,現金,毎月,10,米,02,3000書き込めませんでした",
+                                   "01,銀行,毎月,25,家賃,05,800書き込めませんでした", " 0/ 3"}));
+  EXPECT_EQ(r.written, 0);
   ASSERT_FALSE(r.problems.empty());
   EXPECT_TRUE(r.problems.messages.first().contains("G002405.D20")) << r.problems.text().toStdString();
-  EXPECT_EQ(bytesOf("G002405.D20"), before.value("G002405.D20"));
-  EXPECT_EQ(bytesOf("Z00"), before.value("Z00"));
-  EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", "0525家賃,05,800"}));
-  EXPECT_EQ(bytesOf("Z01"), crlf({" 4200 "}));
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(RecurringRunTest, AMonthFileThatDoesNotReadIsNotWrittenAndNamed) {
   writeLinesCrLf("G012405.D20", {"0501繰越,1,5000", "0503米,2"});
   const auto before = snapshot();
-  const RunResult r = runMonth({"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
+  const RunResult r = runMonth(book, {"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
   ASSERT_EQ(r.report.size(), 2);
   EXPECT_TRUE(r.report[0].startsWith("01,銀行,毎月,25,家賃,05,800処理できません：")) << r.report[0].toStdString();
   EXPECT_TRUE(r.report[0].contains("G012405")) << r.report[0].toStdString();

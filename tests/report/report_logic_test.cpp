@@ -6,7 +6,7 @@
 
 #include "common/testsupport.h"
 #include "ledger/datastore.h"
-#include "ledger/module.h"
+#include "ledger/accounts.h"
 #include "report/report_logic.h"
 #include "report/reportbook.h"
 
@@ -33,7 +33,7 @@ QString joinedCrLf(const QStringList& lines) {
 TEST_F(ReportTest, FullLayoutAcrossAYearEndWithAMonthWithoutFiles) {
   writeBook();
   QStringList progress;
-  const ReportResult r = report::buildReport(yearEnd(), Layout::Full, [&](const QString& yy, const QString& mm) {
+  const ReportResult r = report::buildReport(book, yearEnd(), Layout::Full, [&](const QString& yy, const QString& mm) {
     progress.append(report::progressText(yy, mm));
   });
   ASSERT_TRUE(r.built()) << r.error.toStdString();
@@ -47,7 +47,7 @@ TEST_F(ReportTest, FullLayoutAcrossAYearEndWithAMonthWithoutFiles) {
 
 TEST_F(ReportTest, SubtotalLayoutAcrossAYearEndWithAMonthWithoutFiles) {
   writeBook();
-  const ReportResult r = report::buildReport(yearEnd(), Layout::Subtotal);
+  const ReportResult r = report::buildReport(book, yearEnd(), Layout::Subtotal);
   ASSERT_TRUE(r.built()) << r.error.toStdString();
   EXPECT_EQ(r.lines, kSubtotalYearEnd);
   EXPECT_EQ(r.text(), joinedCrLf(kSubtotalYearEnd));
@@ -58,14 +58,14 @@ TEST_F(ReportTest, SubtotalLayoutAcrossAYearEndWithAMonthWithoutFiles) {
 TEST_F(ReportTest, YearsTypedWithTwoDigitsNameTheSameMonths) {
   writeBook();
   const Range twoDigits = report::rangeFromTexts(" 24", "11", "25", " 02");
-  EXPECT_EQ(report::buildReport(twoDigits, Layout::Full).lines, kFullYearEnd);
+  EXPECT_EQ(report::buildReport(book, twoDigits, Layout::Full).lines, kFullYearEnd);
   const Range typed = report::rangeFromTexts("2024", " 11", " 2025", "2");
-  EXPECT_EQ(report::buildReport(typed, Layout::Full).lines, kFullYearEnd);
+  EXPECT_EQ(report::buildReport(book, typed, Layout::Full).lines, kFullYearEnd);
 }
 
 TEST_F(ReportTest, OneMonthInEachLayout) {
   writeLinesCrLf("G002502.D20", {"0201繰越,1, 9000", "0203パン,2, 198", "0204給料,1,300000"});
-  const ReportResult full = report::buildReport(Range{2025, 2, 2025, 2}, Layout::Full);
+  const ReportResult full = report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Full);
   EXPECT_EQ(full.lines, (QStringList{
                             "【項　目　　小計】25年02月",
                             "【収入      300000】:04給料(300000)",
@@ -85,7 +85,7 @@ TEST_F(ReportTest, OneMonthInEachLayout) {
                             "支出計 198",
                             "",
                         }));
-  const ReportResult sub = report::buildReport(Range{2025, 2, 2025, 2}, Layout::Subtotal);
+  const ReportResult sub = report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Subtotal);
   EXPECT_EQ(sub.lines, (QStringList{
                            "　　　各月項目毎集計表    作成日:2025-02-10      QUILMO",
                            "【項目　】 25年02月",
@@ -122,7 +122,7 @@ TEST_F(ReportTest, TheSubtotalLayoutAsksForAShorterRangeAfterEightMonths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.months);
-    const ReportResult r = report::buildReport(c.range, c.layout);
+    const ReportResult r = report::buildReport(book, c.range, c.layout);
     ASSERT_TRUE(r.built());
     EXPECT_EQ(r.months, c.months);
     EXPECT_EQ(r.status, c.status);
@@ -152,7 +152,7 @@ TEST_F(ReportTest, ARangeThatCannotBeTabulatedIsRefusedBeforeAnyFileIsRead) {
     SCOPED_TRACE(i);
     bool anyProgress = false;
     const ReportResult r =
-        report::buildReport(refused[i], Layout::Full, [&](const QString&, const QString&) { anyProgress = true; });
+        report::buildReport(book, refused[i], Layout::Full, [&](const QString&, const QString&) { anyProgress = true; });
     EXPECT_EQ(r.outcome, ReportResult::Status::RangeRefused);
     EXPECT_EQ(r.status, "範囲指定が間違っています");
     EXPECT_TRUE(r.lines.isEmpty());
@@ -162,7 +162,7 @@ TEST_F(ReportTest, ARangeThatCannotBeTabulatedIsRefusedBeforeAnyFileIsRead) {
   // A year box holding no number reads as year 0: from January of year 0 on, a long range.
   const Range fromZero = report::rangeFromTexts("abc", "1", "0", "3");
   EXPECT_EQ(fromZero.firstYear, 0);
-  const ReportResult r = report::buildReport(fromZero, Layout::Subtotal);
+  const ReportResult r = report::buildReport(book, fromZero, Layout::Subtotal);
   EXPECT_TRUE(r.built());
   EXPECT_EQ(r.lines.value(1), "【項目　】 00年01月 00年02月 00年03月");
 }
@@ -185,11 +185,11 @@ TEST_F(ReportTest, ACategoryMenuThatCannotBeUsedIsReportedAndNoLedgerFileIsRead)
   writeBook();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
-    QFile::remove("menuna.dat");
+    QFile::remove(path("menuna.dat"));
     if (c.menu) writeLinesCrLf("menuna.dat", *c.menu);
     bool anyProgress = false;
     const ReportResult r =
-        report::buildReport(yearEnd(), Layout::Full, [&](const QString&, const QString&) { anyProgress = true; });
+        report::buildReport(book, yearEnd(), Layout::Full, [&](const QString&, const QString&) { anyProgress = true; });
     EXPECT_EQ(r.outcome, ReportResult::Status::MenuProblem);
     EXPECT_EQ(r.error, c.error);
     EXPECT_TRUE(r.lines.isEmpty());
@@ -200,7 +200,7 @@ TEST_F(ReportTest, ACategoryMenuThatCannotBeUsedIsReportedAndNoLedgerFileIsRead)
 TEST_F(ReportTest, AShortMenuLeavesTheMissingNamesBlank) {
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費,パン"});
   writeLinesCrLf("G002502.D20", {"0203本,4, 50"});
-  const ReportResult r = report::buildReport(Range{2025, 2, 2025, 2}, Layout::Subtotal);
+  const ReportResult r = report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Subtotal);
   ASSERT_TRUE(r.built());
   EXPECT_EQ(r.lines.value(2), "【収入　　】        0");
   EXPECT_EQ(r.lines.value(5), "【　　　　】       50");
@@ -213,7 +213,7 @@ TEST_F(ReportTest, ALineThatCannotBePlacedEndsItsFileWithAWarningAndTheRestStill
   writeLinesCrLf("G022502.D20", {"0203本,4, 60", "3,2, 8", "0205米,2, 1000"});
   writeLinesCrLf("G032502.D20", {"0203本,4, 70", "0204ゼロ,0, 9", "", "0205灯油,5, 30"});
   writeBytes("G042502.D20", QByteArray("0203\x81\xff,4, 1\r\n"));  // not CP932
-  const ReportResult r = report::buildReport(Range{2025, 2, 2025, 2}, Layout::Full);
+  const ReportResult r = report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Full);
   ASSERT_TRUE(r.built());
   EXPECT_EQ(r.lines.value(2), "【食費         198】:03パン(198)");
   EXPECT_EQ(r.lines.value(4), "【交際費と冠婚     180】:03本(50)03本(60)03本(70)");
@@ -230,12 +230,12 @@ TEST_F(ReportTest, ALineThatCannotBePlacedEndsItsFileWithAWarningAndTheRestStill
 
 TEST_F(ReportTest, SumsTooWideForTheirFieldLoseTheirLeadingCharacters) {
   writeLinesCrLf("G002502.D20", {"0203家,3, 123456789", "0204返金,4,-12345678", "0205税,5,-123456789"});
-  const ReportResult full = report::buildReport(Range{2025, 2, 2025, 2}, Layout::Full);
+  const ReportResult full = report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Full);
   EXPECT_EQ(full.lines.value(3), "【日用品雑貨費23456789】:03家(123456789)");
   EXPECT_EQ(full.lines.value(4), "【交際費と冠婚12345678】:04返金(-12345678)");
   EXPECT_EQ(full.lines.value(5), "【光熱費   23456789】:05税(-123456789)");
   EXPECT_EQ(full.lines.value(15), "支出計 -12,345,678");
-  const ReportResult sub = report::buildReport(Range{2025, 2, 2025, 2}, Layout::Subtotal);
+  const ReportResult sub = report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Subtotal);
   EXPECT_EQ(sub.lines.value(4), "【日用品雑】123456789");
   EXPECT_EQ(sub.lines.value(5), "【交際費と】-12345678");
   EXPECT_EQ(sub.lines.value(6), "【光熱費　】123456789");
@@ -244,7 +244,7 @@ TEST_F(ReportTest, SumsTooWideForTheirFieldLoseTheirLeadingCharacters) {
 
 TEST_F(ReportTest, QuotedFieldsAndBlankedAmountsReadAsTheLedgerDoes) {
   writeLinesCrLf("G002502.D20", {"\"0203パン, 焼きたて\",2,\" 150\"", "  0204米 ,  2 ,   2000  "});
-  const ReportResult r = report::buildReport(Range{2025, 2, 2025, 2}, Layout::Full);
+  const ReportResult r = report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Full);
   EXPECT_EQ(r.lines.value(2), "【食費        2150】:03パン, 焼きたて( 150)04米 (2000  )");
   EXPECT_EQ(r.warnings, QStringList());
 }
@@ -255,20 +255,20 @@ class ReportFileTest : public ReportTest {
  protected:
   void TearDown() override {
     ledger::setFaultHook(nullptr);
-    ledger::setReadOnly(false);
+    ledger::setReadOnly(book, false);
     ReportTest::TearDown();
   }
 };
 
 TEST_F(ReportFileTest, TheFileHoldsTheTextInCp932WithCrLfAndEndsWithAnEmptyLine) {
   writeBook();
-  const ReportResult r = report::buildReport(yearEnd(), Layout::Subtotal);
+  const ReportResult r = report::buildReport(book, yearEnd(), Layout::Subtotal);
   // What the window holds: its lines ended by "\n".
   QString shown = r.lines.join("\n") + "\n";
-  ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", shown).ok);
+  ASSERT_TRUE(report::writeReportFile(book, "QUILMO.TXT", shown).ok);
   EXPECT_EQ(bytesOf("QUILMO.TXT"), crlf(kSubtotalYearEnd + QStringList{""}));
   // The command line hands the text with CR LF: the same file.
-  ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", r.text()).ok);
+  ASSERT_TRUE(report::writeReportFile(book, "QUILMO.TXT", r.text()).ok);
   EXPECT_EQ(bytesOf("QUILMO.TXT"), crlf(kSubtotalYearEnd + QStringList{""}));
 }
 
@@ -285,33 +285,33 @@ TEST_F(ReportFileTest, LineEndsOfEveryKindBecomeCrLf) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
-    ASSERT_TRUE(report::writeReportFile("out.txt", c.text).ok);
+    ASSERT_TRUE(report::writeReportFile(book, "out.txt", c.text).ok);
     EXPECT_EQ(bytesOf("out.txt"), c.bytes);
   }
 }
 
 TEST_F(ReportFileTest, WritingTwiceLeavesOnlyTheSecondReportAndAnExistingNameInAnyCaseIsReplaced) {
   writeBytes("quilmo.txt", "old report, much longer than the new one\r\n");
-  ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", "一回目\n").ok);
-  ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", "二回目\n").ok);
+  ASSERT_TRUE(report::writeReportFile(book, "QUILMO.TXT", "一回目\n").ok);
+  ASSERT_TRUE(report::writeReportFile(book, "QUILMO.TXT", "二回目\n").ok);
   EXPECT_EQ(bytesOf("quilmo.txt"), crlf({"二回目", ""}));
   EXPECT_EQ(fileNames(), (QStringList{"menuna.dat", "quilmo.txt"}));
 }
 
 TEST_F(ReportFileTest, AFullPathOrASubfolderIsWrittenThere) {
-  ASSERT_TRUE(QDir().mkdir("out"));
-  ASSERT_TRUE(report::writeReportFile("out/r.txt", "収入\n").ok);
+  ASSERT_TRUE(QDir(book.folder()).mkdir("out"));
+  ASSERT_TRUE(report::writeReportFile(book, "out/r.txt", "収入\n").ok);
   EXPECT_EQ(bytesOf("out/r.txt"), crlf({"収入", ""}));
-  const QString full = QDir::current().absoluteFilePath("out/full.txt");
-  ASSERT_TRUE(report::writeReportFile(full, "x\n").ok);
+  const QString full = path("out/full.txt");
+  ASSERT_TRUE(report::writeReportFile(book, full, "x\n").ok);
   EXPECT_EQ(bytesOf("out/full.txt"), crlf({"x", ""}));
-  EXPECT_EQ(entriesOf("out"), (QStringList{"full.txt", "r.txt"}));
+  EXPECT_EQ(entriesOf(path("out")), (QStringList{"full.txt", "r.txt"}));
 }
 
 TEST_F(ReportFileTest, AFileThatCannotBeWrittenIsReportedByNameAndReasonAndAnOldFileStaysWhole) {
   const QByteArray before = "the report of last month\r\n";
   writeBytes("QUILMO.TXT", before);
-  ASSERT_TRUE(QDir().mkdir("folder"));
+  ASSERT_TRUE(QDir(book.folder()).mkdir("folder"));
   writeBytes("plain", "a file, not a folder");
   struct Case {
     QString name;
@@ -330,50 +330,50 @@ TEST_F(ReportFileTest, AFileThatCannotBeWrittenIsReportedByNameAndReasonAndAnOld
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
-    const ledger::WriteResult w = report::writeReportFile(c.name, "新しい集計\n");
+    const ledger::WriteResult w = report::writeReportFile(book, c.name, "新しい集計\n");
     EXPECT_FALSE(w.ok);
     EXPECT_EQ(w.error, c.error);
   }
   EXPECT_EQ(bytesOf("QUILMO.TXT"), before);
   EXPECT_EQ(bytesOf("menuna.dat"), crlf(reportMenu()));
-  EXPECT_EQ(entriesOf("."), (QStringList{"QUILMO.TXT", "folder", "menuna.dat", "plain"}));
+  EXPECT_EQ(entriesOf(path(".")), (QStringList{"QUILMO.TXT", "folder", "menuna.dat", "plain"}));
 }
 
 TEST_F(ReportFileTest, AFullDiskLeavesTheOldFileWhole) {
   const QByteArray before = "the report of last month\r\n";
   writeBytes("QUILMO.TXT", before);
-  ASSERT_TRUE(QDir().mkdir("out"));
+  ASSERT_TRUE(QDir(book.folder()).mkdir("out"));
   writeBytes("out/r.txt", before);
   for (ledger::WriteStep failing : {ledger::WriteStep::Write, ledger::WriteStep::Flush, ledger::WriteStep::Rename}) {
     SCOPED_TRACE(int(failing));
     ledger::setFaultHook([failing](ledger::WriteStep step, const QString&) { return step != failing; });
     for (const QString name : {"QUILMO.TXT", "out/r.txt"}) {
-      const ledger::WriteResult w = report::writeReportFile(name, "新しい集計\n");
+      const ledger::WriteResult w = report::writeReportFile(book, name, "新しい集計\n");
       EXPECT_FALSE(w.ok);
       EXPECT_EQ(w.error, name + " に書き込めませんでした（ディスクの空きがありません: No space left on device）");
     }
     EXPECT_EQ(bytesOf("QUILMO.TXT"), before);
     EXPECT_EQ(bytesOf("out/r.txt"), before);
-    EXPECT_EQ(entriesOf("out"), QStringList{"r.txt"});
-    EXPECT_EQ(entriesOf("."), (QStringList{"QUILMO.TXT", "menuna.dat", "out"}));
+    EXPECT_EQ(entriesOf(path("out")), QStringList{"r.txt"});
+    EXPECT_EQ(entriesOf(path(".")), (QStringList{"QUILMO.TXT", "menuna.dat", "out"}));
   }
 }
 
 TEST_F(ReportFileTest, ReadOnlyModeRefusesTheDataFolderOnly) {
-  ledger::setReadOnly(true);
-  const ledger::WriteResult w = report::writeReportFile("QUILMO.TXT", "x\n");
+  ledger::setReadOnly(book, true);
+  const ledger::WriteResult w = report::writeReportFile(book, "QUILMO.TXT", "x\n");
   EXPECT_FALSE(w.ok);
   EXPECT_EQ(w.error, ledger::kReadOnlyMessage);
   EXPECT_FALSE(exists("QUILMO.TXT"));
-  ASSERT_TRUE(QDir().mkdir("elsewhere"));
-  EXPECT_TRUE(report::writeReportFile("elsewhere/QUILMO.TXT", "x\n").ok);
+  ASSERT_TRUE(QDir(book.folder()).mkdir("elsewhere"));
+  EXPECT_TRUE(report::writeReportFile(book, "elsewhere/QUILMO.TXT", "x\n").ok);
   EXPECT_EQ(bytesOf("elsewhere/QUILMO.TXT"), "x\r\n\r\n");
 }
 
 TEST_F(ReportFileTest, CharactersThatCp932CannotHoldAreNamedBeforeAnythingIsWritten) {
   const QByteArray before = "the report of last month\r\n";
   writeBytes("QUILMO.TXT", before);
-  const ledger::WriteResult w = report::writeReportFile("QUILMO.TXT", "【食費】\n外食 🍣 寿司\n");
+  const ledger::WriteResult w = report::writeReportFile(book, "QUILMO.TXT", "【食費】\n外食 🍣 寿司\n");
   EXPECT_FALSE(w.ok);
   EXPECT_EQ(w.error,
             "QUILMO.TXT に書き出せません。2 行目の「🍣」は Shift-JIS(CP932) にない文字です。"
@@ -381,7 +381,7 @@ TEST_F(ReportFileTest, CharactersThatCp932CannotHoldAreNamedBeforeAnythingIsWrit
   EXPECT_EQ(bytesOf("QUILMO.TXT"), before);
   EXPECT_EQ(report::reportTextProblem("a\nb\n"), QString());
   // Look-alikes that Linux input gives for CP932 characters are written as those characters.
-  ASSERT_TRUE(report::writeReportFile("QUILMO.TXT", "1〜2\n").ok);
+  ASSERT_TRUE(report::writeReportFile(book, "QUILMO.TXT", "1〜2\n").ok);
   EXPECT_EQ(bytesOf("QUILMO.TXT"), QByteArray("1\x81\x60" "2\r\n\r\n"));
 }
 
@@ -412,7 +412,7 @@ TEST_F(ReportTest, ATenYearBookOfThirtyThousandEntriesIsReportedQuickly) {
   for (Layout layout : {Layout::Full, Layout::Subtotal}) {
     QElapsedTimer timer;
     timer.start();
-    const ReportResult r = report::buildReport(Range{2015, 1, 2024, 12}, layout);
+    const ReportResult r = report::buildReport(book, Range{2015, 1, 2024, 12}, layout);
     const qint64 ms = timer.elapsed();
     ASSERT_TRUE(r.built());
     EXPECT_EQ(r.months, 120);

@@ -112,7 +112,7 @@ class ReportWindowTest : public ReportTest {
 };
 
 TEST_F(ReportWindowTest, ControlsAndTheirFirstContents) {
-  Form1 w;
+  Form1 w(book);
   EXPECT_EQ(w.windowTitle(), "印刷");
   EXPECT_FALSE(w.isModal());
   EXPECT_TRUE(w.Option1->isChecked());
@@ -143,7 +143,7 @@ TEST_F(ReportWindowTest, TheFixedPitchFontIsOneTheSystemHas) {
 }
 
 TEST_F(ReportWindowTest, EveryActivationSetsTheBoxesBackToThisMonthAndFillsTheListsOnce) {
-  Form1 w;
+  Form1 w(book);
   w.activate();
   w.Option2->setChecked(true);
   setRange(w, "2020", "3", "24", "7");
@@ -163,7 +163,7 @@ TEST_F(ReportWindowTest, EveryActivationSetsTheBoxesBackToThisMonthAndFillsTheLi
 
 TEST_F(ReportWindowTest, BothLayoutsOfABookAcrossAYearEnd) {
   writeBook();
-  Form1 w;
+  Form1 w(book);
   w.activate();
   setRange(w, "2024", " 11", "2025", "2");
   QTest::mouseClick(w.Command4, Qt::LeftButton);
@@ -188,7 +188,7 @@ TEST_F(ReportWindowTest, BothLayoutsOfABookAcrossAYearEnd) {
 
 TEST_F(ReportWindowTest, AWrongRangeEmptiesTheReportAndSaysSo) {
   writeBook();
-  Form1 w;
+  Form1 w(book);
   w.activate();
   w.Text1->setPlainText("前の集計");
   setRange(w, "2025", "3", "2025", "2");
@@ -200,12 +200,12 @@ TEST_F(ReportWindowTest, AWrongRangeEmptiesTheReportAndSaysSo) {
 
 TEST_F(ReportWindowTest, AnUnusableMenuOrFontSizeIsReportedAndTheWindowStaysUsable) {
   writeBook();
-  Form1 w;
+  Form1 w(book);
   w.activate();
   setRange(w, "2024", "11", "2025", "2");
   w.Text1->setPlainText("編集中の集計");
 
-  QFile::remove("menuna.dat");
+  QFile::remove(path("menuna.dat"));
   QTest::mouseClick(w.Command4, Qt::LeftButton);
   EXPECT_EQ(messages, QStringList{"menuna.dat がありません。集計できません"});
   EXPECT_EQ(w.Text1->toPlainText(), "編集中の集計");
@@ -241,7 +241,7 @@ TEST_F(ReportWindowTest, AnUnusableMenuOrFontSizeIsReportedAndTheWindowStaysUsab
 
 TEST_F(ReportWindowTest, FilesReadOnlyInPartAreNamedAfterTheReport) {
   writeLinesCrLf("G002502.D20", {"0203パン,2, 198", "0204ケーキ,甘い,2, 400"});
-  Form1 w;
+  Form1 w(book);
   w.activate();
   setRange(w, "2025", "2", "2025", "2");
   QTest::mouseClick(w.Command4, Qt::LeftButton);
@@ -252,7 +252,7 @@ TEST_F(ReportWindowTest, FilesReadOnlyInPartAreNamedAfterTheReport) {
 
 TEST_F(ReportWindowTest, FileOutputWritesTheEditedTextAndReportsWhatCannotBeWritten) {
   writeBook();
-  Form1 w;
+  Form1 w(book);
   w.activate();
   setRange(w, "2024", "11", "2025", "2");
   w.Option2->setChecked(true);
@@ -289,11 +289,11 @@ TEST_F(ReportWindowTest, FileOutputWritesTheEditedTextAndReportsWhatCannotBeWrit
 
 TEST_F(ReportWindowTest, PrintingToAPdfFileHoldsTheReportsLines) {
   writeBook();
-  Form1 w;
+  Form1 w(book);
   w.activate();
   setRange(w, "2024", "11", "2025", "2");
   QTest::mouseClick(w.Command4, Qt::LeftButton);
-  const QString pdf = QDir::current().absoluteFilePath("full.pdf");
+  const QString pdf = path("full.pdf");
   printTo(pdf);
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_EQ(printDialogs, 1);
@@ -302,7 +302,7 @@ TEST_F(ReportWindowTest, PrintingToAPdfFileHoldsTheReportsLines) {
 
   w.Option2->setChecked(true);
   QTest::mouseClick(w.Command4, Qt::LeftButton);
-  const QString pdf2 = QDir::current().absoluteFilePath("subtotal.pdf");
+  const QString pdf2 = path("subtotal.pdf");
   printTo(pdf2);
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_EQ(printedLines(pdf2), withoutBlanks(kSubtotalYearEnd));
@@ -310,13 +310,13 @@ TEST_F(ReportWindowTest, PrintingToAPdfFileHoldsTheReportsLines) {
 }
 
 TEST_F(ReportWindowTest, ACancelledPrintSaysNothingAndAFailedOneSaysWhy) {
-  Form1 w;
+  Form1 w(book);
   w.Text1->setPlainText("集計");
   platform::setPrinterChoice([](QPrinter&, QWidget*) { return false; });
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_TRUE(messages.isEmpty());
 
-  const QString pdf = QDir::current().absoluteFilePath("missing/report.pdf");
+  const QString pdf = path("missing/report.pdf");
   printTo(pdf);
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_EQ(messages, QStringList{"印刷できませんでした（" + pdf + " を使えません）"});
@@ -332,7 +332,7 @@ TEST_F(ReportWindowTest, LongLinesContinueOnTheNextPrintedLineAndFullPagesOnANew
   for (int i = 1; i <= 150; ++i) lines.append(QStringLiteral("行%1 食費").arg(i, 3, 10, QLatin1Char('0')));
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = QDir::current().absoluteFilePath("long.pdf");
+  const QString pdf = path("long.pdf");
   printer.setOutputFileName(pdf);
   ASSERT_EQ(platform::printText(printer, platform::fixedPitchFont(12), lines.join("\n") + "\n"), QString());
 
@@ -348,7 +348,7 @@ TEST_F(ReportWindowTest, LongLinesContinueOnTheNextPrintedLineAndFullPagesOnANew
 
 TEST_F(ReportWindowTest, TheMainWindowsPrintMenuOpensOneReportWindowBesideIt) {
   writeLinesCrLf("口座名.dat", {"銀行"});
-  frmMain main;
+  frmMain main(book);
   main.show();
   EXPECT_TRUE(main.mnuPrint->isEnabled());
   EXPECT_EQ(main.mnuPrint->text(), "印刷(&P)...");
@@ -371,7 +371,7 @@ TEST_F(ReportWindowTest, AWideTableRowIsWrappedBetweenItsNumbers) {
   for (int i = 0; i < 40; ++i) row += "   280000";
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = QDir::current().absoluteFilePath("row.pdf");
+  const QString pdf = path("row.pdf");
   printer.setOutputFileName(pdf);
   ASSERT_EQ(platform::printText(printer, platform::fixedPitchFont(9), row + "\n"), QString());
   const QString text = pdfText(pdf);
@@ -384,7 +384,7 @@ TEST_F(ReportWindowTest, AWideTableRowIsWrappedBetweenItsNumbers) {
 
 TEST_F(ReportWindowTest, TheFullReportOfTenYearsFillsTheWindowQuickly) {
   writeTenYearBook();
-  Form1 w;
+  Form1 w(book);
   w.show();
   w.activate();
   setRange(w, "2015", "1", "2024", "12");
@@ -395,7 +395,7 @@ TEST_F(ReportWindowTest, TheFullReportOfTenYearsFillsTheWindowQuickly) {
   QApplication::processEvents();
   const qint64 ms = timer.elapsed();
   EXPECT_EQ(w.Text1->blockCount(), 17 * 120 + 1);
-  EXPECT_EQ(w.Text1->toPlainText(), shownText(report::buildReport(Range{2015, 1, 2024, 12}, Layout::Full).lines));
+  EXPECT_EQ(w.Text1->toPlainText(), shownText(report::buildReport(book, Range{2015, 1, 2024, 12}, Layout::Full).lines));
   std::printf("    全部 report of 120 months into Text1: %lld ms\n", static_cast<long long>(ms));
   EXPECT_LT(ms, kQuickMs);
 }

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "common/testsupport.h"
-#include "ledger/module.h"
+#include "ledger/accounts.h"
 #include "report/report_logic.h"
 
 using report::Layout;
@@ -24,7 +24,6 @@ class ReportTest : public DataDirTest {
   void SetUp() override {
     DataDirTest::SetUp();
     setToday(2025, 2, 10);
-    ledger::moduleValues().koza_max = 32;
     writeLinesCrLf("menuna.dat", reportMenu());
   }
 

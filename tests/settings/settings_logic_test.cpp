@@ -34,7 +34,7 @@ TEST_F(LoadOptionsTest, FillsTheThreeBoxesFromTheFiles) {
   writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
   writeLinesCrLf(QStringLiteral("yosan.d20"), {QStringLiteral("収入,300000"), QStringLiteral("食費,50000"),
                                                QStringLiteral("予備"), QStringLiteral("移動,")});
-  const OptionsContent c = loadOptions();
+  const OptionsContent c = loadOptions(book);
   EXPECT_EQ(c.accounts, QStringLiteral("普通預金\nカード\n"));
   EXPECT_EQ(c.menu, box(sixteenLineMenu()));
   EXPECT_EQ(c.categories, namesOf(sixteenLineMenu()));
@@ -50,7 +50,7 @@ TEST_F(LoadOptionsTest, MenuLineWithoutCommaStopsTheCategoriesButTheBoxKeepsEver
                             QStringLiteral("住居費,家賃")};
   writeLinesCrLf(QStringLiteral("menuna.dat"), menu);
   writeLinesCrLf(QStringLiteral("yosan.d20"), {QStringLiteral("収入,1")});
-  const OptionsContent c = loadOptions();
+  const OptionsContent c = loadOptions(book);
   EXPECT_EQ(c.categories, (QStringList{QStringLiteral("収入"), QStringLiteral("食費")}));
   EXPECT_FALSE(c.menuComplete);
   EXPECT_EQ(c.menu, box(menu));
@@ -60,7 +60,7 @@ TEST_F(LoadOptionsTest, MenuLineWithoutCommaStopsTheCategoriesButTheBoxKeepsEver
 
 TEST_F(LoadOptionsTest, MissingMenuAndBudgetAreNamedInLabel1) {
   writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("普通預金")});
-  const OptionsContent c = loadOptions();
+  const OptionsContent c = loadOptions(book);
   EXPECT_EQ(c.accounts, QStringLiteral("普通預金\n"));
   EXPECT_TRUE(c.categories.isEmpty());
   EXPECT_FALSE(c.menuComplete);
@@ -73,7 +73,7 @@ TEST_F(LoadOptionsTest, UnreadableAccountListIsReportedAndTheOtherTabsStillLoad)
   writeBytes(QStringLiteral("口座名.dat"), QByteArray("\x82\x0d\x0a", 3));  // a lead byte without its pair
   writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
   writeLinesCrLf(QStringLiteral("yosan.d20"), {QStringLiteral("収入,1")});
-  const OptionsContent c = loadOptions();
+  const OptionsContent c = loadOptions(book);
   EXPECT_EQ(c.accounts, QString());
   ASSERT_EQ(c.notices.size(), 1);
   EXPECT_TRUE(c.notices[0].startsWith(QStringLiteral("口座名.dat"))) << c.notices[0].toStdString();
@@ -114,7 +114,7 @@ TEST_F(SaveAccountsTest, NewAccountGetsItsBalanceAndMonthFileExistingOnesAreLeft
   writeLinesCrLf(QStringLiteral("Z02"), {QStringLiteral("-300 ")});
   const QStringList before = fileNames();
 
-  const SaveOutcome out = saveAccountList(QStringLiteral("普通預金\nカード\n定期預金\n"), 32);
+  const SaveOutcome out = saveAccountList(book, QStringLiteral("普通預金\nカード\n定期預金\n"), 32);
   EXPECT_TRUE(out.saved);
   EXPECT_TRUE(out.refusal.isEmpty());
   EXPECT_TRUE(out.problems.empty()) << out.problems.text().toStdString();
@@ -136,7 +136,7 @@ TEST_F(SaveAccountsTest, ExistingMonthFileOfANewAccountKeepsItsEntries) {
   // A month file that a transfer wrote before the account had a balance file (any letter case).
   const QStringList entries = {QStringLiteral("0510振替<現金,16, 5000")};
   writeLinesCrLf(QStringLiteral("G012405.d20"), entries);
-  const SaveOutcome out = saveAccountList(QStringLiteral("普通預金\n"), 32);
+  const SaveOutcome out = saveAccountList(book, QStringLiteral("普通預金\n"), 32);
   EXPECT_TRUE(out.saved);
   EXPECT_EQ(bytesOf(QStringLiteral("G012405.d20")), crlf(entries));
   EXPECT_FALSE(exists(QStringLiteral("G012405.D20")));
@@ -148,14 +148,14 @@ TEST_F(SaveAccountsTest, ThirtyLinesAreSavedThirtyOneAreRefusedWithNothingWritte
   QStringList names;
   for (int i = 1; i <= 31; ++i) names.append(QStringLiteral("口座%1").arg(i));
 
-  const SaveOutcome refused = saveAccountList(box(names), 32);
+  const SaveOutcome refused = saveAccountList(book, box(names), 32);
   EXPECT_FALSE(refused.saved);
   EXPECT_EQ(refused.refusal, QStringLiteral("口座数は 30以下にしてください"));
   EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), crlf({QStringLiteral("普通預金")}));
   EXPECT_EQ(fileNames(), QStringList{QStringLiteral("口座名.dat")});
 
   names.removeLast();
-  const SaveOutcome saved = saveAccountList(box(names), 32);
+  const SaveOutcome saved = saveAccountList(book, box(names), 32);
   EXPECT_TRUE(saved.saved) << saved.refusal.toStdString();
   EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), crlf(names));
   EXPECT_EQ(bytesOf(QStringLiteral("Z30")), QByteArray(" 0 \r\n"));
@@ -169,7 +169,7 @@ TEST_F(SaveAccountsTest, LastLineWithoutLineBreakIsSavedButNotCounted) {
   for (int i = 1; i <= 30; ++i) names.append(QStringLiteral("口座%1").arg(i));
   // 30 complete lines and a 31st without its line break: within the limit.
   const QString text = box(names) + QStringLiteral("最後の口座");
-  const SaveOutcome out = saveAccountList(text, 32);
+  const SaveOutcome out = saveAccountList(book, text, 32);
   EXPECT_TRUE(out.saved) << out.refusal.toStdString();
   QByteArray expected = crlf(names);
   QByteArray last;
@@ -203,7 +203,7 @@ TEST_F(SaveAccountsTest, NamesThatWouldShiftOrBreakTheFilesAreRefusedNamingTheLi
   for (const Case& c : cases) {
     writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("普通預金")});
     writeLinesCrLf(QStringLiteral("Z01"), {QStringLiteral(" 0 ")});
-    const SaveOutcome out = saveAccountList(c.text, 32);
+    const SaveOutcome out = saveAccountList(book, c.text, 32);
     EXPECT_FALSE(out.saved) << c.text.toStdString();
     EXPECT_EQ(out.refusal, c.refusal) << c.text.toStdString();
     EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), crlf({QStringLiteral("普通預金")}));
@@ -213,15 +213,15 @@ TEST_F(SaveAccountsTest, NamesThatWouldShiftOrBreakTheFilesAreRefusedNamingTheLi
 
 TEST_F(SaveAccountsTest, AnEmptyListIsSaved) {
   writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("普通預金")});
-  const SaveOutcome out = saveAccountList(QString(), 32);
+  const SaveOutcome out = saveAccountList(book, QString(), 32);
   EXPECT_TRUE(out.saved);
   EXPECT_TRUE(exists(QStringLiteral("口座名.dat")));
   EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), QByteArray());
 }
 
 TEST_F(SaveAccountsTest, AnAccountListThatCannotBeWrittenLeavesEverythingAsItWas) {
-  ASSERT_TRUE(QDir::current().mkdir(QStringLiteral("口座名.dat")));
-  const SaveOutcome out = saveAccountList(QStringLiteral("普通預金\n"), 32);
+  ASSERT_TRUE(QDir(book.folder()).mkdir(QStringLiteral("口座名.dat")));
+  const SaveOutcome out = saveAccountList(book, QStringLiteral("普通預金\n"), 32);
   EXPECT_FALSE(out.saved);
   ASSERT_EQ(out.problems.messages.size(), 1);
   EXPECT_TRUE(out.problems.messages[0].contains(QStringLiteral("口座名.dat")));
@@ -236,7 +236,7 @@ TEST_F(SaveMenuTest, SixteenLinesAreWrittenVerbatimWithCrLf) {
   writeLinesCrLf(QStringLiteral("menuna.dat"), {QStringLiteral("古い,行")});
   QStringList menu = sixteenLineMenu();
   menu[1] = QStringLiteral("食費,パン,,米");  // empty product fields stay as typed
-  const SaveOutcome out = saveCategoryMenu(box(menu));
+  const SaveOutcome out = saveCategoryMenu(book, box(menu));
   EXPECT_TRUE(out.saved) << out.refusal.toStdString();
   EXPECT_EQ(bytesOf(QStringLiteral("menuna.dat")), crlf(menu));
 }
@@ -266,7 +266,7 @@ TEST_F(SaveMenuTest, FaultyMenusAreRefusedAndTheFileStays) {
   };
   for (const Case& c : cases) {
     writeLinesCrLf(QStringLiteral("menuna.dat"), good);
-    const SaveOutcome out = saveCategoryMenu(c.text);
+    const SaveOutcome out = saveCategoryMenu(book, c.text);
     EXPECT_FALSE(out.saved) << c.text.toStdString();
     EXPECT_EQ(out.refusal, c.refusal) << c.text.toStdString();
     EXPECT_EQ(bytesOf(QStringLiteral("menuna.dat")), crlf(good));
@@ -281,7 +281,7 @@ TEST_F(SaveBudgetTest, OneLinePerCategoryWithTheCategoryName) {
   const QStringList names = namesOf(sixteenLineMenu());
   QStringList amounts;
   for (int n = 1; n <= 16; ++n) amounts.append(n == 15 || n == 16 ? QString() : QString::number(n * 1000));
-  const SaveOutcome out = saveBudget(box(amounts), names, true);
+  const SaveOutcome out = saveBudget(book, box(amounts), names, true);
   EXPECT_TRUE(out.saved) << out.refusal.toStdString();
   QStringList expected;
   for (int n = 0; n < 16; ++n) expected.append(names[n] + QLatin1Char(',') + amounts[n]);
@@ -316,7 +316,7 @@ TEST_F(SaveBudgetTest, AsManyLinesAsTheBoxHasCompleteLines) {
   };
   for (const Case& c : cases) {
     writeLinesCrLf(QStringLiteral("yosan.d20"), {QStringLiteral("古い,1")});
-    const SaveOutcome out = saveBudget(c.box, names, true);
+    const SaveOutcome out = saveBudget(book, c.box, names, true);
     EXPECT_TRUE(out.saved) << c.box.toStdString();
     EXPECT_EQ(bytesOf(QStringLiteral("yosan.d20")), crlf(c.file)) << c.box.toStdString();
   }
@@ -339,7 +339,7 @@ TEST_F(SaveBudgetTest, RefusedWithoutTheWholeMenuOrWithACommaInAnAmount) {
   };
   for (const Case& c : cases) {
     writeLinesCrLf(QStringLiteral("yosan.d20"), {QStringLiteral("収入,1")});
-    const SaveOutcome out = saveBudget(c.box, c.categories, c.menuComplete);
+    const SaveOutcome out = saveBudget(book, c.box, c.categories, c.menuComplete);
     EXPECT_FALSE(out.saved);
     EXPECT_EQ(out.refusal, c.refusal);
     EXPECT_EQ(bytesOf(QStringLiteral("yosan.d20")), crlf({QStringLiteral("収入,1")}));
@@ -351,7 +351,7 @@ TEST_F(SaveBudgetTest, RefusedWithoutTheWholeMenuOrWithACommaInAnAmount) {
 class HelpTextTest : public DataDirTest {};
 
 TEST_F(HelpTextTest, BuiltInHelpWithoutAHelpFile) {
-  const HelpText h = loadHelpText(frmHelp::builtInHelpPath());
+  const HelpText h = loadHelpText(book, frmHelp::builtInHelpPath());
   EXPECT_FALSE(h.fromFile);
   EXPECT_TRUE(h.problem.isEmpty()) << h.problem.toStdString();
   for (const char* topic : {"口座名.dat", "menuna.dat", "yosan.d20", "shohizei.txt", "ikaktu.txt", "全合計.dat",
@@ -362,7 +362,7 @@ TEST_F(HelpTextTest, BuiltInHelpWithoutAHelpFile) {
 TEST_F(HelpTextTest, TheDataFoldersHelpFileComesFirst) {
   const QString html = QStringLiteral("<html><body><h1>わが家のヘルプ</h1></body></html>\r\n");
   writeCp932(QStringLiteral("QUILMO15.HLP"), html);  // found whatever the letter case
-  const HelpText h = loadHelpText(frmHelp::builtInHelpPath());
+  const HelpText h = loadHelpText(book, frmHelp::builtInHelpPath());
   EXPECT_TRUE(h.fromFile);
   EXPECT_TRUE(h.problem.isEmpty());
   EXPECT_EQ(h.text, html);
@@ -370,7 +370,7 @@ TEST_F(HelpTextTest, TheDataFoldersHelpFileComesFirst) {
 
 TEST_F(HelpTextTest, AnUnreadableHelpFileIsReportedAndTheBuiltInHelpShown) {
   writeBytes(QStringLiteral("quilmo15.hlp"), QByteArray("<h1>\x82</h1>"));
-  const HelpText h = loadHelpText(frmHelp::builtInHelpPath());
+  const HelpText h = loadHelpText(book, frmHelp::builtInHelpPath());
   EXPECT_FALSE(h.fromFile);
   EXPECT_EQ(h.problem, QStringLiteral("ヘルプファイルを読めません: quilmo15.hlp にShift-JIS(CP932)でない文字があります\n"
                                       "組み込みのヘルプを表示します。"));

@@ -50,7 +50,7 @@ class SettingsWindowTest : public DataDirTest {
 };
 
 TEST_F(SettingsWindowTest, ControlsAndTheirFixedTexts) {
-  frmOptions w;
+  frmOptions w(book);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("ｵﾌﾟｼｮﾝ"));
   EXPECT_FALSE(w.isModal());
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -70,7 +70,7 @@ TEST_F(SettingsWindowTest, ControlsAndTheirFixedTexts) {
 }
 
 TEST_F(SettingsWindowTest, BoxesAreLoadedAtTheFirstShowingOnly) {
-  frmOptions w;
+  frmOptions w(book);
   EXPECT_FALSE(w.loaded());
   EXPECT_TRUE(w.Text1->toPlainText().isEmpty());
   w.show();
@@ -93,7 +93,7 @@ TEST_F(SettingsWindowTest, BoxesAreLoadedAtTheFirstShowingOnly) {
 
 TEST_F(SettingsWindowTest, LoadFailuresShowInLabel1) {
   writeLinesCrLf(QStringLiteral("menuna.dat"), {QStringLiteral("収入,給料"), QStringLiteral("食費")});
-  frmOptions w;
+  frmOptions w(book);
   w.show();
   EXPECT_TRUE(w.Label1->isVisibleTo(&w));
   EXPECT_EQ(w.Label1->text(), QStringLiteral("menuna.dat（項目、品目ﾃﾞｰﾀがありません)"));
@@ -105,7 +105,7 @@ TEST_F(SettingsWindowTest, LoadFailuresShowInLabel1) {
 }
 
 TEST_F(SettingsWindowTest, RegisterButtonsSaveTheirBoxes) {
-  frmOptions w;
+  frmOptions w(book);
   w.show();
 
   w.Text1->setPlainText(QStringLiteral("普通預金\nカード\n定期預金\n"));
@@ -132,7 +132,7 @@ TEST_F(SettingsWindowTest, RegisterButtonsSaveTheirBoxes) {
 }
 
 TEST_F(SettingsWindowTest, RefusalsBeepAndShowTheirTextWithNothingWritten) {
-  frmOptions w;
+  frmOptions w(book);
   w.show();
   const QByteArray accounts = bytesOf(QStringLiteral("口座名.dat"));
   const QByteArray menu = bytesOf(QStringLiteral("menuna.dat"));
@@ -166,7 +166,7 @@ TEST_F(SettingsWindowTest, RefusalsBeepAndShowTheirTextWithNothingWritten) {
 }
 
 TEST_F(SettingsWindowTest, MainWindowOpensOneSettingsWindowAndShowsANewAccountOnReturn) {
-  frmMain main;
+  frmMain main(book);
   main.show();
   EXPECT_EQ(itemsOf(main.Combo2), (QStringList{QStringLiteral("現金"), QStringLiteral("普通預金"), QStringLiteral("カード")}));
   ASSERT_TRUE(main.mnuOptions->isEnabled());
@@ -227,7 +227,7 @@ TEST_F(AboutWindowTest, EnterAndEscCloseIt) {
 TEST_F(AboutWindowTest, MainWindowShowsItModalAndCentred) {
   writeLinesCrLf(QStringLiteral("口座名.dat"), {});
   writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
-  frmMain main;
+  frmMain main(book);
   main.show();
   ASSERT_TRUE(main.mnuHelpAbout->isEnabled());
   QString seenTitle;
@@ -267,7 +267,7 @@ class HelpWindowTest : public DataDirTest {
 };
 
 TEST_F(HelpWindowTest, ShowsTheBuiltInHelpWithoutAHelpFile) {
-  frmMain main;
+  frmMain main(book);
   main.show();
   ASSERT_TRUE(main.mnuhlp->isEnabled());
   frmHelp* help = openHelp(main);
@@ -285,7 +285,7 @@ TEST_F(HelpWindowTest, ShowsTheBuiltInHelpWithoutAHelpFile) {
 
 TEST_F(HelpWindowTest, ShowsTheDataFoldersHelpFile) {
   writeCp932(QStringLiteral("quilmo15.hlp"), QStringLiteral("<html><body><p>わが家のメモ</p></body></html>"));
-  frmMain main;
+  frmMain main(book);
   main.show();
   frmHelp* help = openHelp(main);
   ASSERT_NE(help, nullptr);
@@ -296,14 +296,14 @@ TEST_F(HelpWindowTest, ShowsTheDataFoldersHelpFile) {
 
 TEST_F(HelpWindowTest, PlainTextHelpFileIsShownAsText) {
   writeCp932(QStringLiteral("quilmo15.hlp"), QStringLiteral("1行目 a<b\r\n2行目"));
-  frmHelp help;
+  frmHelp help(book);
   EXPECT_TRUE(help.loadHelp().isEmpty());
   EXPECT_EQ(help.helpBrowser->toPlainText(), QStringLiteral("1行目 a<b\n2行目"));
 }
 
 TEST_F(HelpWindowTest, AnUnreadableHelpFileGetsAMessage) {
   writeBytes(QStringLiteral("quilmo15.hlp"), QByteArray("\x82"));
-  frmMain main;
+  frmMain main(book);
   main.show();
   frmHelp* help = openHelp(main);
   ASSERT_NE(help, nullptr);
@@ -318,8 +318,8 @@ TEST_F(SettingsWindowTest, ReadOnlyRefusesEverySaveWithOneMessage) {
   const QByteArray accounts = bytesOf(QStringLiteral("口座名.dat"));
   const QByteArray menu = bytesOf(QStringLiteral("menuna.dat"));
   const QByteArray budget = bytesOf(QStringLiteral("yosan.d20"));
-  ledger::setReadOnly(true);
-  frmOptions w;
+  ledger::setReadOnly(book, true);
+  frmOptions w(book);
   w.show();
   w.Text1->setPlainText(w.Text1->toPlainText() + QStringLiteral("定期預金\n"));
   for (QPushButton* save : {w.Command1, w.Command2, w.Command3}) {
@@ -334,14 +334,14 @@ TEST_F(SettingsWindowTest, ReadOnlyRefusesEverySaveWithOneMessage) {
 
 // Each save of the settings window is one action that the main window's menu can undo.
 TEST_F(SettingsWindowTest, EachSaveIsOneActionThatCanBeUndone) {
-  frmOptions w;
+  frmOptions w(book);
   w.show();
   const QByteArray accountsBefore = bytesOf(QStringLiteral("口座名.dat"));
   w.Text1->setPlainText(QStringLiteral("普通預金\nカード\n財布\n"));
   w.Command1_Click();
   ASSERT_TRUE(exists(QStringLiteral("Z03")));
-  EXPECT_EQ(ledger::undoName(), QStringLiteral("口座名の保存"));
-  ASSERT_TRUE(ledger::undoLast().ok);
+  EXPECT_EQ(ledger::undoName(book), QStringLiteral("口座名の保存"));
+  ASSERT_TRUE(ledger::undoLast(book).ok);
   EXPECT_EQ(bytesOf(QStringLiteral("口座名.dat")), accountsBefore);
   EXPECT_EQ(fileNames(), (QStringList{QStringLiteral("menuna.dat"), QStringLiteral("yosan.d20"),
                                       QStringLiteral("口座名.dat")}));
@@ -350,7 +350,7 @@ TEST_F(SettingsWindowTest, EachSaveIsOneActionThatCanBeUndone) {
 // An undo from the main window's menu shows the restored list in the open settings window.
 TEST_F(SettingsWindowTest, AnUndoFromTheMainWindowReloadsTheOpenSettingsWindow) {
   writeLinesCrLf(QStringLiteral("Z00"), {QStringLiteral(" 0 ")});
-  frmMain main;
+  frmMain main(book);
   main.mnuOptions->trigger();
   frmOptions* w = main.findChild<frmOptions*>();
   ASSERT_NE(w, nullptr);
@@ -358,7 +358,7 @@ TEST_F(SettingsWindowTest, AnUndoFromTheMainWindowReloadsTheOpenSettingsWindow) 
   const QString shown = w->Text1->toPlainText();
   w->Text1->setPlainText(QStringLiteral("普通預金\nカード\n財布\n"));
   w->Command1_Click();
-  ASSERT_EQ(ledger::undoName(), QStringLiteral("口座名の保存"));
+  ASSERT_EQ(ledger::undoName(book), QStringLiteral("口座名の保存"));
   main.mnuUndo->trigger();
   EXPECT_EQ(w->Text1->toPlainText(), shown);
   EXPECT_EQ(messages, QStringList{});

@@ -1,0 +1,53 @@
+#pragma once
+// The month: a year and a month of the book, made once from checked texts.
+//
+// The book's files name a month by two-digit texts ("24", "05"); the two-digit year is read by
+// the century rule (below 90 is 20YY, else 19YY), so the book covers 1990 to 2089. A YearMonth
+// always holds a real month: the texts are checked where it is made, and nothing after that
+// needs to check them again.
+#include <QString>
+#include <optional>
+
+namespace ledger {
+
+class YearMonth {
+ public:
+  // The month of two two-digit texts (YY by the century rule, MM 01 to 12); empty otherwise.
+  static std::optional<YearMonth> fromTexts(const QString& yy, const QString& mm);
+  // The month of "YYMM"; empty when it is not four digits of a month.
+  static std::optional<YearMonth> fromYymm(const QString& yymm);
+  // The month of a full year and month (1990..2089, 1..12); empty outside them.
+  static std::optional<YearMonth> of(int year, int month);
+  // The month of a count of months (year * 12 + month - 1), as index() gives.
+  static std::optional<YearMonth> fromIndex(int index);
+  // Today's month by the clock (ledger/clock.h).
+  static YearMonth thisMonth();
+
+  int year() const { return year_; }    // 1990..2089
+  int month() const { return month_; }  // 1..12
+  // The two-digit texts the files and the windows use.
+  QString yy() const;
+  QString mm() const;
+  // "YYMM", the month part of a month file's name ("G" + account + YYMM + ".d20").
+  QString yymm() const { return yy() + mm(); }
+  // "YYYY/MM", as the windows show a month.
+  QString shown() const;
+  // A count of months, for comparing and stepping: year * 12 + month - 1.
+  int index() const { return year_ * 12 + month_ - 1; }
+  // The month after and before. The book's two-digit years wrap: the month after 2089/12 is
+  // 1990/01, as the files' names do.
+  YearMonth next() const;
+  YearMonth previous() const;
+  // The number of days of the month (February 29 days in the years divisible by 4).
+  int days() const;
+
+  friend bool operator==(const YearMonth& a, const YearMonth& b) { return a.index() == b.index(); }
+  friend auto operator<=>(const YearMonth& a, const YearMonth& b) { return a.index() <=> b.index(); }
+
+ private:
+  YearMonth(int year, int month) : year_(year), month_(month) {}
+  int year_ = 2000;
+  int month_ = 1;
+};
+
+}  // namespace ledger
