@@ -73,6 +73,9 @@ void frmMain::markProgramWindow(QWidget* w) { platform::markProgramWindow(w); }
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
+  // The main window is one of the program's windows too: the report window sets its range back
+  // to this month when the user comes back to it from here.
+  markProgramWindow(this);
   // A data folder that cannot be written is opened read-only (see app/main.cpp), and the title
   // says so all the time.
   setWindowTitle(isReadOnly() ? QStringLiteral("QUILMO Ver 1.5（読み取り専用）") : QStringLiteral("QUILMO Ver 1.5"));
