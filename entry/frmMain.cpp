@@ -74,6 +74,9 @@ void frmMain::markProgramWindow(QWidget* w) { platform::markProgramWindow(w); }
 
 frmMain::frmMain(const ledger::Book& book, QWidget* parent) : QMainWindow(parent), book_(book) {
   setObjectName(QStringLiteral("frmMain"));
+  // The main window is one of the program's windows too: the report window sets its range back
+  // to this month when the user comes back to it from here.
+  markProgramWindow(this);
   updateTitle();
   buildControls();
   buildMenus();

@@ -5,9 +5,9 @@
 
 namespace platform {
 
-// Marks a window as one of the program's own windows: coming back from it counts as a return
-// (the lists are read again); coming back from help, a message box or another application does
-// not.
+// Marks a window as one of the program's own windows (the main window and the windows it opens
+// for the book): coming back from it counts as a return (the lists are read again); coming back
+// from help, a message box or another application does not.
 void markProgramWindow(QWidget* w);
 
 // Tracks a window's activations: the first one, and every return from another window of the

@@ -9,8 +9,11 @@ build="${QUILMO_BUILD_DIR:-$here/build}"
 bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The window program, and the command-line program where this version has one.
+# The list of targets is read whole first: grep -q straight on the pipe would stop reading at the
+# first match, make would then complain of a broken pipe, and under pipefail the check would fail.
 targets=(quilmo)
-if cmake --build "$build" --target help | grep -qE '^\.\.\. quilmo-cli( |$)'; then targets+=(quilmo-cli); fi
+known="$(cmake --build "$build" --target help)"
+if grep -qE '^\.\.\. quilmo-cli( |$)' <<<"$known"; then targets+=(quilmo-cli); fi
 bash "$here/scripts/build.sh" "${targets[@]}"
 mkdir -p "$data"
 "$build/quilmo" --seed-starter "$data"

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include "platform/printer.h"
 #include "report/frmForm1.h"
 #include "report/reportbook.h"
+#include "settings/frmHelp.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -109,6 +111,14 @@ class ReportWindowTest : public ReportTest {
   }
 
   int printDialogs = 0;
+
+  // Makes `w` the active window as a click into it would, and waits until the program has it
+  // so. (QTest::qWaitForWindowActive would not do for the report window or help: a window
+  // belonging to the main window counts as active there while the main window is.)
+  static bool activated(QWidget* w) {
+    w->activateWindow();
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+  }
 };
 
 TEST_F(ReportWindowTest, ControlsAndTheirFirstContents) {
@@ -364,6 +374,58 @@ TEST_F(ReportWindowTest, TheMainWindowsPrintMenuOpensOneReportWindowBesideIt) {
   // "キャンセル" closes it.
   QTest::mouseClick(open[0]->Command2, Qt::LeftButton);
   EXPECT_FALSE(open[0]->isVisible());
+}
+
+TEST_F(ReportWindowTest, EveryReturnFromTheMainWindowSetsTheRangeBackToThisMonth) {
+  writeBook();
+  writeLinesCrLf("口座名.dat", {"銀行"});
+  frmMain main(book);
+  main.show();
+  ASSERT_TRUE(activated(&main));
+  main.mnuPrint->trigger();
+  Form1* w = main.findChild<Form1*>();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(activated(w));
+  const auto range = [w] {
+    return QStringList{w->Combo1->currentText(), w->Combo2->currentText(), w->Combo3->currentText(),
+                       w->Combo4->currentText()};
+  };
+  const QStringList thisMonth{"2025", "02", "2025", "02"};
+  EXPECT_EQ(range(), thisMonth);  // the first showing
+
+  // Away to a window that is not one of the program's and back: the range stays as chosen.
+  main.mnuhlp->trigger();  // opens help, which takes the focus
+  frmHelp* help = main.findChild<frmHelp*>();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(activated(w));
+  const QStringList chosen{"2023", "11", "2024", "02"};
+  setRange(*w, chosen[0], chosen[1], chosen[2], chosen[3]);
+  QWidget elsewhere;  // as another application would be
+  QMessageBox box(QMessageBox::Information, "QUILMO", "お知らせ", QMessageBox::Ok);
+  box.setWindowModality(Qt::NonModal);
+  const std::pair<const char*, QWidget*> notReturns[] = {
+      {"another application", &elsewhere}, {"a message box", &box}, {"help", help}};
+  for (const auto& [what, away] : notReturns) {
+    away->show();
+    ASSERT_TRUE(activated(away)) << what;
+    ASSERT_TRUE(activated(w)) << what;
+    EXPECT_EQ(range(), chosen) << what;
+  }
+
+  // Away to the main window and back, more than once: each return sets the range back, and
+  // "集計処理" then builds this month.
+  w->Option2->setChecked(true);
+  for (int round = 1; round <= 2; ++round) {
+    setRange(*w, chosen[0], chosen[1], chosen[2], chosen[3]);
+    ASSERT_TRUE(activated(&main)) << round;
+    ASSERT_TRUE(activated(w)) << round;
+    EXPECT_EQ(range(), thisMonth) << round;
+    QTest::mouseClick(w->Command4, Qt::LeftButton);
+    EXPECT_EQ(w->Text1->toPlainText(),
+              shownText(report::buildReport(book, Range{2025, 2, 2025, 2}, Layout::Subtotal).lines))
+        << round;
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
 TEST_F(ReportWindowTest, AWideTableRowIsWrappedBetweenItsNumbers) {
