@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,6 +14,8 @@
 
 #include "common/testsupport.h"
 #include "entry/frmMain.h"
+#include "entry/startup_logic.h"
+#include "ledger/journal.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 
@@ -206,4 +214,68 @@ TEST_F(MainWindowTest, ComingBackFromAProgramWindowReloadsButNotFromElsewhere) {
   EXPECT_EQ(w.Combo2->currentIndex(), 0);
   EXPECT_EQ(w.KOZA, "00");
   EXPECT_EQ(w.Combo2->count(), 4);
+}
+
+// "帳簿を開く": the windows of the first book close, the other book is recovered and set up as at
+// a start, the title names it, and the first book is left as it was.
+TEST_F(MainWindowTest, OpeningAnotherBookClosesTheOldBooksWindowsAndSetsTheNewOneUp) {
+  writeBook();
+  QTemporaryDir otherDir;
+  ASSERT_TRUE(otherDir.isValid());
+  const ledger::Book other = ledger::Book::at(otherDir.path());
+  {
+    QFile accounts(other.filePath("口座名.dat"));
+    ASSERT_TRUE(accounts.open(QIODevice::WriteOnly));
+    accounts.write(crlf({"別の銀行"}));
+  }
+  {
+    QFile menu(other.filePath("menuna.dat"));
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write(bytesOf("menuna.dat"));
+  }
+  frmMain w(book);
+  w.show();
+  w.mnuPrint->trigger();
+  ASSERT_EQ(w.findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 1);
+  const QStringList firstBookFiles = fileNames();
+
+  ASSERT_TRUE(w.openBook(other.folder()));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.findChildren<QDialog*>(Qt::FindDirectChildrenOnly).isEmpty());
+  EXPECT_TRUE(w.book() == other);
+  EXPECT_EQ(w.windowTitle(), "QUILMO Ver 1.5 - " + other.name());
+  EXPECT_EQ(items(w.Combo2), (QStringList{"現金", "別の銀行"}));
+  // The first-run and new-month set-up ran in the other book, as one action of its own.
+  QFile z01(other.filePath("Z01"));
+  ASSERT_TRUE(z01.open(QIODevice::ReadOnly));
+  EXPECT_EQ(z01.readAll(), crlf({" 0 "}));
+  EXPECT_TRUE(QFile::exists(other.filePath("G012405.D20")));
+  EXPECT_EQ(ledger::undoName(other), "起動時の準備");
+  EXPECT_EQ(fileNames(), firstBookFiles);
+  EXPECT_EQ(entry::recentBooks().value(0), other.folder());
+  EXPECT_EQ(entry::recentBooks().value(1), book.folder());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+
+  // A folder that is not there is refused with its reason; the book shown stays.
+  EXPECT_FALSE(w.openBook(path("nowhere")));
+  EXPECT_TRUE(w.book() == other);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("フォルダーがありません")) << messages[0].toStdString();
+}
+
+// The list of recent books keeps the five opened last, newest first, each once, and leaves out
+// folders that are gone.
+TEST_F(MainWindowTest, TheRecentBooksAreTheLastFiveOpenedEachOnce) {
+  QSettings().remove("recentBooks");
+  QStringList folders;
+  for (int i = 0; i < 7; ++i) {
+    folders.append(path(QString("book%1").arg(i)));
+    ASSERT_TRUE(QDir().mkpath(folders.last()));
+    entry::rememberRecentBook(folders.last());
+  }
+  entry::rememberRecentBook(folders[4]);
+  EXPECT_EQ(entry::recentBooks(), (QStringList{folders[4], folders[6], folders[5], folders[3], folders[2]}));
+  ASSERT_TRUE(QDir(folders[6]).removeRecursively());
+  EXPECT_EQ(entry::recentBooks(), (QStringList{folders[4], folders[5], folders[3], folders[2]}));
+  QSettings().remove("recentBooks");
 }

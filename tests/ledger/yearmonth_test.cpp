@@ -1,0 +1,73 @@
+// The month value: made only from texts that name a month, the century rule of the two-digit
+// years, stepping across year ends, and the texts the files and windows use.
+#include <gtest/gtest.h>
+
+#include "ledger/clock.h"
+#include "ledger/helpers.h"
+#include "ledger/yearmonth.h"
+
+using ledger::YearMonth;
+
+TEST(YearMonthTest, IsMadeOnlyFromTwoDigitTextsOfAMonth) {
+  struct Case {
+    const char* yy;
+    const char* mm;
+    int year;  // 0: no month
+    int month;
+  };
+  const Case cases[] = {
+      {"24", "05", 2024, 5}, {"89", "12", 2089, 12}, {"90", "01", 1990, 1}, {"99", "12", 1999, 12},
+      {"00", "01", 2000, 1}, {"24", "5", 0, 0},       {"24", "13", 0, 0},    {"24", "00", 0, 0},
+      {"2024", "05", 0, 0}, {"２４", "05", 0, 0},      {"", "", 0, 0},        {"-1", "05", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto m = YearMonth::fromTexts(QString::fromUtf8(c.yy), QString::fromUtf8(c.mm));
+    SCOPED_TRACE(std::string(c.yy) + "/" + c.mm);
+    ASSERT_EQ(m.has_value(), c.year != 0);
+    if (!m) continue;
+    EXPECT_EQ(m->year(), c.year);
+    EXPECT_EQ(m->month(), c.month);
+    // Back to the texts the files use, unchanged.
+    EXPECT_EQ(m->yy(), QString::fromUtf8(c.yy));
+    EXPECT_EQ(m->mm(), QString::fromUtf8(c.mm));
+    // The same month index as the rest of the ledger uses.
+    EXPECT_EQ(m->index(), *ledger::monthIndex(m->yy(), m->mm()));
+  }
+  EXPECT_FALSE(YearMonth::of(1989, 12));
+  EXPECT_FALSE(YearMonth::of(2090, 1));
+  EXPECT_FALSE(YearMonth::fromYymm("2405x"));
+  EXPECT_EQ(YearMonth::fromYymm("2405"), YearMonth::of(2024, 5));
+}
+
+TEST(YearMonthTest, StepsAcrossYearEndsAndWrapsAsTheFileNamesDo) {
+  EXPECT_EQ(YearMonth::of(2024, 12)->next(), YearMonth::of(2025, 1));
+  EXPECT_EQ(YearMonth::of(2025, 1)->previous(), YearMonth::of(2024, 12));
+  EXPECT_EQ(YearMonth::of(1999, 12)->next(), YearMonth::of(2000, 1));
+  EXPECT_EQ(YearMonth::of(2089, 12)->next(), YearMonth::of(1990, 1));
+  EXPECT_EQ(YearMonth::of(1990, 1)->previous(), YearMonth::of(2089, 12));
+  // The same steps as the text helpers take.
+  QString yy = "99", mm = "12";
+  ledger::plus_nengatu(yy, mm);
+  EXPECT_EQ(YearMonth::of(1999, 12)->next().yymm(), yy + mm);
+  EXPECT_LT(*YearMonth::of(1999, 12), *YearMonth::of(2000, 1));
+}
+
+TEST(YearMonthTest, GivesTheTextsAndTheLengthOfTheMonth) {
+  const YearMonth m = *YearMonth::of(2024, 2);
+  EXPECT_EQ(m.yymm(), "2402");
+  EXPECT_EQ(m.shown(), "2024/02");
+  EXPECT_EQ(m.days(), 29);
+  EXPECT_EQ(YearMonth::of(2023, 2)->days(), 28);
+  EXPECT_EQ(YearMonth::of(2000, 2)->days(), 29);
+  EXPECT_EQ(YearMonth::of(2024, 4)->days(), 30);
+  for (int month = 1; month <= 12; ++month) {
+    const YearMonth ym = *YearMonth::of(2023, month);
+    EXPECT_EQ(QString::number(ym.days()), ledger::getumatu(ym.mm(), ym.yy())) << month;
+  }
+}
+
+TEST(YearMonthTest, ThisMonthFollowsTheClock) {
+  ledger::setToday(QDate(2026, 12, 13));
+  EXPECT_EQ(YearMonth::thisMonth(), YearMonth::of(2026, 12));
+  ledger::setToday(std::nullopt);
+}
