@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
@@ -19,6 +20,11 @@ void DataDirTest::SetUp() {
   dir_ = std::make_unique<QTemporaryDir>();
   ASSERT_TRUE(dir_->isValid());
   book = ledger::Book::at(dir_->path());
+  // Each test has settings of its own, so that tests running side by side do not share them.
+  settingsDir_ = std::make_unique<QTemporaryDir>();
+  ASSERT_TRUE(settingsDir_->isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_->path());
   setToday(2024, 5, 15);
   platform::Hooks hooks;
   hooks.message = [this](QWidget*, const QString& text, bool) { messages.append(text); };

@@ -57,4 +57,5 @@ class DataDirTest : public ::testing::Test {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<QTemporaryDir> settingsDir_;  // the user's settings (recent books) of this test
 };
