@@ -474,6 +474,118 @@ TEST_F(CliTest, HelpForTheProgramAndEachCommand) {
   }
 }
 
+// The words of the command line that are refused before any command runs, each with its message
+// and the hint. Among them the forms a general option parser would read ("-dfoo", "-d=x", "--d",
+// "--" ending the options): this command line has never taken them. The first faulty word, in
+// command-line order, is the one named.
+TEST_F(CliTest, RefusedWordsAreNamedInCommandLineOrder) {
+  struct Case {
+    QStringList args;
+    QString said;
+  };
+  const QList<Case> cases{
+      {{"check", "-d=."}, "知らないオプションです: -d=."},
+      {{"check", "-dfoo"}, "知らないオプションです: -dfoo"},
+      {{"check", "--d", "."}, "知らないオプションです: --d"},
+      {{"check", "-h", "-data-dir", "."}, "知らないオプションです: -data-dir"},
+      {{"check", "--"}, "知らないオプションです: --"},
+      {{"check", "--repair=yes"}, "知らないオプションです: --repair=yes"},
+      {{"--bogus", "check"}, "知らないオプションです: --bogus"},
+      {{"check", "--from"}, "--from の後に値がありません"},
+      {{"check", "-d"}, "-d の後に値がありません"},
+      {{"check", "extra"}, "余分な引数があります: extra"},
+      {{"check", "extra", "--bogus"}, "余分な引数があります: extra"},
+      {{"check", "--bogus", "extra"}, "知らないオプションです: --bogus"},
+      {{"check", "--bogus", "--help"}, "知らないオプションです: --bogus"},
+  };
+  writeBook(smallBook());
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), 2) << c.args.join(' ').toStdString();
+    EXPECT_EQ(err, c.said + "\nquilmo-cli --help で使い方を示します\n") << c.args.join(' ').toStdString();
+    EXPECT_EQ(out, "");
+  }
+}
+
+// Options the chosen command does not take: one with a value is named before a flag, and of
+// several the first on the command line. The word after an option with a value is its value
+// whatever it looks like.
+TEST_F(CliTest, OptionsTheCommandDoesNotTakeAndValuesThatLookLikeOptions) {
+  struct Case {
+    QStringList args;
+    QString err;
+  };
+  const QList<Case> cases{
+      {{"report", "--repair", "--account", "x"}, "--account は report では使えません\n"},
+      {{"check", "--format", "csv", "--from", "2024-01", "--account", "x"}, "--format は check では使えません\n"},
+      {{"check", "--to=2024-05"}, "--to は check では使えません\n"},
+      {{"export", "--repair", "--format", "csv"}, "--repair は export では使えません\n"},
+      {{"export", "--format", "csv", "--to", "--from"}, "--to「--from」は YYYY-MM の形の年月ではありません\n"},
+      {{"export", "--format", "-h"}, "--format は hledger か csv で指定してください\n"},
+  };
+  writeBook(smallBook());
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), 2) << c.args.join(' ').toStdString();
+    EXPECT_EQ(err, c.err) << c.args.join(' ').toStdString();
+    EXPECT_EQ(out, "");
+  }
+}
+
+// "--opt=value", options before the command, "-d" after it, and a repeated option (the last one
+// counts) are read as the plain form is.
+TEST_F(CliTest, OtherFormsOfTheOptionsReadAsThePlainForm) {
+  writeBook(smallBook());
+  const QString folder = book.folder();
+  struct Case {
+    QStringList args;
+    QStringList plain;
+  };
+  const QList<Case> cases{
+      {{"export", "--format=csv", "--from=2024-04"}, {"export", "--format", "csv", "--from", "2024-04"}},
+      {{"--format", "csv", "--to", "2024-04", "export"}, {"export", "--format", "csv", "--to", "2024-04"}},
+      {{"--from", "2024-03", "report", "--to=2024-05", "--layout=subtotal"},
+       {"report", "--from", "2024-03", "--to", "2024-05", "--layout", "subtotal"}},
+      {{"export", "--format", "csv", "--format", "hledger", "--from", "2024-05"}, {"export", "--format", "hledger", "--from", "2024-05"}},
+      {{"-d", path("nowhere"), "--data-dir=" + folder, "check"}, {"-d", folder, "check"}},
+      {{"check", "-d", folder}, {"-d", folder, "check"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run(c.plain), 0) << c.plain.join(' ').toStdString() << err.toStdString();
+    ASSERT_FALSE(out.isEmpty());
+    const QByteArray expected = outBytes;
+    EXPECT_EQ(run(c.args), 0) << c.args.join(' ').toStdString() << err.toStdString();
+    EXPECT_EQ(outBytes, expected) << c.args.join(' ').toStdString();
+    EXPECT_EQ(err, "");
+  }
+  EXPECT_EQ(run({"-d", folder, "--data-dir=" + path("nowhere"), "check"}), 2);
+  EXPECT_EQ(err, QStringLiteral("データフォルダー「%1」がありません\n").arg(path("nowhere")));
+}
+
+// A command's help wherever -h stands, even beside options the command does not take; the
+// program's help when no command is named (on standard error, exit 2, when -h is not given
+// either); an unknown command is refused even with -h.
+TEST_F(CliTest, HelpOfTheCommandWhereverTheOptionStands) {
+  ASSERT_EQ(run({"check", "--help"}), 0);
+  const QString checkHelp = out;
+  EXPECT_TRUE(checkHelp.startsWith("使い方: quilmo-cli [-d フォルダー] check [--repair]\n")) << out.toStdString();
+  for (const QStringList& args : {QStringList{"--help", "check"}, QStringList{"-h", "check", "--format", "csv"},
+                                  QStringList{"-d", "nowhere", "check", "-h"}}) {
+    EXPECT_EQ(run(args), 0) << args.join(' ').toStdString();
+    EXPECT_EQ(out, checkHelp) << args.join(' ').toStdString();
+    EXPECT_EQ(err, "");
+  }
+
+  ASSERT_EQ(run({"--help"}), 0);
+  const QString mainHelp = out;
+  EXPECT_NE(mainHelp, checkHelp);
+  EXPECT_EQ(run({"--from", "2024-03"}), 2);
+  EXPECT_EQ(err, mainHelp);
+  EXPECT_EQ(out, "");
+
+  EXPECT_EQ(run({"frobnicate", "--help"}), 2);
+  EXPECT_EQ(err, "知らないコマンドです: frobnicate（quilmo-cli --help）\n");
+  EXPECT_EQ(out, "");
+}
+
 TEST_F(CliTest, TheExecutableRunsOnAFolderWithoutADisplay) {
   writeBook(smallBook());
   QProcess p;

@@ -1,0 +1,17 @@
+#include "cli/command.h"
+
+namespace cli {
+
+void say(QByteArray& to, const QString& text) { to += (text + QLatin1Char('\n')).toUtf8(); }
+
+QString interruptedText(const ledger::InterruptedAction& a) {
+  return QStringLiteral("「%1」が途中で終わっています。quilmo を起動するか quilmo-cli check --repair を実行すると、"
+                        "この操作の前の状態に戻ります。")
+      .arg(a.action);
+}
+
+void warnInterrupted(const ledger::Book& book, Output& o) {
+  for (const ledger::InterruptedAction& a : ledger::interruptedActions(book)) say(o.err, interruptedText(a));
+}
+
+}  // namespace cli

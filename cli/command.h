@@ -1,0 +1,43 @@
+#pragma once
+// The commands of quilmo-cli. Each one lives in cli/commands/: its help text, the options it
+// takes, and what it does with the book; cli/app.cpp reads the command line and picks one.
+#include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+
+#include "cli/app.h"
+#include "ledger/book.h"
+#include "ledger/journal.h"
+
+namespace cli {
+
+struct Command {
+  // The word that names the command on the command line.
+  QString name;
+  // What `quilmo-cli NAME --help` prints (UTF-8).
+  const char* help;
+  // The options the command takes besides -d and -h. One-letter names are written with one dash,
+  // longer ones with two; an option with a value name takes a value.
+  QList<QCommandLineOption> options;
+  // Runs the command on the book with the options the parser read. Returns the exit code.
+  int (*run)(const ledger::Book& book, const QCommandLineParser& options, Output& output);
+};
+
+const Command& reportCommand();
+const Command& checkCommand();
+const Command& exportCommand();
+const Command& addCommand();
+
+// Appends a line of text, UTF-8.
+void say(QByteArray& to, const QString& text);
+
+// What a command that must not write says of an action that a crash cut short.
+QString interruptedText(const ledger::InterruptedAction& a);
+
+// The reading commands leave such an action alone, since they must not write, but warn that the
+// book may be half changed.
+void warnInterrupted(const ledger::Book& book, Output& o);
+
+}  // namespace cli
