@@ -153,7 +153,7 @@ BudgetView readBudgetView(const ledger::Book& book, const QString& ym1, int koza
   for (int a = 0; a <= kozaMax; ++a) {
     const MonthLines month = readMonthLines(book, ledger::twoDigits(a), ym1);
     QString problem = month.problem;
-    for (const ledger::LedgerEntry& e : month.entries) {
+    for (const ledger::LedgerLine& e : month.entries) {
       if (kinstr(e.f1, kCarryOverMark) > 0) continue;
       const double c = numberReading(e.f2);
       if (c < 0 || c > kMaxCategory || c != std::trunc(c)) {
@@ -273,7 +273,7 @@ Breakdown breakdownRows(const ledger::Book& book, const QString& ym1, int numx, 
     const QString account = ledger::twoDigits(a);
     const MonthLines month = readMonthLines(book, account, ym1);
     bool first = true;
-    for (const ledger::LedgerEntry& e : month.entries) {
+    for (const ledger::LedgerLine& e : month.entries) {
       if (kinstr(e.f1, kCarryOverMark) > 0) continue;
       const double c = numberReading(e.f2);
       if (c < 1 || c > kListedCategories || c != numx) continue;

@@ -28,7 +28,7 @@ int kinstr(const QString& x, const QString& y);
 struct MonthLines {
   bool exists = false;
   QString fileName;                    // the file's name on disk
-  QList<ledger::LedgerEntry> entries;  // the lines read before any unreadable one
+  QList<ledger::LedgerLine> entries;  // the lines read before any unreadable one
   QString problem;                     // why the rest of the file was left out, for the user
 };
 // Reads "G" + account + ym1 + ".d20". A month text that is not four digits names no file (the

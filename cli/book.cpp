@@ -74,7 +74,7 @@ MonthFile readMonthFile(const ledger::Book& book, const QString& name, const Mon
       f.lineOf.clear();
       return f;
     }
-    f.entries.append(LedgerEntry{fields[0], fields[1], fields[2]});
+    f.entries.append(LedgerLine{fields[0], fields[1], fields[2]});
     f.lineOf.append(int(i + 1));
   }
   // Read as one text, a quote left open runs across line ends.

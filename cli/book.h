@@ -23,7 +23,7 @@ struct MonthFile {
   bool readable = false;     // decoded as CP932 and every line one three-field record
   int problemLine = 0;       // the line of the first fault (0: the whole file)
   QString problem;           // what is wrong, when not readable
-  QList<ledger::LedgerEntry> entries;
+  QList<ledger::LedgerLine> entries;
   QList<int> lineOf;         // the file line (1-based) of each entry
   double net = 0.0;          // the month net, when readable
 };

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "cli/book.h"
-#include "entry/editing_logic.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 #include "ledger/journal.h"
@@ -105,24 +105,18 @@ void checkSettingsFiles(const ledger::Book& book, QList<Finding>& findings, int&
     if (readSmallFile(book, name, findings, false)) ++files;
 }
 
-// The cells a grid row shows for a ledger line: day, product, spending, category, income.
-QStringList cellsOf(const LedgerEntry& e) {
-  const bool income = isIncomeCategory(e.f2);
-  return {e.f1.mid(2, 2), e.f1.mid(4), income ? QString() : e.f3, e.f2, income ? e.f3 : QString()};
-}
-
 void checkTransfers(const BookContents& book, const AccountList& accounts, QList<Finding>& findings) {
   for (auto it = book.months.cbegin(); it != book.months.cend(); ++it) {
     const QString ownName = accounts.nameOf(it.key());
     for (const MonthFile& f : it.value()) {
       if (!f.readable) continue;
       for (int i = 0; i < f.entries.size(); ++i) {
-        const LedgerEntry& e = f.entries[i];
-        if (!isTransferCategory(e.f2) || isCarryOverField(e.f1)) continue;
+        const LedgerLine& e = f.entries[i];
+        if (!isTransferCategory(e.f2) || e.isCarryOver()) continue;
         auto add = [&](const QString& what) { findings.append(Finding{f.name, f.lineOf[i], what}); };
-        const entry::Partner p = entry::partnerOf(cellsOf(e), accounts.names);
+        const TransferPartner p = transferPartnerOf(e.product(), e.f2, accounts);
         if (!p.hasMarker) {
-          add(QStringLiteral("口座間移動の行に相手の口座（「%1」と口座名）がありません").arg(p.marker));
+          add(QStringLiteral("口座間移動の行に相手の口座（「%1」と口座名）がありません").arg(transferMark(p.side)));
           continue;
         }
         if (!p.account) {
@@ -135,15 +129,15 @@ void checkTransfers(const BookContents& book, const AccountList& accounts, QList
         }
         const MonthFile* other = book.find(*p.account, f.index);
         if (other && !other->readable) continue;  // reported with that file
-        const QString day = e.f1.mid(2, 2);
+        const LedgerLine expected = partnerLine(f.mm + e.day(), p.product, p.side, ownName, e.f3);
         int theirs = 0;
         if (other)
-          for (const LedgerEntry& o : other->entries)
-            if (entry::isPartnerEntry(o, f.mm, day, p, ownName)) ++theirs;
+          for (const LedgerLine& o : other->entries)
+            if (isPartnerLine(o, expected)) ++theirs;
         // This line's place among the same lines of its own file.
         int mine = 0, place = 0;
         for (int k = 0; k < f.entries.size(); ++k) {
-          const LedgerEntry& o = f.entries[k];
+          const LedgerLine& o = f.entries[k];
           if (o.f1 == e.f1 && numberReading(o.f2) == numberReading(e.f2) && numberReading(o.f3) == numberReading(e.f3)) {
             if (k < i) ++place;
             ++mine;
@@ -198,7 +192,7 @@ CheckResult checkBook(const ledger::Book& book) {
       bool wrong = false;
       bool seen = false;
       for (int i = 0; i < f.entries.size(); ++i) {
-        if (!isCarryOverField(f.entries[i].f1)) continue;
+        if (!f.entries[i].isCarryOver()) continue;
         seen = true;
         const double carried = numberReading(f.entries[i].f3);
         if (!sameAmount(carried, prev.net)) {

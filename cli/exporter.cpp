@@ -5,11 +5,11 @@
 #include <QSet>
 
 #include "cli/book.h"
-#include "entry/editing_logic.h"
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/fieldreader.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
 
 using namespace ledger;
@@ -35,18 +35,15 @@ QString description(QString s) {
 
 // The date of a ledger line of a month file: the file's year and month, the line's day; a day
 // the month does not have is taken as the month's nearest day.
-QDate lineDate(const MonthFile& f, const LedgerEntry& e, bool* clamped) {
+QDate lineDate(const MonthFile& f, const LedgerLine& e, bool* clamped) {
   const QDate first(fullYear(f.yy), f.mm.toInt(), 1);
-  const int day = int(numberReading(e.f1.mid(2, 2)));
+  const int day = int(numberReading(e.day()));
   const int fixed = qBound(1, day, first.daysInMonth());
-  if (clamped) *clamped = fixed != day || e.f1.mid(2, 2).size() != 2;
+  if (clamped) *clamped = fixed != day || e.day().size() != 2;
   return first.addDays(fixed - 1);
 }
 
 QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
-
-// The product of a ledger line: the first field from its fifth character.
-QString productOf(const LedgerEntry& e) { return e.f1.mid(4); }
 
 struct Names {
   AccountList accounts;
@@ -63,14 +60,9 @@ struct Names {
 };
 
 // The signed amount of a line for its account: income (1, 16) adds, all else subtracts.
-double signedAmount(const LedgerEntry& e) {
+double signedAmount(const LedgerLine& e) {
   const double a = numberReading(e.f3);
   return isIncomeCategory(e.f2) ? a : -a;
-}
-
-QStringList cellsOf(const LedgerEntry& e) {
-  const bool income = isIncomeCategory(e.f2);
-  return {e.f1.mid(2, 2), e.f1.mid(4), income ? QString() : e.f3, e.f2, income ? e.f3 : QString()};
 }
 
 }  // namespace
@@ -98,15 +90,16 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
     for (const MonthFile& f : it.value()) {
       if (!f.readable) continue;
       for (int i = 0; i < f.entries.size(); ++i) {
-        const LedgerEntry& e = f.entries[i];
-        if (numberReading(e.f2) != kTransferOutCategory || isCarryOverField(e.f1) || ownName.isEmpty()) continue;
-        const entry::Partner p = entry::partnerOf(cellsOf(e), names.accounts.names);
+        const LedgerLine& e = f.entries[i];
+        if (numberReading(e.f2) != kTransferOutCategory || e.isCarryOver() || ownName.isEmpty()) continue;
+        const TransferPartner p = transferPartnerOf(e.product(), e.f2, names.accounts);
         if (!p.hasMarker || !p.account) continue;
         const MonthFile* other = contents.find(*p.account, f.index);
         if (!other || !other->readable) continue;
+        const LedgerLine expected = partnerLine(f.mm + e.day(), p.product, p.side, ownName, e.f3);
         for (int k = 0; k < other->entries.size(); ++k) {
           const QString key = other->name + QLatin1Char('#') + QString::number(k);
-          if (paired.contains(key) || !entry::isPartnerEntry(other->entries[k], f.mm, e.f1.mid(2, 2), p, ownName)) continue;
+          if (paired.contains(key) || !isPartnerLine(other->entries[k], expected)) continue;
           paired.insert(key);
           partnerOf.insert(f.name + QLatin1Char('#') + QString::number(i), {*p.account, k});
           break;
@@ -131,8 +124,8 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
       // The carry-over: the opening balance of the first month; later, only where it differs
       // from the month before, an adjustment so that the balance stays the book's.
       double carried = 0.0;
-      for (const LedgerEntry& e : f.entries)
-        if (isCarryOverField(e.f1)) carried += signedAmount(e);
+      for (const LedgerLine& e : f.entries)
+        if (e.isCarryOver()) carried += signedAmount(e);
       const double adjust = first ? carried : carried - previousNet;
       if (first || !sameAmount(adjust, 0.0)) {
         if (!sameAmount(adjust, 0.0) || first) {
@@ -146,8 +139,8 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
       previousNet = f.net;
 
       for (int i = 0; i < f.entries.size(); ++i) {
-        const LedgerEntry& e = f.entries[i];
-        if (isCarryOverField(e.f1)) continue;
+        const LedgerLine& e = f.entries[i];
+        if (e.isCarryOver()) continue;
         bool clamped = false;
         const QDate d = lineDate(f, e, &clamped);
         const QString comment = clamped ? QStringLiteral("元の日付 %1").arg(e.f1.left(4)) : QString();
@@ -156,9 +149,9 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
         const QString key = f.name + QLatin1Char('#') + QString::number(i);
         if (c == kTransferOutCategory || c == kTransferInCategory) {
           if (c == kTransferInCategory && paired.contains(key)) continue;  // written with its pair
-          const QString product = productOf(e);
-          const qsizetype mark = product.indexOf(c == kTransferOutCategory ? QLatin1Char('>') : QLatin1Char('<'));
-          head(d, mark < 0 ? product : product.left(mark) + QLatin1Char(' ') + product.mid(mark), comment);
+          const Transfer side = c == kTransferOutCategory ? Transfer::Out : Transfer::In;
+          const TransferMark mark = splitTransferMark(e.product(), side);
+          head(d, mark.found ? mark.product + QLatin1Char(' ') + transferMark(side) + mark.accountName : e.product(), comment);
           if (const auto pit = partnerOf.constFind(key); pit != partnerOf.constEnd()) {
             posting(names.asset(pit->first), amount);
             out += QStringLiteral("    ") + asset + QLatin1Char('\n');
@@ -167,11 +160,11 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
             out += QStringLiteral("    equity:相手のない移動\n");
           }
         } else if (c == kIncomeCategory) {
-          head(d, productOf(e), comment);
+          head(d, e.product(), comment);
           posting(asset, amount);
-          out += QStringLiteral("    income:") + accountPart(productOf(e), names.categoryName(e.f2)) + QLatin1Char('\n');
+          out += QStringLiteral("    income:") + accountPart(e.product(), names.categoryName(e.f2)) + QLatin1Char('\n');
         } else {
-          head(d, productOf(e), comment);
+          head(d, e.product(), comment);
           posting(QStringLiteral("expenses:") + accountPart(names.categoryName(e.f2), QStringLiteral("項目")), amount);
           out += QStringLiteral("    ") + asset + QLatin1Char('\n');
         }
@@ -210,10 +203,10 @@ QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
     bool first = true;
     for (const MonthFile& f : it.value()) {
       if (!f.readable) continue;
-      for (const LedgerEntry& e : f.entries) {
-        const bool carry = isCarryOverField(e.f1);
+      for (const LedgerLine& e : f.entries) {
+        const bool carry = e.isCarryOver();
         if (carry && !first) continue;
-        row(lineDate(f, e, nullptr), accountName, carry ? QStringLiteral("繰越") : names.categoryName(e.f2), productOf(e),
+        row(lineDate(f, e, nullptr), accountName, carry ? QStringLiteral("繰越") : names.categoryName(e.f2), e.product(),
             signedAmount(e));
       }
       first = false;

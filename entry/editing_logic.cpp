@@ -3,6 +3,7 @@
 #include "ledger/accounts.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 #include "ledger/textchecks.h"
@@ -55,13 +56,13 @@ MonthLines readMonthLines(const ledger::Book& book, const QString& fileName) {
   for (int i = 0; i < ml.lines.size(); ++i) {
     const QString& line = ml.lines[i];
     if (line.trimmed().isEmpty()) continue;  // a blank line carries no entry
-    const QStringList fields = readFields(line);
-    if (fields.size() != 3) {
+    std::optional<LedgerLine> entry = readLedgerLine(line);
+    if (!entry) {
       ml.error = QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(resolveName(book, fileName)).arg(i + 1);
       return ml;
     }
     ml.entryLine.append(i);
-    ml.entries.append(LedgerEntry{fields[0], fields[1], fields[2]});
+    ml.entries.append(std::move(*entry));
   }
   // The grid reads the file as one text; the line-by-line reading must find the same entries,
   // or rows and lines would not correspond.
@@ -140,15 +141,10 @@ bool delfile(const ledger::Book& book, const QString& fl, int kline, int shownRo
   return w.ok;
 }
 
-bool isTransferCategory(const QString& categoryText) {
-  const double c = numberReading(categoryText);
-  return c == 15.0 || c == 16.0;
-}
-
 QString buildEditedLine(const QString& gatu, const QStringList& cells) {
   const QString category = cell(cells, 3);
   const QString amount = isIncomeCategory(category) ? cell(cells, 4) : cell(cells, 2);
-  return gatu + cell(cells, 0) + cell(cells, 1) + QLatin1Char(',') + category + QLatin1Char(',') + amount;
+  return LedgerLine{gatu + cell(cells, 0) + cell(cells, 1), category, amount}.text();
 }
 
 QString reenterAmountMessage(const QStringList& cells) {
@@ -208,34 +204,23 @@ Outcome KOUSIN(const ledger::Book& book, const QString& account, const QString& 
 }
 
 Partner partnerOf(const QStringList& cells, const QStringList& accountList) {
+  const TransferPartner t = transferPartnerOf(cell(cells, 1), cell(cells, 3), AccountList::fromLines(accountList));
   Partner p;
-  const bool out = numberReading(cell(cells, 3)) == 15.0;
-  p.category = out ? QStringLiteral("16") : QStringLiteral("15");
-  p.marker = out ? QStringLiteral(">") : QStringLiteral("<");
-  p.amount = out ? cell(cells, 2) : cell(cells, 4);
-  const QString productCell = cell(cells, 1);
-  const qsizetype at = productCell.indexOf(p.marker);
-  if (at < 0) return p;
+  p.category = transferCategoryText(oppositeSide(t.side));
+  p.marker = QString(transferMark(t.side));
+  p.amount = t.side == Transfer::Out ? cell(cells, 2) : cell(cells, 4);
+  if (!t.hasMarker) return p;
   p.hasMarker = true;
-  p.product = productCell.left(at);
-  p.accountName = productCell.mid(at + 1);
-  p.account = AccountList::fromLines(accountList).numberOf(p.accountName);
+  p.product = t.product;
+  p.accountName = t.accountName;
+  p.account = t.account;
   return p;
 }
 
-bool isPartnerEntry(const LedgerEntry& e, const QString& gatu, const QString& day, const Partner& partner,
-                    const QString& ownName) {
-  const QString opposite = partner.marker == QStringLiteral(">") ? QStringLiteral("<") : QStringLiteral(">");
-  return e.f1 == gatu + day + partner.product + opposite + ownName &&
-         numberReading(e.f2) == numberReading(partner.category) && numberReading(e.f3) == numberReading(partner.amount);
-}
-
-std::optional<int> findPartnerEntry(const QList<LedgerEntry>& entries, const QString& gatu, const QString& day,
+std::optional<int> findPartnerEntry(const QList<LedgerLine>& entries, const QString& gatu, const QString& day,
                                     const Partner& partner, const QString& ownName) {
-  std::optional<int> found;
-  for (int i = 0; i < entries.size(); ++i)
-    if (isPartnerEntry(entries[i], gatu, day, partner, ownName)) found = i;
-  return found;
+  const Transfer side = partner.marker == QString(transferMark(Transfer::Out)) ? Transfer::Out : Transfer::In;
+  return findPartnerLine(entries, partnerLine(gatu + day, partner.product, side, ownName, partner.amount));
 }
 
 namespace {
@@ -301,8 +286,8 @@ Outcome sakujo(const ledger::Book& book, const DeleteRequest& r) {
   // The row must still show the line it stands for; otherwise a wrong line would go.
   const int n = int(ml.entries.size());
   const int index = n - r.row;  // entry n + 1 - row, counted from 0
-  if (r.shownRows != n || index < 0 || index >= n || ml.entries[index].f1.mid(2, 2) != cell(r.cells, 0) ||
-      ml.entries[index].f1.mid(4) != cell(r.cells, 1) || ml.entries[index].f2 != cell(r.cells, 3)) {
+  if (r.shownRows != n || index < 0 || index >= n || ml.entries[index].day() != cell(r.cells, 0) ||
+      ml.entries[index].product() != cell(r.cells, 1) || ml.entries[index].f2 != cell(r.cells, 3)) {
     out.messages.append(kStaleGrid);
     return out;
   }

@@ -31,7 +31,7 @@ struct MonthLines {
   QString fileName;         // the name as formed ("G" + account + YY + MM + ext)
   QStringList lines;        // every line of the file, blank ones included
   QList<int> entryLine;     // index into `lines` of each entry, in file order
-  QList<ledger::LedgerEntry> entries;
+  QList<ledger::LedgerLine> entries;
   QString error;            // why the file cannot be used, for the user
 };
 
@@ -63,9 +63,6 @@ QString buildEditedLine(const QString& gatu, const QStringList& cells);
 // cells of the row with the new category.
 QString reenterAmountMessage(const QStringList& cells);
 
-// Whether a category cell names a transfer (its value is 15 or 16).
-bool isTransferCategory(const QString& categoryText);
-
 // Why a text typed into the grid's text editor for `column` (1 product, 2 spending, 4 income)
 // cannot be written, or an empty text when it can.
 QString editedTextProblem(int column, const QString& text);
@@ -75,7 +72,8 @@ QString editedTextProblem(int column, const QString& text);
 Outcome KOUSIN(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
                const QStringList& cells);
 
-// The partner of a transfer line, looked up from the line's cells.
+// The partner of a transfer line, looked up from the line's cells (ledger::transferPartnerOf on
+// the product and category cells).
 struct Partner {
   bool hasMarker = false;   // the product cell holds the transfer mark
   QString product;          // the product before the mark
@@ -91,14 +89,9 @@ struct Partner {
 Partner partnerOf(const QStringList& cells, const QStringList& accountList);
 
 // The index (into entries) of the last entry of a month file that is exactly the partner of a
-// transfer line: the first field MM + DD + product + opposite mark + this account's name, the
-// complementary category by value and the same amount by value. Empty when none is.
-// Whether one entry of the other account's month file is exactly the partner of a transfer line
-// (the rule findPartnerEntry applies to every entry).
-bool isPartnerEntry(const ledger::LedgerEntry& entry, const QString& gatu, const QString& day, const Partner& partner,
-                    const QString& ownName);
-
-std::optional<int> findPartnerEntry(const QList<ledger::LedgerEntry>& entries, const QString& gatu,
+// transfer line (ledger::partnerLine of MM + DD, the partner's product, the side of its mark and
+// this account's name, matched by ledger::findPartnerLine). Empty when none is.
+std::optional<int> findPartnerEntry(const QList<ledger::LedgerLine>& entries, const QString& gatu,
                                     const QString& day, const Partner& partner, const QString& ownName);
 
 // del_koza_saki: removes the partner line of a transfer row from the other account's month file

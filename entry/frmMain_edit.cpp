@@ -9,6 +9,7 @@
 #include "entry/editing_logic.h"
 #include "entry/frmMain.h"
 #include "ledger/fieldreader.h"
+#include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
 #include "platform/eventfilter.h"
 #include "platform/flexgrid.h"
@@ -92,7 +93,7 @@ void frmMain::gridMouseDown(int row, int col) {
     return;
   }
   const QString category = MSFlexGrid1->textMatrix(row, 3);
-  if (entry::isTransferCategory(category)) {
+  if (ledger::isTransferCategory(category)) {
     platform::message(this, entry::kTransferNotEditable);
     return;
   }

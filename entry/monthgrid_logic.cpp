@@ -36,11 +36,11 @@ MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const
   }
   // With an unreadable line part-way, only the lines before it are shown: the entries after it
   // are shifted and would show wrong cells.
-  const QList<LedgerEntry> shown = read.complete ? read.entries : read.entries.first(read.wellFormedEntries);
+  const QList<LedgerLine> shown = read.complete ? read.entries : read.entries.first(read.wellFormedEntries);
   double b = 0;
   QList<GridRow> inFileOrder;
   inFileOrder.reserve(shown.size());
-  for (const LedgerEntry& e : shown) {
+  for (const LedgerLine& e : shown) {
     const double a = numberReading(e.f3);
     const QString day = e.f1.mid(2, 2);
     const QString product = e.f1.mid(4);

@@ -3,6 +3,7 @@
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
@@ -33,21 +34,18 @@ std::optional<QString> evaluateAmount(const QString& text, QString* problem) {
 
 std::optional<EntryLines> formEntryLines(const NewEntry& e) {
   const QString date = e.gatu + e.nichi;
-  const QString tail = QLatin1Char(',') + e.category + QLatin1Char(',') + e.amount;
   EntryLines lines;
   // Only the exact texts "15" and "16" make a transfer.
-  if (e.category == QStringLiteral("15") || e.category == QStringLiteral("16")) {
+  const bool out = e.category == transferCategoryText(Transfer::Out);
+  if (out || e.category == transferCategoryText(Transfer::In)) {
     if (e.partnerName.isEmpty()) return std::nullopt;
-    const bool out = e.category == QStringLiteral("15");
-    const QChar mark = out ? QLatin1Char('>') : QLatin1Char('<');
-    const QChar back = out ? QLatin1Char('<') : QLatin1Char('>');
+    const Transfer side = out ? Transfer::Out : Transfer::In;
     lines.transfer = true;
-    lines.line = date + e.product + mark + e.partnerName + tail;
-    lines.partnerLine = date + e.product + back + e.accountName + QLatin1Char(',') +
-                        (out ? QStringLiteral("16") : QStringLiteral("15")) + QLatin1Char(',') + e.amount;
+    lines.line = LedgerLine{transferFirstField(date, e.product, side, e.partnerName), e.category, e.amount}.text();
+    lines.partnerLine = partnerLine(date, e.product, side, e.accountName, e.amount).text();
     return lines;
   }
-  lines.line = date + e.product + tail;
+  lines.line = LedgerLine{date + e.product, e.category, e.amount}.text();
   return lines;
 }
 

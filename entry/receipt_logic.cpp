@@ -5,6 +5,7 @@
 #include "entry/newentry_logic.h"
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
+#include "ledger/ledgerline.h"
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
@@ -19,11 +20,6 @@ namespace {
 
 // The number of fields a receipt line is split into (entries 0 to 4).
 constexpr int kReceiptFieldCount = 5;
-
-bool isTransferCategory(const QString& category) {
-  const double c = numberReading(category);
-  return c == 15.0 || c == 16.0;
-}
 
 }  // namespace
 
@@ -90,7 +86,7 @@ QStringList receiptLedgerLines(const QStringList& receiptLines, const QString& g
   out.reserve(receiptLines.size());
   for (const QString& line : receiptLines) {
     const QStringList f = receiptFields(line);
-    out.append(gatu + nichi + f.at(1) + QLatin1Char(',') + f.at(0) + QLatin1Char(',') + f.at(2));
+    out.append(LedgerLine{gatu + nichi + f.at(1), f.at(0), f.at(2)}.text());
   }
   return out;
 }

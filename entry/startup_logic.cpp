@@ -11,6 +11,7 @@
 #include "ledger/fieldreader.h"
 #include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
 #include "settings/starterbook_logic.h"
 

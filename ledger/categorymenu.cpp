@@ -1,7 +1,6 @@
 #include "ledger/categorymenu.h"
 
 #include "ledger/datastore.h"
-#include "ledger/numbers.h"
 
 namespace ledger {
 
@@ -66,16 +65,6 @@ int CategoryMenu::lineOf(const QString& categoryName, bool last) const {
     if (line.startsWith(categoryName) && (prefix < 0 || last)) prefix = i;
   }
   return exact >= 0 ? exact : prefix;
-}
-
-bool isTransferCategory(const QString& categoryText) {
-  const double c = numberReading(categoryText);
-  return c == kTransferOutCategory || c == kTransferInCategory;
-}
-
-bool isSpendingCategory(const QString& categoryText) {
-  const double c = numberReading(categoryText);
-  return c >= 2 && c <= 14 && c == static_cast<int>(c);
 }
 
 }  // namespace ledger

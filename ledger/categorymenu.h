@@ -1,17 +1,15 @@
 #pragma once
 // The category menu "menuna.dat": line n is category n; each line is the category name, then
-// its products, separated by commas. Also the category predicates every window shares.
+// its products, separated by commas. The category numbers with a meaning of their own and the
+// category predicates are those of the ledger line (ledger/ledgerline.h).
 #include <QString>
 #include <QStringList>
 
 #include "ledger/book.h"
+#include "ledger/ledgerline.h"
 
 namespace ledger {
 
-// Category numbers with a meaning of their own.
-inline constexpr int kIncomeCategory = 1;
-inline constexpr int kTransferOutCategory = 15;
-inline constexpr int kTransferInCategory = 16;
 // The usual number of menu lines (income, thirteen spending categories, two transfer lines).
 inline constexpr int kMenuLines = 16;
 
@@ -42,9 +40,5 @@ struct CategoryMenu {
 QString menuLineName(const QString& line);
 // The product fields of a menu line: every field after the first comma.
 QStringList menuLineProducts(const QString& line);
-
-// Category predicates, on the category text of a ledger line read by number reading.
-bool isTransferCategory(const QString& categoryText);     // 15 or 16
-bool isSpendingCategory(const QString& categoryText);     // 2 to 14
 
 }  // namespace ledger

@@ -11,7 +11,6 @@ QStringList readFields(const QString& text) {
   // A ledger line is about twenty characters for three fields: room for them all at once.
   fields.reserve(n / 6 + 4);
   qsizetype i = 0;
-  auto isLineEnd = [&](qsizetype k) { return text[k] == QLatin1Char('\r') || text[k] == QLatin1Char('\n'); };
   auto skipLineEnd = [&]() {
     if (i < n && text[i] == QLatin1Char('\r')) ++i;
     if (i < n && text[i] == QLatin1Char('\n')) ++i;
@@ -19,38 +18,22 @@ QStringList readFields(const QString& text) {
 
   while (i < n) {
     // A field begins after any blanks.
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    i = skipBlanks(text, i);
     if (i >= n) break;
     // A line that holds nothing (or only blanks) carries no field. (An empty field after a
     // comma at a line's end is taken where the comma is consumed, below.)
-    if (isLineEnd(i)) {
+    if (isLineEnd(text[i])) {
       skipLineEnd();
       continue;
     }
-    QString field;
-    if (text[i] == QLatin1Char('"')) {
-      const qsizetype close = text.indexOf(QLatin1Char('"'), i + 1);
-      if (close < 0) {
-        field = text.mid(i + 1);
-        i = n;
-      } else {
-        field = text.mid(i + 1, close - i - 1);
-        i = close + 1;
-      }
-      // Whatever follows the closing quote up to the comma or line end is passed over.
-      while (i < n && text[i] != QLatin1Char(',') && !isLineEnd(i)) ++i;
-    } else {
-      const qsizetype begin = i;
-      while (i < n && text[i] != QLatin1Char(',') && !isLineEnd(i)) ++i;
-      field = text.mid(begin, i - begin);
-    }
-    fields.append(std::move(field));
+    const FieldSpan field = scanField(text, i);
+    fields.append(text.mid(field.begin, field.size));
+    i = field.end;
     if (i < n && text[i] == QLatin1Char(',')) {
       ++i;
       // A comma at the end of a line (or of the text) is followed by an empty field.
-      qsizetype k = i;
-      while (k < n && (text[k] == QLatin1Char(' ') || text[k] == QLatin1Char('\t'))) ++k;
-      if (k >= n || isLineEnd(k)) {
+      const qsizetype k = skipBlanks(text, i);
+      if (k >= n || isLineEnd(text[k])) {
         fields.append(QString());
         i = k;
         skipLineEnd();
@@ -74,7 +57,7 @@ LedgerRead entriesFromText(const QString& text) {
   const qsizetype whole = fields.size() / 3;
   result.entries.reserve(whole);
   for (qsizetype e = 0; e < whole; ++e)
-    result.entries.append(LedgerEntry{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
+    result.entries.append(LedgerLine{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
   result.complete = fields.size() % 3 == 0;
   if (result.complete) {
     result.wellFormedEntries = whole;
@@ -106,14 +89,9 @@ LedgerRead readLedger(const Book& book, const QString& fileName) {
   return result;
 }
 
-bool isIncomeCategory(const QString& categoryText) {
-  const double c = numberReading(categoryText);
-  return c == 1.0 || c == 16.0;
-}
-
-double monthNet(const QList<LedgerEntry>& entries) {
+double monthNet(const QList<LedgerLine>& entries) {
   double sum = 0.0;
-  for (const LedgerEntry& e : entries) {
+  for (const LedgerLine& e : entries) {
     const double a = numberReading(e.f3);
     sum += isIncomeCategory(e.f2) ? a : -a;
   }

@@ -14,10 +14,4 @@ std::optional<QString> balanceFileName(const QString& account) {
   return QStringLiteral("Z") + account;
 }
 
-QString carryOverLine(const QString& mm, const QString& balanceText) {
-  return mm + QStringLiteral("01繰越,1,") + balanceText;
-}
-
-bool isCarryOverField(const QString& f1) { return f1.endsWith(QStringLiteral("繰越")); }
-
 }  // namespace ledger

@@ -15,10 +15,4 @@ std::optional<QString> monthFileName(const QString& account, const QString& yy, 
 // "Z" + account; empty when the account is not exactly two digits.
 std::optional<QString> balanceFileName(const QString& account);
 
-// The carry-over line of month MM with the balance text: MM + "01繰越,1," + balance.
-QString carryOverLine(const QString& mm, const QString& balanceText);
-
-// Whether the first field of a ledger line marks the carry-over line (it ends with "繰越").
-bool isCarryOverField(const QString& f1);
-
 }  // namespace ledger

@@ -7,32 +7,11 @@
 #include "ledger/fieldreader.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 
 namespace ledger {
-
-namespace {
-
-// Whether a field of the line begins with a quote that the line does not close. Read as part of
-// a file, such a field runs on over the line end into whatever line follows.
-bool opensAQuote(const QString& line) {
-  const qsizetype n = line.size();
-  qsizetype i = 0;
-  while (i < n) {
-    while (i < n && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t'))) ++i;
-    if (i < n && line[i] == QLatin1Char('"')) {
-      const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
-      if (close < 0) return true;
-      i = close + 1;
-    }
-    while (i < n && line[i] != QLatin1Char(',')) ++i;
-    ++i;  // past the comma (or the end)
-  }
-  return false;
-}
-
-}  // namespace
 
 QString unreadableLineProblem(const QString& fileName, const QString& text) {
   const QStringList lines = splitLines(text);
@@ -41,7 +20,7 @@ QString unreadableLineProblem(const QString& fileName, const QString& text) {
     if (lines[i].trimmed().isEmpty()) continue;  // a blank line carries no entry
     if (readFields(lines[i]).size() != 3)
       return QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(fileName).arg(i + 1);
-    if (opensAQuote(lines[i]))
+    if (opensQuote(lines[i]))
       return QStringLiteral("%1 の %2 行目が読めません（引用符が閉じていません）").arg(fileName).arg(i + 1);
     ++records;
   }

@@ -5,31 +5,13 @@
 #include "ledger/helpers.h"
 #include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 
 namespace ledger {
 
 namespace {
-
-// Where the amount field of a line begins: just after the comma that ends field 2, read as the
-// field reader reads fields. -1 when the line has fewer than three fields.
-qsizetype amountFieldStart(const QString& line) {
-  qsizetype i = 0;
-  const qsizetype n = line.size();
-  for (int field = 0; field < 2; ++field) {
-    while (i < n && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t'))) ++i;
-    if (i < n && line[i] == QLatin1Char('"')) {
-      const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
-      if (close < 0) return -1;
-      i = close + 1;
-    }
-    while (i < n && line[i] != QLatin1Char(',')) ++i;
-    if (i >= n) return -1;
-    ++i;  // the comma
-  }
-  return i;
-}
 
 // One raw line of a file with the bytes of its line end.
 struct RawLine {
@@ -100,8 +82,8 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double 
     if (!body.isEmpty()) {
       QString line;
       decodeCp932(body, &line);
-      const QStringList fields = readFields(line);
-      if (fields.size() == 3 && isCarryOverField(fields[0])) {
+      const std::optional<LedgerLine> parsed = readLedgerLine(line);
+      if (parsed && parsed->isCarryOver()) {
         const qsizetype at = amountFieldStart(line);
         if (at >= 0) {
           QByteArray replaced;
@@ -114,8 +96,8 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double 
     bytes += raw.end;
   }
   double net = 0.0;
-  for (const LedgerEntry& e : month.entries) {
-    const double a = isCarryOverField(e.f1) ? balance : numberReading(e.f3);
+  for (const LedgerLine& e : month.entries) {
+    const double a = e.isCarryOver() ? balance : numberReading(e.f3);
     net += isIncomeCategory(e.f2) ? a : -a;
   }
   if (!seen) {

@@ -20,7 +20,7 @@ struct MonthRead {
   bool exists = false;
   bool ok = false;     // missing, or decoded and every line one three-field record
   QByteArray bytes;
-  QList<LedgerEntry> entries;
+  QList<LedgerLine> entries;
   QString problem;     // names the file (and the line), for the user
 };
 MonthRead readMonthForWrite(const Book& book, const QString& name);

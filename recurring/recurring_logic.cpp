@@ -1,7 +1,5 @@
 #include "recurring/recurring_logic.h"
 
-#include <QRegularExpression>
-
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/clock.h"
@@ -9,6 +7,7 @@
 #include "ledger/fieldreader.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 #include "ledger/textchecks.h"
@@ -38,11 +37,6 @@ QString nameProblem(const QString& name, const QString& what) {
   if (name.contains(QLatin1Char(',')))
     return QStringLiteral("%1「%2」に「,」があるため登録できません（口座名を直してください）").arg(what, name);
   return encodingProblem(name, what);
-}
-
-// The transfer mark of the account's own line: ">" for money going out, "<" for money coming in.
-QString ownMark(const ListEntry& e) {
-  return numberReading(e.category) == kTransferOutCategory ? QStringLiteral(">") : QStringLiteral("<");
 }
 
 }  // namespace
@@ -186,14 +180,14 @@ QString parseListLine(const QString& line, ListEntry* out) {
 }
 
 QString accountLedgerLine(const ListEntry& e, const QString& mm) {
-  const QString product = e.transfer ? e.product + ownMark(e) + e.partnerName : e.product;
-  return mm + e.day + product + QLatin1Char(',') + e.category + QLatin1Char(',') + e.amount;
+  const QString mmdd = mm + e.day;
+  const QString first =
+      e.transfer ? transferFirstField(mmdd, e.product, transferSide(e.category), e.partnerName) : mmdd + e.product;
+  return LedgerLine{first, e.category, e.amount}.text();
 }
 
 QString partnerLedgerLine(const ListEntry& e, const QString& mm) {
-  const bool out = numberReading(e.category) == kTransferOutCategory;
-  return mm + e.day + e.product + (out ? QStringLiteral("<") : QStringLiteral(">")) + e.accountName +
-         QLatin1Char(',') + (out ? QStringLiteral("16") : QStringLiteral("15")) + QLatin1Char(',') + e.amount;
+  return partnerLine(mm + e.day, e.product, transferSide(e.category), e.accountName, e.amount).text();
 }
 
 Presence findEntry(const ledger::Book& book, const ListEntry& e, const QString& yy, const QString& mm, QString* problem) {
@@ -211,14 +205,12 @@ Presence findEntry(const ledger::Book& book, const ListEntry& e, const QString& 
   const double day = numberReading(e.day);
   const double category = numberReading(e.category);
   const double amount = numberReading(e.amount);
-  for (const LedgerEntry& l : read.entries) {
-    if (numberReading(l.f1.mid(2, 2)) != day) continue;
+  for (const LedgerLine& l : read.entries) {
+    if (numberReading(l.day()) != day) continue;
     if (numberReading(l.f2) != category) continue;
     if (numberReading(l.f3) != amount) continue;
-    QString product = l.f1.mid(4);
-    const qsizetype mark = product.indexOf(QRegularExpression(QStringLiteral("[<>]")));
-    if (mark >= 0) product.truncate(mark);
-    if (product == e.product) return Presence::Found;
+    // The product without a transfer's mark and partner name, whichever the line's category.
+    if (splitTransferMark(l.product()).product == e.product) return Presence::Found;
   }
   return Presence::NotFound;
 }

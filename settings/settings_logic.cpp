@@ -5,6 +5,7 @@
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
 #include "ledger/textchecks.h"
 #include "ledger/journal.h"
