@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "entry/frmMain.h"
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "entry/picker_logic.h"
 #include "ledger/datastore.h"
 #include "platform/eventfilter.h"
@@ -120,7 +120,7 @@ void frmMain::text4_KeyPress() { Command11->show(); }
 
 void frmMain::text4_Enter() {
   QString problem;
-  const auto amount = entry::evaluateAmount(Text2->text(), &problem);
+  const auto amount = ledger::evaluateAmount(Text2->text(), &problem);
   if (!amount) {
     platform::message(this, problem, true);
     return;
@@ -149,7 +149,7 @@ void frmMain::Text2_GotFocus() {
 
 void frmMain::Text2_LostFocus() {
   QString problem;
-  const auto amount = entry::evaluateAmount(Text2->text(), &problem);
+  const auto amount = ledger::evaluateAmount(Text2->text(), &problem);
   if (amount)
     Text2->setText(*amount);
   else
@@ -176,7 +176,7 @@ void frmMain::okbotan() {
   // The balance caption comes back in place of any request shown there.
   Label12->setText(QStringLiteral("残高"));
 
-  entry::NewEntry e;
+  ledger::NewEntry e;
   e.nen = nen->text();
   e.gatu = gatu->text();
   e.nichi = nichi->text();
@@ -189,7 +189,7 @@ void frmMain::okbotan() {
   e.partnerName = combo3->currentText();
 
   ledger::Problems problems;
-  const entry::EntryResult r = entry::recordEntry(book_, e, problems);
+  const ledger::EntryResult r = ledger::recordEntry(book_, e, problems);
   if (!r.koza.isEmpty()) KOZA = r.koza;
   if (!r.message.isEmpty()) platform::message(this, r.message, r.beep);
   if (r.rebuildGrid) gridsakusei();

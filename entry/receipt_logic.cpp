@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerline.h"

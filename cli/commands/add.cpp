@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "cli/command.h"
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/clock.h"
@@ -89,14 +89,14 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
   if (partnerGiven && !transfer)
     return refuse(QStringLiteral("--to は口座間移動（項目15・16）にだけ使えます"));
 
-  entry::NewEntry e;
+  ledger::NewEntry e;
   e.nen = twoDigits(date.year() % 100);
   e.gatu = twoDigits(date.month());
   e.nichi = twoDigits(date.day());
   e.product = p.value(QStringLiteral("product"));
   e.category = category;
   QString problem;
-  const auto amount = entry::evaluateAmount(p.value(QStringLiteral("amount")), &problem);
+  const auto amount = ledger::evaluateAmount(p.value(QStringLiteral("amount")), &problem);
   if (!amount) return refuse(problem);
   e.amount = *amount;
   e.account = account->toInt();
@@ -111,8 +111,8 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
 
   Problems problems;
   ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.gatu, e.nichi, e.product));
-  const entry::EntryResult r = entry::recordEntry(book, e, problems);
-  using Outcome = entry::EntryResult::Outcome;
+  const ledger::EntryResult r = ledger::recordEntry(book, e, problems);
+  using Outcome = ledger::EntryResult::Outcome;
   if (r.outcome != Outcome::Recorded) {
     QStringList lines;
     if (!r.message.isEmpty()) lines.append(r.message);
@@ -122,7 +122,7 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
     for (const QString& l : lines) say(o.err, l);
     return kFindings;
   }
-  const auto lines = entry::formEntryLines(e);
+  const auto lines = ledger::formEntryLines(e);
   say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(r.koza, e.nen, e.gatu, Ext::Upper)), lines->line));
   if (lines->transfer)
     say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(twoDigits(e.partner), e.nen, e.gatu, Ext::Upper)),

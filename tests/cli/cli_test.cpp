@@ -8,7 +8,7 @@
 
 #include "cli/app.h"
 #include "common/testsupport.h"
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/problems.h"
@@ -331,7 +331,7 @@ TEST_F(CliTest, CsvParsesBackIntoTheBooksLines) {
 struct AddCase {
   const char* name;
   QStringList args;
-  entry::NewEntry entry;
+  ledger::NewEntry entry;
 };
 
 class AddTest : public CliTest, public ::testing::WithParamInterface<AddCase> {};
@@ -349,15 +349,15 @@ TEST_P(AddTest, WritesTheSameBytesAsTheWindowsEntry) {
   EXPECT_EQ(run(QStringList{"-d", byCli.folder(), "add"} + GetParam().args), 0) << err.toStdString();
 
   ledger::Problems problems;
-  EXPECT_EQ(entry::recordEntry(byWindow, GetParam().entry, problems).outcome, entry::EntryResult::Outcome::Recorded);
+  EXPECT_EQ(ledger::recordEntry(byWindow, GetParam().entry, problems).outcome, ledger::EntryResult::Outcome::Recorded);
   EXPECT_EQ(snapshotOf(byCli), snapshotOf(byWindow));
   EXPECT_NE(snapshotOf(byCli), smallBook());
 }
 
 namespace {
-entry::NewEntry windowEntry(QString nen, QString gatu, QString nichi, QString product, QString category, QString amount,
+ledger::NewEntry windowEntry(QString nen, QString gatu, QString nichi, QString product, QString category, QString amount,
                             int account, QString accountName, int partner = -1, QString partnerName = {}) {
-  entry::NewEntry e;
+  ledger::NewEntry e;
   e.nen = nen;
   e.gatu = gatu;
   e.nichi = nichi;

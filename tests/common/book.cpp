@@ -5,7 +5,7 @@
 
 #include "entry/editing_logic.h"
 #include "entry/monthgrid_logic.h"
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "entry/receipt_logic.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
@@ -146,7 +146,7 @@ bool deleteTransferTwoYearsBack(const ledger::Book& book) {
 
 bool transferTwoYearsBack(const ledger::Book& book) {
   ledger::Operation op(book, QStringLiteral("入力 0520振替"));
-  entry::NewEntry e;
+  ledger::NewEntry e;
   e.nen = QStringLiteral("24");
   e.gatu = QStringLiteral("05");
   e.nichi = QStringLiteral("20");
@@ -158,8 +158,8 @@ bool transferTwoYearsBack(const ledger::Book& book) {
   e.partner = 2;
   e.partnerName = QStringLiteral("カード");
   ledger::Problems problems;
-  const entry::EntryResult r = entry::recordEntry(book, e, problems);
-  return r.outcome == entry::EntryResult::Outcome::Recorded && problems.empty();
+  const ledger::EntryResult r = ledger::recordEntry(book, e, problems);
+  return r.outcome == ledger::EntryResult::Outcome::Recorded && problems.empty();
 }
 
 bool receiptTwoYearsBack(const ledger::Book& book) {
@@ -198,7 +198,7 @@ bool recurringRunTwoYearsBack(const ledger::Book& book) {
 
 bool entryThisMonth(const ledger::Book& book) {
   ledger::Operation op(book, QStringLiteral("入力 0515パン"));
-  entry::NewEntry e;
+  ledger::NewEntry e;
   e.nen = QStringLiteral("26");
   e.gatu = QStringLiteral("05");
   e.nichi = QStringLiteral("15");
@@ -208,12 +208,12 @@ bool entryThisMonth(const ledger::Book& book) {
   e.account = 0;
   e.accountName = QStringLiteral("現金");
   ledger::Problems problems;
-  const entry::EntryResult r = entry::recordEntry(book, e, problems);
+  const ledger::EntryResult r = ledger::recordEntry(book, e, problems);
   // The window rebuilds the grid after the entry and saves this month's balance.
   const entry::MonthGrid g = gridOf(book, QStringLiteral("00"), QStringLiteral("26"), QStringLiteral("05"));
   if (entry::shouldSaveBalance(g, QStringLiteral("26"), QStringLiteral("05")))
     entry::saveShownBalance(book, QStringLiteral("00"), ledger::zettaiti(g.balance), problems);
-  return r.outcome == entry::EntryResult::Outcome::Recorded && problems.empty();
+  return r.outcome == ledger::EntryResult::Outcome::Recorded && problems.empty();
 }
 
 QList<Action> actions() {

@@ -1,14 +1,14 @@
 // Recording new entries and transfers: the ledger lines as whole files, the roll-forward of the
 // touched accounts, and the refusals with nothing written.
 #include "common/testsupport.h"
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "ledger/numbers.h"
 #include "ledger/problems.h"
 
-using entry::EntryResult;
-using entry::NewEntry;
-using entry::recordEntry;
-using Outcome = entry::EntryResult::Outcome;
+using ledger::EntryResult;
+using ledger::NewEntry;
+using ledger::recordEntry;
+using Outcome = ledger::EntryResult::Outcome;
 
 class NewEntryTest : public DataDirTest {
  protected:
@@ -105,7 +105,7 @@ TEST_F(NewEntryTest, OnlyTheExactTexts15And16MakeATransfer) {
 
 TEST_F(NewEntryTest, AnAmountOfZeroFromAnEmptyFieldIsRecorded) {
   NewEntry e = bread();
-  e.amount = *entry::evaluateAmount("");
+  e.amount = *ledger::evaluateAmount("");
   EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "0505パン,3, 0"}));
 }
@@ -122,7 +122,7 @@ TEST_F(NewEntryTest, AmountExpressionsBecomeTheBlankOrMinusForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
-    const auto shown = entry::evaluateAmount(c.typed);
+    const auto shown = ledger::evaluateAmount(c.typed);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(*shown, c.shown);
   }
@@ -130,10 +130,10 @@ TEST_F(NewEntryTest, AmountExpressionsBecomeTheBlankOrMinusForm) {
 
 TEST_F(NewEntryTest, AnAmountOfMoreThanTwentyTermsIsRefused) {
   QString problem;
-  EXPECT_FALSE(entry::evaluateAmount("1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1", &problem).has_value());
-  EXPECT_EQ(problem, entry::tooManyTermsMessage());
+  EXPECT_FALSE(ledger::evaluateAmount("1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1", &problem).has_value());
+  EXPECT_EQ(problem, ledger::tooManyTermsMessage());
   // A leading minus counts as a term.
-  EXPECT_FALSE(entry::evaluateAmount("-1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1").has_value());
+  EXPECT_FALSE(ledger::evaluateAmount("-1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1").has_value());
 
   // An unevaluated long expression is not recorded either.
   const auto before = snapshot();
@@ -141,7 +141,7 @@ TEST_F(NewEntryTest, AnAmountOfMoreThanTwentyTermsIsRefused) {
   e.amount = "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1";
   const EntryResult r = recordEntry(book, e, problems);
   EXPECT_EQ(r.outcome, Outcome::Refused);
-  EXPECT_EQ(r.message, entry::tooManyTermsMessage());
+  EXPECT_EQ(r.message, ledger::tooManyTermsMessage());
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -149,7 +149,7 @@ TEST_F(NewEntryTest, AnAmountThatOverflowsOrLosesYenIsRefusedAndNothingWritten) 
   for (const char* typed : {"1e308*10", "123456789*123456789", "1e15", "-1e308*1e308"}) {
     SCOPED_TRACE(typed);
     QString problem;
-    EXPECT_FALSE(entry::evaluateAmount(typed, &problem).has_value());
+    EXPECT_FALSE(ledger::evaluateAmount(typed, &problem).has_value());
     EXPECT_EQ(problem, ledger::amountValueProblem(1e300 * 1e300));
 
     const auto before = snapshot();
@@ -161,7 +161,7 @@ TEST_F(NewEntryTest, AnAmountThatOverflowsOrLosesYenIsRefusedAndNothingWritten) 
     EXPECT_EQ(snapshot(), before);
   }
   // The largest amount the number form writes exactly is taken.
-  EXPECT_EQ(entry::evaluateAmount("999999999999999"), QStringLiteral(" 999999999999999"));
+  EXPECT_EQ(ledger::evaluateAmount("999999999999999"), QStringLiteral(" 999999999999999"));
 }
 
 TEST_F(NewEntryTest, AMonthAfterThisMonthIsRefusedWithABeepAndFieldsKept) {

@@ -1,7 +1,7 @@
 // The receipt panel's window-free work: taxed amounts, receipt lines, the total, the adjuster,
 // registering a receipt into a month file and saving the tax rate.
 #include "common/testsupport.h"
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "entry/receipt_logic.h"
 #include "ledger/numbers.h"
 #include "entry/startup_logic.h"
@@ -122,7 +122,7 @@ TEST(GatherReceiptLine, RefusesAnAmountExpressionOfMoreThanTwentyTerms) {
                                                   QStringLiteral("1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1"),
                                                   true, QStringLiteral("5.0"));
   EXPECT_EQ(g.line, QString());
-  EXPECT_EQ(g.refusal, entry::tooManyTermsMessage());
+  EXPECT_EQ(g.refusal, ledger::tooManyTermsMessage());
 }
 
 TEST(ReceiptTotal, SumsTheAmountFieldsInTheBlankOrMinusForm) {

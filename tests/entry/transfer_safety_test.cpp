@@ -4,11 +4,14 @@
 #include "common/testsupport.h"
 #include "entry/editing_logic.h"
 #include "entry/monthgrid_logic.h"
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 #include "entry/startup_logic.h"
 #include "ledger/datastore.h"
 
 using namespace entry;
+using ledger::EntryResult;
+using ledger::NewEntry;
+using ledger::recordEntry;
 
 class TransferSafetyTest : public DataDirTest {
  protected:

@@ -1,4 +1,4 @@
-#include "entry/newentry_logic.h"
+#include "ledger/newentry.h"
 
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
@@ -12,7 +12,7 @@
 
 using namespace ledger;
 
-namespace entry {
+namespace ledger {
 
 QString tooManyTermsMessage() {
   return QStringLiteral("金額の式が長すぎます（足し引きする項は20個まで）");
@@ -138,4 +138,4 @@ EntryResult recordEntry(const ledger::Book& book, const NewEntry& e, Problems& p
   return r;
 }
 
-}  // namespace entry
+}  // namespace ledger

@@ -1,13 +1,14 @@
 #pragma once
 // Recording a new entry from the entry panel: the checks, the ledger line (and for a transfer
-// the partner line), the appends and the roll-forward of the touched accounts.
+// the partner line), the appends and the roll-forward of the touched accounts. The main window
+// and `quilmo-cli add` both record an entry through recordEntry.
 #include <QString>
 #include <optional>
 
 #include "ledger/problems.h"
 #include "ledger/book.h"
 
-namespace entry {
+namespace ledger {
 
 // The amount field after it loses the focus: the expression evaluated, in the blank-or-minus
 // form (" 950" for "300*3+50", " 0" for an empty field). Empty, with `problem` set, when the
@@ -63,4 +64,4 @@ struct EntryResult {
 // touched accounts forward. Problems met while writing are added to `problems`.
 EntryResult recordEntry(const ledger::Book& book, const NewEntry& e, ledger::Problems& problems);
 
-}  // namespace entry
+}  // namespace ledger
