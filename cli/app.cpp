@@ -29,6 +29,9 @@ const char kMainHelp[] =
     "                                       hledger の仕訳帳か CSV を書き出す\n"
     "  add --account 口座 --date YYYY-MM-DD --category 項目 --product 品目 --amount 式 [--to 口座]\n"
     "                                       1件記録する（画面の入力と同じ処理）\n"
+    "  search [文字] [--from YYYY-MM] [--to YYYY-MM] [--account 口座] [--category 項目]\n"
+    "         [--min 金額] [--max 金額] [--format text|csv]\n"
+    "                                       帳簿全体から品目で行を探す（0 見つかった、1 なし）\n"
     "\n"
     "共通オプション:\n"
     "  -d, --data-dir フォルダー   データフォルダー\n"
@@ -38,7 +41,8 @@ const char kMainHelp[] =
 
 // The commands, in the order the help above lists them.
 const QList<const Command*>& commands() {
-  static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand()};
+  static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand(),
+                                         &searchCommand()};
   return all;
 }
 
@@ -82,11 +86,19 @@ QString written(const QString& name) { return (name.size() == 1 ? QStringLiteral
 // the options, their values and the command exactly as described above.
 QString firstMisuse(const QStringList& args, const OptionTable& table) {
   bool commandSeen = false;
+  bool wordTaken = true;  // a command that takes one more word (search's text) has yet to get it
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& word = args[i];
     if (word.size() < 2 || !word.startsWith(QLatin1Char('-'))) {
+      if (commandSeen && !wordTaken) {
+        wordTaken = true;
+        continue;
+      }
       if (commandSeen) return QStringLiteral("余分な引数があります: %1").arg(word);
       commandSeen = !word.isEmpty();
+      if (commandSeen)
+        for (const Command* c : commands())
+          if (c->name == word) wordTaken = !c->takesWord;
       continue;
     }
     const bool dashes = word.startsWith(QStringLiteral("--"));
@@ -138,9 +150,11 @@ int run(const QStringList& args, Output& o) {
     return kCannotRun;
   }
 
-  // The words that are not options: empty ones, then at most one command (firstMisuse saw to it).
+  // The words that are not options: empty ones, then at most one command and, for a command that
+  // takes it, one more word (firstMisuse saw to it).
   const QStringList words = parser.positionalArguments();
-  const QString name = words.isEmpty() ? QString() : words.constLast();
+  const auto commandWord = std::find_if(words.cbegin(), words.cend(), [](const QString& w) { return !w.isEmpty(); });
+  const QString name = commandWord == words.cend() ? QString() : *commandWord;
   const bool help = parser.isSet(QStringLiteral("help"));
   if (name.isEmpty()) {
     if (help) {

@@ -23,12 +23,16 @@ struct Command {
   QList<QCommandLineOption> options;
   // Runs the command on the book with the options the parser read. Returns the exit code.
   int (*run)(const ledger::Book& book, const QCommandLineParser& options, Output& output);
+  // Whether one more word may follow the command word (search's text); the command finds it as
+  // the last of the parser's positional arguments.
+  bool takesWord = false;
 };
 
 const Command& reportCommand();
 const Command& checkCommand();
 const Command& exportCommand();
 const Command& addCommand();
+const Command& searchCommand();
 
 // Appends a line of text, UTF-8.
 void say(QByteArray& to, const QString& text);

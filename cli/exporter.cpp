@@ -7,6 +7,7 @@
 #include "cli/book.h"
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
+#include "ledger/csv.h"
 #include "ledger/fieldreader.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/ledgerline.h"
@@ -175,20 +176,6 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
   return out;
 }
 
-namespace {
-
-// One CSV field by RFC 4180: quoted when it holds a comma, a quote or a line break.
-QString csvField(const QString& s) {
-  if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\r')) &&
-      !s.contains(QLatin1Char('\n')))
-    return s;
-  QString q = s;
-  q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-}  // namespace
-
 QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
   Names names{AccountList::read(book), CategoryMenu::read(book)};
   const BookContents contents = readBook(book, range.from, range.to);
@@ -212,7 +199,7 @@ QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
       first = false;
     }
   }
-  return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+  return csvBytes(out);
 }
 
 }  // namespace cli

@@ -359,7 +359,9 @@ void frmMain::buildMenus() {
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 
-  setupUndo(menuBar()->addMenu(QStringLiteral("編集(&E)")));
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+  setupUndo(edit);
+  setupSearch(edit);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   mnuDisp = view->addAction(QStringLiteral("表示"));

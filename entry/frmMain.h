@@ -13,6 +13,7 @@
 #include "entry/monthgrid_logic.h"
 #include "ledger/book.h"
 #include "ledger/problems.h"
+#include "ledger/yearmonth.h"
 #include "platform/windows.h"
 
 class QAction;
@@ -300,4 +301,18 @@ class frmMain : public QMainWindow {
   void openReport();
   void openHelp();
   void openAbout();
+
+  // ---- The search window (frmMain_search.cpp) ----
+ public:
+  // Shows grid row `row` of `account` (two digits) in `month`: the window comes to the front with
+  // its lists read again (as on a return), the working date moves to the month (the day kept,
+  // or the month's last day when the month is shorter), the account is selected and the row is
+  // made the current one.
+  void showLine(const QString& account, const ledger::YearMonth& month, int row);
+  // "検索": shows the search window, modeless beside this one; one at a time.
+  void openSearch();
+  QAction* mnuSearch = nullptr;  // "検索(&F)..."
+
+ private:
+  void setupSearch(QMenu* edit);
 };

@@ -19,6 +19,12 @@ class ReturnTracker {
   // The window read its lists (also when it did so on being shown, without an activation).
   void markActivated() { activatedOnce_ = true; }
   bool activatedOnce() const { return activatedOnce_; }
+  // The window read its lists just now on its own, before an activation that is about to come:
+  // that activation is then no return that reads them again.
+  void settle() {
+    activatedOnce_ = true;
+    leftForProgramWindow_ = false;
+  }
 
  private:
   bool activatedOnce_ = false;
