@@ -6,6 +6,8 @@
 #   2. an entry 120 months back (the roll-forward to this month) against a bare loop that reads
 #      and atomically rewrites the same 120 files;
 #   3. `quilmo-cli check` over the same book;
+#   4. `quilmo-cli search` of the whole book (a product text, and every line) against
+#      `quilmo-cli report` over the same months (both read every month file once);
 # and how often each operation lists the data folder. Prints min and median of RUNS runs each
 # (default 7, at least 5) and the ratios. Not a test: nothing here fails on a slow machine.
 #
@@ -143,6 +145,16 @@ print("  by processor time (median): %.2fx" % (e[2][1] / b[2][1]))
 print("\n3. check over the same book, %d runs" % runs)
 c = timed([cli, "-d", book, "check"])
 show("quilmo-cli check", c)
+
+print("\n4. search of the whole book against the report over the same months, %d runs each" % runs)
+rep = timed([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"])
+show("quilmo-cli report --layout subtotal", rep)
+for label, words in (("search パン (a product text)", ["パン"]), ("search ぱん (folded to パン)", ["ぱん"]),
+                     ("search, every line (no text)", [])):
+    # Exit 1 (nothing found) would stop timed(): every case here finds lines.
+    t = timed([cli, "-d", book, "search"] + words + ["--from", first, "--to", last])
+    show("quilmo-cli " + label, t)
+    print("  ratio search/report: min %.2fx  median %.2fx   (goal: within 1.5x)" % (t[0] / rep[0], t[1] / rep[1]))
 
 if shutil.which("strace"):
     print("\nlistings of the data folder per operation (the folder opened and read with getdents64):")

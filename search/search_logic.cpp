@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
@@ -159,7 +160,7 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
       hit.amount = amount;
       hit.fileName = f.name;
       hit.entry = thisEntry;
-      result.hits.append(hit);
+      result.hits.append(std::move(hit));
       result.total += amount;
     }
   }
