@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
@@ -92,6 +93,7 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
   const ledger::CategoryMenu menu = ledger::CategoryMenu::read(book);
   const QString wanted = foldForMatch(query.text);
   Folder folder;
+  QHash<QString, QString> categoryNames;  // by category text, each worked out once
 
   // One listing of the folder: the month files of the accounts searched, with their month.
   struct MonthFile {
@@ -155,7 +157,9 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
       hit.month = f.month;
       hit.account = f.account;
       hit.accountName = accountName;
-      hit.categoryName = categoryNameOf(menu, line.f2);
+      auto name = categoryNames.constFind(line.f2);
+      if (name == categoryNames.constEnd()) name = categoryNames.insert(line.f2, categoryNameOf(menu, line.f2));
+      hit.categoryName = name.value();
       hit.line = line;
       hit.amount = amount;
       hit.fileName = f.name;
@@ -165,12 +169,31 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
     }
   }
   // The files come in month and account order; order each month's hits by day, then account,
-  // keeping the lines of one day and account in file order.
-  std::stable_sort(result.hits.begin(), result.hits.end(), [](const Hit& a, const Hit& b) {
+  // keeping the lines of one day and account in file order. Small keys are sorted, then the hits
+  // are moved into their places.
+  struct Key {
+    int month;
+    int day;
+    int account;
+    qsizetype at;
+  };
+  std::vector<Key> keys;
+  keys.reserve(result.hits.size());
+  for (qsizetype i = 0; i < result.hits.size(); ++i) {
+    const Hit& h = result.hits[i];
+    const QString d = h.day();
+    const int day = d.size() == 2 && d[0].isDigit() && d[1].isDigit() ? d.toInt() : 100;  // odd days last
+    keys.push_back({h.month.index(), day, h.account.toInt(), i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.month != b.month) return a.month < b.month;
-    if (a.day() != b.day()) return a.day() < b.day();
+    if (a.day != b.day) return a.day < b.day;
     return a.account < b.account;
   });
+  QList<Hit> ordered;
+  ordered.reserve(result.hits.size());
+  for (const Key& k : keys) ordered.append(std::move(result.hits[k.at]));
+  result.hits = std::move(ordered);
   return result;
 }
 
