@@ -29,6 +29,7 @@ const Command& reportCommand();
 const Command& checkCommand();
 const Command& exportCommand();
 const Command& addCommand();
+const Command& balancesCommand();
 
 // Appends a line of text, UTF-8.
 void say(QByteArray& to, const QString& text);
