@@ -57,13 +57,13 @@ int main(int argc, char** argv) {
   const int runs = std::max(5, argc > 1 ? std::atoi(argv[1]) : 9);
   QTemporaryDir dir;
   writeBook(dir.path());
-  const ledger::Book book(dir.path());
+  const ledger::Book book = ledger::Book::at(dir.path());
   const auto last = ledger::YearMonth::of(2024, 6);
   const report::Range range{2023, 7, 2024, 6};
 
   frmYear window(book);
   window.resize(820, 700);
-  std::vector<double> reportMs, yearMs;
+  std::vector<double> reportMs, yearMs, computeMs;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches and is not counted
     QElapsedTimer t;
     t.start();
@@ -74,7 +74,12 @@ int main(int argc, char** argv) {
     window.showMonth(last);
     const double b = t.nsecsElapsed() / 1e6;
     if (!window.charts().ok()) return 1;
+    t.restart();
+    const yearview::YearCharts alone = yearview::buildYearCharts(book, *last);
+    const double c = t.nsecsElapsed() / 1e6;
+    if (!alone.ok()) return 1;
     if (i > 0) {
+      computeMs.push_back(c);
       reportMs.push_back(a);
       yearMs.push_back(b);
     }
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
               *std::min_element(reportMs.begin(), reportMs.end()), runs);
   std::printf("year charts, 12 months:     median %.2f ms (min %.2f) over %d runs\n", ym,
               *std::min_element(yearMs.begin(), yearMs.end()), runs);
+  std::printf("of which the window-free part: median %.2f ms\n", median(computeMs));
   std::printf("ratio year charts / report: %.2f (goal: at most 1.5)\n", ym / rm);
   return 0;
 }

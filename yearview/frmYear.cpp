@@ -54,7 +54,7 @@ QChart* freshChart(QChartView* view, const QString& title) {
   auto* chart = new QChart;
   chart->setTitle(title);
   chart->setTitleFont(chartFont(11));
-  chart->legend()->setFont(chartFont(9));
+  chart->legend()->setFont(chartFont(8));
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->setAnimationOptions(QChart::NoAnimation);
   QChart* old = view->chart();
@@ -67,7 +67,7 @@ QBarCategoryAxis* monthAxis(const QStringList& labels) {
   auto* axis = new QBarCategoryAxis;
   axis->append(labels);
   axis->setLabelsFont(chartFont(8));
-  axis->setLabelsAngle(-45);
+  axis->setLabelsAngle(-90);
   return axis;
 }
 
@@ -93,10 +93,21 @@ QLineSeries* lineOf(const yearview::LineSeries& s, qreal width, Qt::PenStyle sty
   return line;
 }
 
-// Nice numbers on the amount axis; a year of zeros gets a small range around them.
-void niceRange(QValueAxis* axis) {
-  if (axis->min() < axis->max()) axis->applyNiceNumbers();
-  else axis->setRange(axis->min() - 1000, axis->max() + 1000);
+// The amount axis over every value drawn (the stacked bars' tops and bottoms and the lines),
+// 0 included, in nice numbers; a year of zeros gets a small range around 0.
+void niceRange(QValueAxis* axis, double low, double high) {
+  low = std::min(low, 0.0);
+  high = std::max(high, 0.0);
+  if (low == high) high = low + 1000;
+  axis->setRange(low, high);
+  axis->applyNiceNumbers();
+}
+
+void widen(double& low, double& high, const QList<double>& values) {
+  for (double v : values) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
 }
 
 void showTip(const QString& text) {
@@ -163,7 +174,7 @@ frmYear::frmYear(const ledger::Book& book, QWidget* parent)
   connect(cboYear, &QComboBox::activated, this, &frmYear::cboYear_Activated);
   connect(cmdSave, &QPushButton::clicked, this, &frmYear::cmdSave_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
-  resize(820, 700);
+  resize(860, 760);
 }
 
 void frmYear::showMonth(std::optional<ledger::YearMonth> month) {
@@ -234,7 +245,16 @@ void frmYear::drawSpending() {
     s->attachAxis(x);
     s->attachAxis(y);
   }
-  niceRange(y);
+  double low = 0, high = 0;
+  for (int m = 0; m < c.monthLabels.size(); ++m) {
+    double up = 0, down = 0;  // stacked: positive amounts upwards, negative ones downwards
+    for (const yearview::BarSet& b : c.bars) (b.values.value(m) >= 0 ? up : down) += b.values.value(m);
+    widen(low, high, {up, down});
+  }
+  widen(low, high, c.income.values);
+  widen(low, high, c.net.values);
+  niceRange(y, low, high);
+  chart->legend()->setAlignment(Qt::AlignRight);
 }
 
 void frmYear::drawCategories() {
@@ -279,7 +299,11 @@ void frmYear::drawBalances() {
       showTip(on ? yearview::lineTip(*series, charts_.balance.monthLabels, int(std::lround(p.x()))) : QString());
     });
   }
-  niceRange(y);
+  double low = 0, high = 0;
+  for (const yearview::LineSeries& a : c.accounts) widen(low, high, a.values);
+  widen(low, high, c.total.values);
+  niceRange(y, low, high);
+  chart->legend()->setAlignment(Qt::AlignRight);
 }
 
 void frmYear::cmdPrev_Click() {
