@@ -24,9 +24,13 @@ const char kMainHelp[] =
     "コマンド:\n"
     "  report --from YYYY-MM --to YYYY-MM [--layout full|subtotal] [--encoding utf-8|cp932]\n"
     "                                       期間集計（画面の「集計処理」と同じ内容）\n"
+    "  report --from YYYY-MM --to YYYY-MM --layout subtotal --format csv|json\n"
+    "                                       月×項目の合計を CSV か JSON で\n"
     "  check [--repair]                     帳簿全体を調べる（--repair で繰越を直す）\n"
     "  export --format hledger|csv [--from YYYY-MM --to YYYY-MM]\n"
     "                                       hledger の仕訳帳か CSV を書き出す\n"
+    "  balances --from YYYY-MM --to YYYY-MM [--format text|csv]\n"
+    "                                       口座ごとの各月末の残高\n"
     "  add --account 口座 --date YYYY-MM-DD --category 項目 --product 品目 --amount 式 [--to 口座]\n"
     "                                       1件記録する（画面の入力と同じ処理）\n"
     "  search [文字] [--from YYYY-MM] [--to YYYY-MM] [--account 口座] [--category 項目]\n"
@@ -42,7 +46,7 @@ const char kMainHelp[] =
 // The commands, in the order the help above lists them.
 const QList<const Command*>& commands() {
   static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand(),
-                                         &searchCommand()};
+                                         &searchCommand(), &balancesCommand()};
   return all;
 }
 

@@ -33,6 +33,7 @@ const Command& checkCommand();
 const Command& exportCommand();
 const Command& addCommand();
 const Command& searchCommand();
+const Command& balancesCommand();
 
 // Appends a line of text, UTF-8.
 void say(QByteArray& to, const QString& text);

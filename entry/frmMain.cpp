@@ -36,6 +36,7 @@
 #include "platform/scrollbars.h"
 #include "recurring/frmForm2.h"
 #include "report/frmForm1.h"
+#include "yearview/frmYear.h"
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
@@ -367,6 +368,9 @@ void frmMain::buildMenus() {
   mnuDisp = view->addAction(QStringLiteral("表示"));
   mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
   connect(mnuDisp, &QAction::triggered, this, &frmMain::openDisp);
+  mnuYear = view->addAction(QStringLiteral("年間グラフ(&Y)"));
+  mnuYear->setObjectName(QStringLiteral("mnuYear"));
+  connect(mnuYear, &QAction::triggered, this, &frmMain::openYear);
   mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
   connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
@@ -565,6 +569,7 @@ void frmMain::gridsakusei() {
     entry::saveShownBalance(book_, KOZA, zandaka->text(), problems);
     reportProblems(problems);
   }
+  tellYearWindow();
 }
 
 void frmMain::mousePressEvent(QMouseEvent* e) {
@@ -606,6 +611,30 @@ void frmMain::openDisp() {
   markProgramWindow(w);
   platform::placeBeside(w, this);
   w->show();
+}
+
+// Shows the year charts for the twelve months ending with the month shown, modeless beside this
+// window; a window already open is brought to the front and shows that month anew.
+void frmMain::openYear() {
+  const auto month = YearMonth::fromTexts(nen->text(), gatu->text());
+  for (frmYear* open : findChildren<frmYear*>(Qt::FindDirectChildrenOnly)) {
+    if (!open->isVisible()) continue;  // closed, waiting to be deleted
+    open->showMonth(month);
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* w = new frmYear(book_, this);
+  w->showMonth(month);
+  markProgramWindow(w);
+  platform::placeBeside(w, this);
+  w->show();
+}
+
+// The grid is rebuilt after every action on the book: an open year window draws anew.
+void frmMain::tellYearWindow() {
+  for (frmYear* open : findChildren<frmYear*>(Qt::FindDirectChildrenOnly))
+    if (open->isVisible()) open->bookChanged();
 }
 
 // Shows the recurring-entries window, modeless beside this one; after each run this window shows

@@ -151,6 +151,7 @@ class frmMain : public QMainWindow {
   QAction* mnuUndo = nullptr;
   QAction* mnuRedo = nullptr;
   QAction* mnuDisp = nullptr;
+  QAction* mnuYear = nullptr;  // "年間グラフ(&Y)"
   QAction* mnuOptions = nullptr;
   QAction* mnuIkkatu = nullptr;
   QAction* mnuhlp = nullptr;
@@ -299,6 +300,9 @@ class frmMain : public QMainWindow {
   void openOptions();
   void openRecurring();
   void openReport();
+  // Shows the year charts window; tellYearWindow has an open one draw the book anew.
+  void openYear();
+  void tellYearWindow();
   void openHelp();
   void openAbout();
 

@@ -15,10 +15,7 @@
 namespace report {
 namespace {
 
-// Categories 1 (income) to 14 have a line of the report; position 0 takes what the ledger marks
-// with category 0, which no line shows.
-constexpr int kReportCategories = 14;
-using Sums = std::array<double, kReportCategories + 1>;
+using Sums = CategorySums;
 using Rows = std::array<QString, kReportCategories + 1>;
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -59,9 +56,13 @@ bool rangeUsable(const Range& r) {
   return r.firstYear * 12 + r.firstMonth <= r.lastYear * 12 + r.lastMonth;
 }
 
-// Adds one month ledger file to the month's sums (and, for "全部", to the category rows).
-// A line that cannot be placed ends the file there, with a warning; what came before counts.
-void tallyFile(const ledger::Book& book, const QString& fileName, Layout layout, Sums& sums, Rows& rows, QStringList& warnings) {
+}  // namespace
+
+// Adds one month ledger file to the month's sums by the report's rule; `seen`, when given, is
+// told of every line counted. A line that cannot be placed ends the file there, with a warning;
+// what came before counts.
+void tallyFile(const ledger::Book& book, const QString& fileName, CategorySums& sums, QStringList& warnings,
+               const LineCounted& seen) {
   const ledger::FileText file = ledger::readText(book, fileName);
   if (!file.ok) {
     warnings.append(QStringLiteral("%1（このファイルは集計に入れていません）").arg(file.error));
@@ -95,17 +96,46 @@ void tallyFile(const ledger::Book& book, const QString& fileName, Layout layout,
     }
     const int k = int(place);
     sums[k] += ledger::numberReading(amountText);
-    if (layout == Layout::Full) {
-      QString& row = rows[k];
-      row += QStringView(d).mid(2);
-      row += QLatin1Char('(');
-      row += amountText;
-      row += QLatin1Char(')');
-    }
+    if (seen) seen(k, d, amountText);
   }
 }
 
-}  // namespace
+QHash<QString, QString> monthFileIndex(const ledger::Book& book) {
+  static const QRegularExpression monthFile(QStringLiteral("^G\\d{6}\\.d20$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  QHash<QString, QString> files;
+  for (const QString& n : ledger::listNames(book, [](const QString& n) {
+         return n.size() == 11 && monthFile.match(n).hasMatch();
+       }))
+    files.insert(n.toLower(), n);
+  return files;
+}
+
+void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, const QString& yy, const QString& mm,
+                CategorySums& sums, QStringList& warnings, const LineCounted& seen) {
+  for (int a = 0; a <= ledger::koza_max; ++a) {
+    const QString wanted = QStringLiteral("g%1%2%3.d20").arg(ledger::twoDigits(a), yy, mm);
+    const auto found = files.constFind(wanted);
+    if (found == files.cend()) continue;
+    tallyFile(book, found.value(), sums, warnings, seen);
+  }
+}
+
+std::optional<QStringList> reportCategoryNames(const ledger::Book& book, QString* error) {
+  const ledger::CategoryMenu menu = ledger::CategoryMenu::read(book);
+  if (!menu.ok) {
+    if (error) *error = menu.error + QStringLiteral("。集計できません");
+    return std::nullopt;
+  }
+  if (menu.count() > ledger::kMenuLines) {
+    if (error)
+      *error = QStringLiteral("menuna.dat の行が %1 行あります（%2 行までです）。集計できません")
+                   .arg(menu.count())
+                   .arg(ledger::kMenuLines);
+    return std::nullopt;
+  }
+  return menu.names();
+}
 
 Range rangeFromTexts(const QString& firstYear, const QString& firstMonth, const QString& lastYear,
                      const QString& lastMonth) {
@@ -132,20 +162,12 @@ ReportResult buildReport(const ledger::Book& book, const Range& range, Layout la
   ReportResult result;
 
   // The category names: the text before the first comma of each menu line.
-  const ledger::CategoryMenu menu = ledger::CategoryMenu::read(book);
-  if (!menu.ok) {
+  const std::optional<QStringList> menuNames = reportCategoryNames(book, &result.error);
+  if (!menuNames) {
     result.outcome = ReportResult::Status::MenuProblem;
-    result.error = menu.error + QStringLiteral("。集計できません");
     return result;
   }
-  if (menu.count() > ledger::kMenuLines) {
-    result.outcome = ReportResult::Status::MenuProblem;
-    result.error = QStringLiteral("menuna.dat の行が %1 行あります（%2 行までです）。集計できません")
-                       .arg(menu.count())
-                       .arg(ledger::kMenuLines);
-    return result;
-  }
-  const QStringList names = menu.names();
+  const QStringList& names = *menuNames;
 
   if (!rangeUsable(range)) {
     result.outcome = ReportResult::Status::RangeRefused;
@@ -154,15 +176,7 @@ ReportResult buildReport(const ledger::Book& book, const Range& range, Layout la
   }
 
   // One listing of the folder for the whole report: the month ledger files by lower-case name.
-  static const QRegularExpression monthFile(QStringLiteral("^G\\d{6}\\.d20$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-  QHash<QString, QString> files;
-  for (const QString& n : ledger::listNames(book, [](const QString& n) {
-         return n.size() == 11 && monthFile.match(n).hasMatch();
-       }))
-    files.insert(n.toLower(), n);
-
-  const int lastAccount = ledger::koza_max;
+  const QHash<QString, QString> files = monthFileIndex(book);
   Rows rows;
   QString heading;
   QString footing;
@@ -186,12 +200,16 @@ ReportResult buildReport(const ledger::Book& book, const Range& range, Layout la
     const QString mm = ledger::twoDigits(m);
     if (progress) progress(yy, mm);
 
-    for (int a = 0; a <= lastAccount; ++a) {
-      const QString wanted = QStringLiteral("g%1%2%3.d20").arg(ledger::twoDigits(a), yy, mm);
-      const auto found = files.constFind(wanted);
-      if (found == files.cend()) continue;
-      tallyFile(book, found.value(), layout, sums, rows, result.warnings);
-    }
+    LineCounted seen;
+    if (layout == Layout::Full)
+      seen = [&rows](int k, const QString& d, const QString& amountText) {
+        QString& row = rows[k];
+        row += QStringView(d).mid(2);
+        row += QLatin1Char('(');
+        row += amountText;
+        row += QLatin1Char(')');
+      };
+    tallyMonth(book, files, yy, mm, sums, result.warnings, seen);
 
     double spending = 0.0;
     for (int c = 2; c <= kReportCategories; ++c) spending += sums[c];

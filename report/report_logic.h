@@ -9,8 +9,10 @@
 // (ledger/book.h). Today's date (the title of the
 // "小計" layout) comes from ledger::today() (ledger/clock.h).
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -80,6 +82,31 @@ struct ReportResult {
   // The whole report text: every line followed by CR LF.
   QString text() const;
 };
+
+// The report's counting rule, shared with the year charts (yearview/) and the command line.
+//
+// Categories 1 (income) to 14 have a line of the report; position 0 takes what the ledger marks
+// with category 0, which no line shows.
+inline constexpr int kReportCategories = 14;
+using CategorySums = std::array<double, kReportCategories + 1>;
+// Told of every line counted: its category (0 to 14), its first field and its amount text.
+using LineCounted = std::function<void(int category, const QString& dateField, const QString& amountText)>;
+
+// Adds one month ledger file to `sums`: carry-over income lines (first field containing "繰越")
+// and transfers (15, 16) are left out. A line that does not read as three fields, a category
+// number outside 0 to 14 or a first field shorter than two characters ends the file there with
+// a warning (what came before counts); a file that cannot be read adds a warning and nothing.
+void tallyFile(const ledger::Book& book, const QString& fileName, CategorySums& sums, QStringList& warnings,
+               const LineCounted& seen = {});
+// The month ledger files of the book by lower-case name ("g002405.d20"), from one listing.
+QHash<QString, QString> monthFileIndex(const ledger::Book& book);
+// Adds month YY/MM of accounts 00 to koza_max to `sums` (tallyFile on each file that exists).
+void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, const QString& yy, const QString& mm,
+                CategorySums& sums, QStringList& warnings, const LineCounted& seen = {});
+// The category names of the menu (the text before each line's first comma), or empty with the
+// message for the user when the menu cannot be used (missing, a line without a comma, more
+// than 16 lines).
+std::optional<QStringList> reportCategoryNames(const ledger::Book& book, QString* error);
 
 // Builds the report over the range in the layout from the month ledger files of accounts 00 to
 // koza_max (ledger/accounts.h, 32) of the book and the category menu "menuna.dat".

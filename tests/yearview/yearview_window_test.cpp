@@ -1,0 +1,182 @@
+// The window "年間グラフ": its charts carry the logic's series, it opens once beside the main
+// window, follows the book, lists a clicked category's lines and writes its images.
+#include <QAction>
+#include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QProcess>
+#include <QStackedBarSeries>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "common/testsupport.h"
+#include "entry/frmMain.h"
+#include "ledger/journal.h"
+#include "ledger/datastore.h"
+#include "yearview/frmYear.h"
+
+using ledger::YearMonth;
+
+class YearWindowTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    setToday(2024, 4, 20);
+    writeLinesCrLf("menuna.dat", sixteenLineMenu());
+    writeLinesCrLf("口座名.dat", {"銀行"});
+    writeLinesCrLf("G002401.d20", {"0101繰越,1, 400", "0105米,2, 1000", "0125給料,1, 30000"});
+    writeLinesCrLf("G012401.d20", {"0101繰越,1, 9000"});
+    writeLinesCrLf("G002402.d20", {"0201繰越,1, 29400", "0203電気,4, 5000", "0210外食,2, 1400"});
+  }
+  static QList<double> valuesOf(const QBarSet* set) {
+    QList<double> v;
+    for (int i = 0; i < set->count(); ++i) v.append(set->at(i));
+    return v;
+  }
+  static QList<double> valuesOf(const QLineSeries* line) {
+    QList<double> v;
+    for (const QPointF& p : line->points()) v.append(p.y());
+    return v;
+  }
+};
+
+TEST_F(YearWindowTest, TheChartsCarryTheSeriesOfTheLogic) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  const yearview::YearCharts expected = yearview::buildYearCharts(book, *YearMonth::of(2024, 2));
+  EXPECT_EQ(w.windowTitle(), "年間グラフ");
+  EXPECT_EQ(w.lblRange->text(), "2023/03〜2024/02");
+  ASSERT_EQ(w.findChild<QChartView*>("chartSpending"), w.chartSpending);
+
+  const QList<QAbstractSeries*> spending = w.chartSpending->chart()->series();
+  ASSERT_EQ(spending.size(), 3);
+  auto* bars = qobject_cast<QStackedBarSeries*>(spending[0]);
+  ASSERT_TRUE(bars);
+  ASSERT_EQ(bars->count(), expected.spending.bars.size());
+  for (int b = 0; b < bars->count(); ++b) {
+    EXPECT_EQ(bars->barSets()[b]->label(), expected.spending.bars[b].name);
+    EXPECT_EQ(valuesOf(bars->barSets()[b]), expected.spending.bars[b].values);
+    EXPECT_EQ(bars->barSets()[b]->color().rgb() & 0xffffff, expected.spending.bars[b].colour);
+  }
+  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(spending[1])), expected.spending.income.values);
+  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(spending[2])), expected.spending.net.values);
+
+  auto* pie = qobject_cast<QPieSeries*>(w.chartCategories->chart()->series().value(0));
+  ASSERT_TRUE(pie);
+  ASSERT_EQ(pie->count(), expected.donut.slices.size());
+  for (int s = 0; s < pie->count(); ++s) {
+    EXPECT_EQ(pie->slices()[s]->label(), expected.donut.slices[s].label);
+    EXPECT_EQ(pie->slices()[s]->value(), expected.donut.slices[s].amount);
+  }
+
+  const QList<QAbstractSeries*> balances = w.chartBalances->chart()->series();
+  ASSERT_EQ(balances.size(), 3);  // 現金, 銀行, 合計
+  EXPECT_EQ(balances[0]->name(), "現金");
+  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(balances[0])), expected.balance.accounts[0].values);
+  EXPECT_EQ(balances[2]->name(), "合計");
+  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(balances[2])), expected.balance.total.values);
+}
+
+TEST_F(YearWindowTest, MonthButtonsAndTheYearPickerMoveTheTwelveMonths) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.cmdNext->click();
+  EXPECT_EQ(w.lastMonth(), *YearMonth::of(2024, 3));
+  w.cmdPrev->click();
+  w.cmdPrev->click();
+  EXPECT_EQ(w.lblRange->text(), "2023/02〜2024/01");
+  const int at = w.cboYear->findData(2023);
+  ASSERT_GE(at, 0);
+  w.cboYear_Activated(at);
+  EXPECT_EQ(w.lblRange->text(), "2023/01〜2023/12");
+}
+
+TEST_F(YearWindowTest, AClickOnABarOrSliceListsThatCategorysLines) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  // Bar set 0 is category 2; month 11 is 2024/02.
+  w.barClicked(0, 11);
+  QStringList rows;
+  for (int i = 0; i < w.lstLines->count(); ++i) rows.append(w.lstLines->item(i)->text());
+  EXPECT_EQ(rows, (QStringList{"2024/02", "[現金]", " 0210外食( 1400)"}));
+  w.sliceClicked(0);
+  rows.clear();
+  for (int i = 0; i < w.lstLines->count(); ++i) rows.append(w.lstLines->item(i)->text());
+  EXPECT_EQ(rows, (QStringList{"2024/01", "[現金]", " 0105米( 1000)", "2024/02", "[現金]", " 0210外食( 1400)"}));
+}
+
+TEST_F(YearWindowTest, TheMainWindowOpensOneBesideItAndItFollowsTheBook) {
+  frmMain main(book);
+  main.activate();
+  main.show();
+  main.mnuYear->trigger();
+  main.mnuYear->trigger();
+  QList<frmYear*> open = main.findChildren<frmYear*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(open.size(), 1);
+  frmYear* w = open[0];
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->lastMonth(), *YearMonth::of(2024, 4));
+  const double before = w->charts().spending.net.values.last();
+  {
+    ledger::Operation op(book, QStringLiteral("入力 テスト"));
+    ASSERT_TRUE(ledger::appendLines(book, "G002404.d20", {"0420本,5, 2500"}));
+  }
+  main.gridsakusei();  // what every action on the book ends with
+  QApplication::processEvents();
+  EXPECT_EQ(w->charts().spending.net.values.last(), before - 2500);
+  w->close();
+}
+
+// Each image kind is written readable: a PNG that loads, an SVG whose root is <svg>, a PDF of
+// one page.
+TEST_F(YearWindowTest, SavesThePicturesAsPngSvgAndPdf) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.resize(800, 640);
+  w.show();
+  QTemporaryDir out;
+  for (int tab = 0; tab < 3; ++tab) {
+    w.tabCharts->setCurrentIndex(tab);
+    const QString png = out.filePath(QStringLiteral("年間%1.png").arg(tab));
+    ASSERT_EQ(w.saveImage(png), "");
+    QImage image(png);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 100);
+
+    const QString svg = out.filePath(QStringLiteral("年間%1.svg").arg(tab));
+    ASSERT_EQ(w.saveImage(svg), "");
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name().toString(), "svg");
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+
+    const QString pdf = out.filePath(QStringLiteral("年間%1.PDF").arg(tab));
+    ASSERT_EQ(w.saveImage(pdf), "");
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) {
+      GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    }
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished());
+    EXPECT_EQ(info.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+  }
+  EXPECT_EQ(w.saveImage(out.filePath("a.jpg")), yearview::kImageKindRefused);
+  EXPECT_FALSE(QFile::exists(out.filePath("a.jpg")));
+}
