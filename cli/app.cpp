@@ -29,6 +29,9 @@ const char kMainHelp[] =
     "                                       hledger の仕訳帳か CSV を書き出す\n"
     "  add --account 口座 --date YYYY-MM-DD --category 項目 --product 品目 --amount 式 [--to 口座]\n"
     "                                       1件記録する（画面の入力と同じ処理）\n"
+    "  backup [--to フォルダー]              帳簿を ZIP にバックアップする\n"
+    "  backups [--in フォルダー]             バックアップを新しい順に示す\n"
+    "  restore [--dry-run] ZIPファイル       バックアップの時点に戻す（「元に戻す」で戻せる）\n"
     "\n"
     "共通オプション:\n"
     "  -d, --data-dir フォルダー   データフォルダー\n"
@@ -38,7 +41,8 @@ const char kMainHelp[] =
 
 // The commands, in the order the help above lists them.
 const QList<const Command*>& commands() {
-  static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand()};
+  static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand(),
+                                         &backupCommand(), &backupsCommand(), &restoreCommand()};
   return all;
 }
 
@@ -82,11 +86,22 @@ QString written(const QString& name) { return (name.size() == 1 ? QStringLiteral
 // the options, their values and the command exactly as described above.
 QString firstMisuse(const QStringList& args, const OptionTable& table) {
   bool commandSeen = false;
+  QString commandWord;
+  bool argumentSeen = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& word = args[i];
     if (word.size() < 2 || !word.startsWith(QLatin1Char('-'))) {
-      if (commandSeen) return QStringLiteral("余分な引数があります: %1").arg(word);
+      if (commandSeen) {
+        // A command that takes a file (restore ZIP) takes one word after it.
+        const auto c = std::find_if(commands().cbegin(), commands().cend(),
+                                    [&](const Command* k) { return k->name == commandWord; });
+        if (c == commands().cend() || !(*c)->takesArgument || argumentSeen || word.isEmpty())
+          return QStringLiteral("余分な引数があります: %1").arg(word);
+        argumentSeen = true;
+        continue;
+      }
       commandSeen = !word.isEmpty();
+      commandWord = word;
       continue;
     }
     const bool dashes = word.startsWith(QStringLiteral("--"));
@@ -140,7 +155,9 @@ int run(const QStringList& args, Output& o) {
 
   // The words that are not options: empty ones, then at most one command (firstMisuse saw to it).
   const QStringList words = parser.positionalArguments();
-  const QString name = words.isEmpty() ? QString() : words.constLast();
+  qsizetype first = 0;
+  while (first < words.size() && words[first].isEmpty()) ++first;
+  const QString name = first < words.size() ? words[first] : QString();
   const bool help = parser.isSet(QStringLiteral("help"));
   if (name.isEmpty()) {
     if (help) {

@@ -23,12 +23,18 @@ struct Command {
   QList<QCommandLineOption> options;
   // Runs the command on the book with the options the parser read. Returns the exit code.
   int (*run)(const ledger::Book& book, const QCommandLineParser& options, Output& output);
+  // Whether one word after the command names what it works on (restore's ZIP file): the command
+  // then finds it as the second positional argument.
+  bool takesArgument = false;
 };
 
 const Command& reportCommand();
 const Command& checkCommand();
 const Command& exportCommand();
 const Command& addCommand();
+const Command& backupCommand();
+const Command& backupsCommand();
+const Command& restoreCommand();
 
 // Appends a line of text, UTF-8.
 void say(QByteArray& to, const QString& text);

@@ -146,6 +146,7 @@ class frmMain : public QMainWindow {
   QAction* mnuOpenBook = nullptr;  // "帳簿を開く(&O)..."
   QMenu* mnuRecentBooks = nullptr;  // "最近の帳簿": the last five books opened
   QAction* mnuPrint = nullptr;
+  QAction* mnuBackup = nullptr;
   QAction* mnuExit = nullptr;
   QAction* mnuUndo = nullptr;
   QAction* mnuRedo = nullptr;
@@ -298,6 +299,7 @@ class frmMain : public QMainWindow {
   void openOptions();
   void openRecurring();
   void openReport();
+  void openBackup();
   void openHelp();
   void openAbout();
 };
