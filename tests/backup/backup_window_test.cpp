@@ -16,6 +16,7 @@
 #include "entry/frmMain.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
+#include "platform/windows.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(BackupWindowTest, BackUpNowThenRestoreAfterAskingAndUndoFromTheMainWindow
   frmMain main(book);
   main.show();
   frmBackup* w = new frmBackup(book, &main);
-  w->move(main.geometry().right() + 10, main.geometry().top());
+  platform::placeBeside(w, &main);
   w->show();
   bool restoredSeen = false;
   QObject::connect(w, &frmBackup::restored, [&] { restoredSeen = true; });
