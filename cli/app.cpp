@@ -36,6 +36,9 @@ const char kMainHelp[] =
     "  search [文字] [--from YYYY-MM] [--to YYYY-MM] [--account 口座] [--category 項目]\n"
     "         [--min 金額] [--max 金額] [--format text|csv]\n"
     "                                       帳簿全体から品目で行を探す（0 見つかった、1 なし）\n"
+    "  backup [--to フォルダー]              帳簿を ZIP にバックアップする\n"
+    "  backups [--in フォルダー]             バックアップを新しい順に示す\n"
+    "  restore [--dry-run] ZIPファイル       バックアップの時点に戻す（「元に戻す」で戻せる）\n"
     "\n"
     "共通オプション:\n"
     "  -d, --data-dir フォルダー   データフォルダー\n"
@@ -46,7 +49,8 @@ const char kMainHelp[] =
 // The commands, in the order the help above lists them.
 const QList<const Command*>& commands() {
   static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand(),
-                                         &searchCommand(), &balancesCommand()};
+                                         &searchCommand(), &balancesCommand(), &backupCommand(), &backupsCommand(),
+                                         &restoreCommand()};
   return all;
 }
 

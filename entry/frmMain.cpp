@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/frmDisp.h"
+#include "backup/frmBackup.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
@@ -356,6 +357,9 @@ void frmMain::buildMenus() {
   mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
   mnuPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
   connect(mnuPrint, &QAction::triggered, this, &frmMain::openReport);
+  mnuBackup = file->addAction(QStringLiteral("バックアップ(&B)..."));
+  mnuBackup->setObjectName(QStringLiteral("mnuBackup"));
+  connect(mnuBackup, &QAction::triggered, this, &frmMain::openBackup);
   mnuExit = file->addAction(QStringLiteral("終了(&X)"));
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);
@@ -462,6 +466,8 @@ void frmMain::closeEvent(QCloseEvent* e) {
   // A tax rate put in without a key (pasted from the context menu) is saved as leaving the
   // field would.
   if (rateEditedUnsaved_ && !isReadOnly(book_)) Text5_KeyUp();
+  // The automatic backup: at the end, when the book changed since the newest backup.
+  backup::backupAtQuit(this, book_);
   QMainWindow::closeEvent(e);
 }
 
@@ -658,6 +664,21 @@ void frmMain::openReport() {
   if (platform::raiseOpen<Form1>(this)) return;
   auto* w = new Form1(book_, this);
   markProgramWindow(w);
+  platform::placeBeside(w, this);
+  w->show();
+}
+
+// Shows the backup window, modeless, beside the main window; after a restore the lists and the
+// grid are read again, as after an undo.
+void frmMain::openBackup() {
+  if (platform::raiseOpen<frmBackup>(this)) return;
+  auto* w = new frmBackup(book_, this);
+  markProgramWindow(w);
+  connect(w, &frmBackup::restored, this, [this] {
+    hideEditors();
+    activate();
+    refreshUndoMenu();
+  });
   platform::placeBeside(w, this);
   w->show();
 }

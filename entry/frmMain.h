@@ -147,6 +147,7 @@ class frmMain : public QMainWindow {
   QAction* mnuOpenBook = nullptr;  // "帳簿を開く(&O)..."
   QMenu* mnuRecentBooks = nullptr;  // "最近の帳簿": the last five books opened
   QAction* mnuPrint = nullptr;
+  QAction* mnuBackup = nullptr;
   QAction* mnuExit = nullptr;
   QAction* mnuUndo = nullptr;
   QAction* mnuRedo = nullptr;
@@ -303,6 +304,7 @@ class frmMain : public QMainWindow {
   // Shows the year charts window; tellYearWindow has an open one draw the book anew.
   void openYear();
   void tellYearWindow();
+  void openBackup();
   void openHelp();
   void openAbout();
 

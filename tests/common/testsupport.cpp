@@ -25,6 +25,9 @@ void DataDirTest::SetUp() {
   ASSERT_TRUE(settingsDir_->isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_->path());
+  // The home folder too (where the backups go by default), so that no test writes in the user's.
+  savedHome_ = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(settingsDir_->path()));
   setToday(2024, 5, 15);
   platform::Hooks hooks;
   hooks.message = [this](QWidget*, const QString& text, bool) { messages.append(text); };
@@ -40,6 +43,7 @@ void DataDirTest::TearDown() {
   ledger::setOperationsRequired(qEnvironmentVariableIntValue("QUILMO_REQUIRE_OPERATION") != 0);
   book = ledger::Book();
   dir_.reset();
+  qputenv("HOME", savedHome_);
 }
 
 void DataDirTest::allowWritesOutsideOperations() { ledger::setOperationsRequired(false); }

@@ -58,4 +58,5 @@ class DataDirTest : public ::testing::Test {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QTemporaryDir> settingsDir_;  // the user's settings (recent books) of this test
+  QByteArray savedHome_;                        // HOME before the test, which points it at settingsDir_
 };

@@ -1,0 +1,149 @@
+// The backup window: the menu item of the main window, "今すぐバックアップ" and the list, "この時点に
+// 戻す" with its question and the undo that takes it back, and the automatic backup at quit.
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "backup/backup_logic.h"
+#include "backup/frmBackup.h"
+#include "common/testsupport.h"
+#include "entry/frmMain.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
+#include "platform/windows.h"
+
+namespace {
+
+// With QUILMO_SCREENSHOTS set to a folder (a run under Xvfb to look at the windows), the whole
+// screen is saved there at the named step; otherwise nothing happens.
+void screenshot(const char* step) {
+  const QString dir = qEnvironmentVariable("QUILMO_SCREENSHOTS");
+  if (dir.isEmpty()) return;
+  QTest::qWait(300);
+  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                               QDir(dir).filePath(QString::fromLatin1(step) + QStringLiteral(".png"))});
+}
+
+class BackupWindowTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    ASSERT_TRUE(store_.isValid());
+    folder = store_.path() + QStringLiteral("/backups");
+    writeLinesCrLf(ledger::kAccountListFile, {QStringLiteral("銀行")});
+    writeLinesCrLf(ledger::kMenuFile, sixteenLineMenu());
+    writeLinesCrLf(QStringLiteral("G002405.D20"), {QStringLiteral("0501繰越,0,1000")});
+    writeLinesCrLf(ledger::kRecurringFile, {QStringLiteral("家賃,2,80000")});
+    ledger::forgetListing(book);
+    backup::saveSettings(book, {folder, 30, {}});
+  }
+  QStringList rows(const frmBackup& w) const {
+    QStringList out;
+    for (int i = 0; i < w.lstBackups->topLevelItemCount(); ++i) out << w.lstBackups->topLevelItem(i)->text(2);
+    return out;
+  }
+  QString folder;
+
+ private:
+  QTemporaryDir store_;
+};
+
+TEST_F(BackupWindowTest, TheFileMenuOpensTheBackupWindowModelessWithItsControls) {
+  frmMain main(book);
+  EXPECT_EQ(main.mnuBackup->text(), QStringLiteral("バックアップ(&B)..."));
+  main.mnuBackup->trigger();
+  const QList<frmBackup*> open = main.findChildren<frmBackup*>();
+  ASSERT_EQ(open.size(), 1);
+  const frmBackup* w = open.first();
+  EXPECT_FALSE(w->isModal());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("バックアップ"));
+  EXPECT_EQ(w->txtFolder->text(), QDir::toNativeSeparators(folder));
+  EXPECT_EQ(w->spnKeep->value(), 30);
+  EXPECT_EQ(w->cmdBackupNow->text(), QStringLiteral("今すぐバックアップ"));
+  EXPECT_EQ(w->cmdRestore->text(), QStringLiteral("この時点に戻す"));
+  for (const char* name : {"txtFolder", "cmdFolder", "spnKeep", "cmdBackupNow", "lstBackups", "cmdRestore", "cmdClose", "lblStatus"})
+    EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+  main.mnuBackup->trigger();  // a second time brings the open one to the front
+  EXPECT_EQ(main.findChildren<frmBackup*>().size(), 1);
+}
+
+TEST_F(BackupWindowTest, BackUpNowThenRestoreAfterAskingAndUndoFromTheMainWindow) {
+  frmMain main(book);
+  main.show();
+  frmBackup* w = new frmBackup(book, &main);
+  platform::placeBeside(w, &main);
+  w->show();
+  bool restoredSeen = false;
+  QObject::connect(w, &frmBackup::restored, [&] { restoredSeen = true; });
+  screenshot("1-opened");
+  w->cmdBackupNow->click();
+  screenshot("2-backed-up");
+  const QString files = QString::number(backup::bookFiles(book).size());
+  EXPECT_EQ(rows(*w), QStringList{files});
+  EXPECT_TRUE(w->lblStatus->text().endsWith(QStringLiteral("に %1 ファイルをバックアップしました").arg(files)))
+      << w->lblStatus->text().toStdString();
+  const QByteArray atBackup = bytesOf(ledger::kRecurringFile);
+  const QByteArray later = crlf({QStringLiteral("家賃,2,90000")});
+  {
+    ledger::Operation op(book, QStringLiteral("変更"));
+    ASSERT_TRUE(ledger::writeBytes(book, ledger::kRecurringFile, later).ok);
+  }
+  // Asked and declined: nothing changes.
+  QStringList asked;
+  w->confirm = [&](QWidget*, const QString& q) { asked << q; return false; };
+  w->cmdRestore->click();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(bytesOf(ledger::kRecurringFile), later);
+  EXPECT_FALSE(restoredSeen);
+  // Accepted: the backup's bytes, the present state backed up first, and one undo takes it back.
+  w->confirm = [](QWidget*, const QString&) { return true; };
+  w->lstBackups->setCurrentItem(w->lstBackups->topLevelItem(0));
+  w->cmdRestore->click();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+  EXPECT_TRUE(restoredSeen);
+  EXPECT_EQ(bytesOf(ledger::kRecurringFile), atBackup);
+  EXPECT_EQ(rows(*w).size(), 2);
+  screenshot("3-restored");
+  main.mnuUndo->trigger();
+  EXPECT_EQ(bytesOf(ledger::kRecurringFile), later);
+  screenshot("4-undone");
+}
+
+TEST_F(BackupWindowTest, ClosingTheMainWindowBacksUpAChangedBookAndAFailureIsOneMessage) {
+  {
+    frmMain main(book);
+    main.close();
+  }
+  ASSERT_EQ(backup::listBackups(folder).size(), 1);
+  EXPECT_EQ(backup::loadSettings(book).lastAutomatic, backup::listBackups(folder).first().fileName);
+  {
+    frmMain main(book);
+    main.close();  // nothing changed since
+  }
+  EXPECT_EQ(backup::listBackups(folder).size(), 1);
+  {
+    ledger::Operation op(book, QStringLiteral("変更"));
+    ASSERT_TRUE(ledger::writeBytes(book, ledger::kRecurringFile, crlf({QStringLiteral("家賃,2,90000")})).ok);
+  }
+  backup::setZipWriteHook([](const QString&) { return false; });
+  messages.clear();
+  {
+    frmMain main(book);
+    main.show();
+    main.close();
+    EXPECT_FALSE(main.isVisible());  // the program still ends
+  }
+  backup::setZipWriteHook({});
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("バックアップを %1 に書けませんでした（").arg(QDir::toNativeSeparators(folder))))
+      << messages[0].toStdString();
+  EXPECT_EQ(backup::listBackups(folder).size(), 1);
+}
+
+}  // namespace
