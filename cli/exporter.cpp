@@ -118,8 +118,9 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
     for (const MonthFile& f : it.value()) {
       const QDate monthStart(fullYear(f.yy), f.mm.toInt(), 1);
       if (!f.readable) {
+        // The next readable month is not a new start: its carry-over is adjusted against the
+        // balance posted so far, so that the opening balance is not counted twice.
         out += QStringLiteral("; %1 は読めないため書き出していません\n\n").arg(f.name);
-        first = true;
         continue;
       }
       // The carry-over: the opening balance of the first month; later, only where it differs

@@ -309,6 +309,7 @@ int replaceFile(const QString& actual, const QString& label, const QByteArray& b
   }
   QByteArray temp;
   int fd = -1;
+  if (!stepAllowed(WriteStep::Create, label)) return ENOSPC;
   for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
     temp = QFile::encodeName(temporaryNameFor(actual));
     fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -317,7 +318,8 @@ int replaceFile(const QString& actual, const QString& label, const QByteArray& b
   if (fd < 0) return EEXIST;
   auto fail = [&](int err) {
     if (fd >= 0) ::close(fd);
-    ::unlink(temp.constData());
+    // A temporary file that cannot be removed now is removed at the next start.
+    if (stepAllowed(WriteStep::Remove, label)) ::unlink(temp.constData());
     return err;
   };
 
@@ -363,6 +365,7 @@ int detail::replaceRaw(const Book& book, const QString& actual, const QByteArray
 
 int detail::removeRaw(const Book& book, const QString& actual) {
   if (book.isNull()) return ENOENT;
+  if (!stepAllowed(WriteStep::Remove, actual)) return EIO;
   if (::unlink(pathBytes(book, actual).constData()) != 0 && errno != ENOENT) return errno;
   noteRemoved(book, actual);
   return 0;
@@ -459,7 +462,7 @@ QStringList removeLeftoverTemporaries(const Book& book) {
       const auto m = earlier.match(n);
       ours = m.hasMatch() && !userLike.match(m.captured(2)).hasMatch();
     }
-    if (ours && QFile::remove(book.filePath(n))) {
+    if (ours && stepAllowed(WriteStep::Remove, n) && QFile::remove(book.filePath(n))) {
       removed.append(n);
       noteRemoved(book, n);
     }
@@ -475,7 +478,7 @@ bool removeFile(const Book& book, const QString& name) {
   bool unchanged = false;
   if (!detail::journalBeforeChange(book, actual, false, QByteArray(), &unchanged).isEmpty()) return false;
   if (unchanged) return true;
-  const bool ok = QFile::remove(book.filePath(actual));
+  const bool ok = stepAllowed(WriteStep::Remove, actual) && QFile::remove(book.filePath(actual));
   if (!ok) {
     detail::journalChangeFailed(book, QStringLiteral("%1 を削除できませんでした").arg(actual));
     return false;

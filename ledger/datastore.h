@@ -116,10 +116,13 @@ inline const QString kNoOperationMessage =
 QString folderWriteProblem(const Book& book);
 
 // A seam for tests and fault injection: called before each step of putting a file in place
-// (writing its bytes, flushing them to disk, renaming the new file over the old). Returning
-// false makes that step fail as a full disk would (a failing write writes part of the bytes
-// first). The file name is the bare name of the data file being replaced.
-enum class WriteStep { Write, Flush, Rename };
+// (writing its bytes, flushing them to disk, renaming the new file over the old), before each
+// file or folder is created or a file removed, and before each flush of a folder's entries.
+// Returning false makes that step fail as a full disk would (a failing write writes part of the
+// bytes first). The file name is the bare name of the data file being replaced, created
+// (its temporary file) or removed; a journal record's path (".quilmo/NAME"); or, for the flush
+// of a folder, "." (the book's folder) or ".quilmo".
+enum class WriteStep { Write, Flush, Rename, Create, Remove };
 using FaultHook = std::function<bool(WriteStep step, const QString& fileName)>;
 void setFaultHook(FaultHook hook);
 

@@ -175,6 +175,12 @@ int syncFolder(const Book& book, const QString& folder) {
   return (err == EINVAL || err == EBADF) ? 0 : err;
 }
 
+// Removes a record file (the hook sees its path); false when it is still there.
+bool removeRecordFile(const Book& book, const RecordFile& rf) {
+  if (!stepAllowed(WriteStep::Remove, rf.path())) return false;
+  return QFile::remove(diskPath(book, rf));
+}
+
 int renameRecord(const Book& book, const RecordFile& from, const RecordFile& to) {
   if (!stepAllowed(WriteStep::Rename, to.path())) return ENOSPC;
   if (::rename(diskBytes(book, from).constData(), diskBytes(book, to).constData()) != 0) return errno;
@@ -243,9 +249,11 @@ int openRecord(const Book& book, Active& a) {
   if (!stepAllowed(WriteStep::Write, path)) return ENOSPC;
   const QByteArray folder = QFile::encodeName(journalDir(book));
   if (!QFileInfo(journalDir(book)).isDir()) {
+    if (!stepAllowed(WriteStep::Create, kJournalFolder)) return ENOSPC;
     if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return errno;
     if (const int err = syncFolder(book, QStringLiteral("."))) return err;
   }
+  if (!stepAllowed(WriteStep::Create, path)) return ENOSPC;
   a.fd = ::open(diskBytes(book, a.record).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0666);
   if (a.fd < 0) return errno;
   a.goodSize = 0;
@@ -255,7 +263,7 @@ int openRecord(const Book& book, Active& a) {
     // A record without its start is of no use: the next attempt begins a new one.
     ::close(a.fd);
     a.fd = -1;
-    ::unlink(diskBytes(book, a.record).constData());
+    removeRecordFile(book, a.record);
     a.record = RecordFile();
   }
   return err;
@@ -281,7 +289,7 @@ void pruneAfterCommit(const Book& book, qint64 newest) {
       ++kept;
       continue;
     }
-    if (it->state == kUndone || (it->state == kDone && ++kept > kJournalKeep)) QFile::remove(diskPath(book, *it));
+    if (it->state == kUndone || (it->state == kDone && ++kept > kJournalKeep)) removeRecordFile(book, *it);
   }
 }
 
@@ -308,7 +316,7 @@ void rollbackActive(const Book& book) {
   const QStringList problems = putStates(book, before);
   closeRecord(a);
   // A record whose changes could not all be taken back stays, for start-up recovery.
-  if (problems.isEmpty() && a.record.seq > 0) QFile::remove(diskPath(book, a.record));
+  if (problems.isEmpty() && a.record.seq > 0) removeRecordFile(book, a.record);
   const bool changedAny = !before.isEmpty();
   resetActive(book);
   if (tell && changedAny && takenBackObserver()) {
@@ -329,7 +337,7 @@ void commitActive(const Book& book) {
   if (tail.isEmpty()) {
     // Nothing was changed (only recorded in advance): no record is kept.
     closeRecord(a);
-    if (a.record.seq > 0) QFile::remove(diskPath(book, a.record));
+    if (a.record.seq > 0) removeRecordFile(book, a.record);
     resetActive(book);
     return;
   }
@@ -338,7 +346,7 @@ void commitActive(const Book& book) {
     // and the actions that can be redone stay.
     const int err = syncFolder(book, QStringLiteral("."));
     closeRecord(a);
-    if (!err) QFile::remove(diskPath(book, a.record));
+    if (!err) removeRecordFile(book, a.record);
     resetActive(book);
     return;
   }
@@ -352,7 +360,7 @@ void commitActive(const Book& book) {
   if (err) {
     // The changes are all made and on disk; only their undo record could not be finished. It is
     // removed, so that the next start does not take back a finished action.
-    QFile::remove(diskPath(book, a.record));
+    removeRecordFile(book, a.record);
   } else {
     pruneAfterCommit(book, done.seq);
   }
@@ -540,10 +548,10 @@ JournalOutcome recoverInterrupted(const Book& book) {
       continue;
     }
     if (removeRecord) {
-      QFile::remove(diskPath(book, rf));
+      removeRecordFile(book, rf);
     } else if (renameRecord(book, rf, next) != 0) {
       // Its files are restored; without a state it cannot be undone or redone any more.
-      QFile::remove(diskPath(book, rf));
+      removeRecordFile(book, rf);
     }
     if (needed) {
       out.changed = true;
@@ -622,7 +630,8 @@ JournalOutcome undoOrRedo(const Book& book, bool redo) {
   }
   const RecordFile running{rf->seq, redo ? kRedoing : kUndoing};
   if (const int err = renameRecord(book, *rf, running)) {
-    ::rename(diskBytes(book, running).constData(), diskBytes(book, *rf).constData());
+    if (stepAllowed(WriteStep::Rename, rf->path()))
+      ::rename(diskBytes(book, running).constData(), diskBytes(book, *rf).constData());
     out.message = QStringLiteral("操作の記録（%1 フォルダー）を書き換えられないため、%2ことはできません（%3）")
                       .arg(kJournalFolder, redo ? QStringLiteral("やり直す") : verb, reasonText(err));
     return out;

@@ -271,6 +271,33 @@ TEST_F(CliTest, HledgerBalancesOfTheExportEqualTheBook) {
   EXPECT_EQ(hledgerBalances(out, "assets"), april);
 }
 
+// A two-year book of cash whose month in the middle cannot be read: the export says so, and the
+// months after it carry on from the balance of the book, not from a second opening balance.
+TEST_F(CliTest, HledgerBalancesEqualTheBalanceFileWhenAMiddleMonthCannotBeRead) {
+  if (QStandardPaths::findExecutable("hledger").isEmpty())
+    GTEST_SKIP() << "hledger is not installed (bash scripts/install-deps.sh installs it); the export is not checked";
+  Files files = smallBook();
+  for (auto it = files.begin(); it != files.end();)
+    it = it.key().startsWith("G0") ? files.erase(it) : std::next(it);
+  long long balance = 1000;
+  QDate month(2022, 6, 1);
+  for (int k = 0; k < 24; ++k, month = month.addMonths(1)) {
+    const QString mm = month.toString("MM");
+    const QString name = "G00" + month.toString("yyMM") + ".d20";
+    files[name] = crlf({mm + "01繰越,1, " + QString::number(balance), mm + "03パン,2, 1000", mm + "25給料,1, 30000"});
+    balance += 29000;
+    if (month == QDate(2023, 5, 1)) files[name] = QByteArray("0501\xFF\xFF,1, 1\r\n");  // not CP932
+  }
+  files["Z00"] = crlf({" " + QString::number(balance) + " "});
+  files.remove("Z01");
+  writeBook(files);
+
+  ASSERT_EQ(run({"export", "--format", "hledger"}), 0);
+  EXPECT_TRUE(out.contains("; G002305.d20 は読めないため書き出していません")) << out.toStdString();
+  const QMap<QString, QString> whole{{"assets:現金", QString::number(balance)}};
+  EXPECT_EQ(hledgerBalances(out, "assets"), whole);
+}
+
 namespace {
 
 // Reads RFC 4180 CSV text back into rows of fields.

@@ -406,3 +406,71 @@ TEST_F(JournalTest, ARecordWhoseStartCouldNotBeWrittenIsNotUsedAgain) {
   EXPECT_TRUE(recoverInterrupted(book).changed);
   EXPECT_EQ(folder(), before);
 }
+
+// An undo or a redo cut short after it changed some of the files: the next start takes it back
+// to the side it started from, and the record can then be undone or redone as before.
+TEST_F(JournalTest, AnUndoOrRedoCutShortGoesBackToWhereItStartedAndCanBeRunAgain) {
+  struct Case {
+    const char* what;
+    bool redo;
+    const char* interrupted;  // the record's state the cut leaves
+    const char* recovered;    // its state after the next start
+  };
+  for (const Case& c : {Case{"undo", false, "00000001.undoing", "00000001.op"},
+                        Case{"redo", true, "00000001.redoing", "00000001.undone"}}) {
+    SCOPED_TRACE(c.what);
+    QDir(path(kJournalFolder)).removeRecursively();
+    for (const QString& n : fileNames()) QFile::remove(path(n));
+    forgetListing(book);
+    writeThreeFiles();
+    const Folder before = folder();
+    changeThree();
+    const Folder after = folder();
+    if (c.redo) ASSERT_TRUE(undoLast(book).ok);
+    const Folder start = c.redo ? before : after;
+    const Folder end = c.redo ? after : before;
+    inKilledChild([this, &c] {
+      // The undo or redo ends at the second data file it puts in place: one is changed.
+      int renames = 0;
+      setFaultHook([&renames](WriteStep step, const QString& file) {
+        if (step == WriteStep::Rename && !file.startsWith(kJournalFolder) && ++renames == 2) ::_exit(0);
+        return true;
+      });
+      c.redo ? redoNext(book) : undoLast(book);
+      ::_exit(3);
+    });
+    ASSERT_NE(folder(), start);
+    ASSERT_NE(folder(), end);
+    EXPECT_EQ(records(), QStringList{c.interrupted});
+
+    const JournalOutcome r = recoverInterrupted(book);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(folder(), start);
+    EXPECT_EQ(records(), QStringList{c.recovered});
+    EXPECT_EQ(undoName(book), c.redo ? "" : "入力 0510パン");
+    EXPECT_EQ(redoName(book), c.redo ? "入力 0510パン" : "");
+
+    const JournalOutcome again = c.redo ? redoNext(book) : undoLast(book);
+    EXPECT_TRUE(again.ok) << again.message.toStdString();
+    EXPECT_EQ(folder(), end);
+  }
+}
+
+// The record cannot be renamed to its finished name (a full disk at the last step): the
+// action's changes are on disk and were reported saved, so the next start must keep them.
+TEST_F(JournalTest, ARecordThatCannotBeMarkedFinishedDoesNotMakeTheNextStartTakeTheActionBack) {
+  writeThreeFiles();
+  setFaultHook([](WriteStep step, const QString& file) {
+    return !(step == WriteStep::Rename && file.startsWith(kJournalFolder) && file.endsWith(".op"));
+  });
+  changeThree();
+  setFaultHook(nullptr);
+  const Folder after = folder();
+  const JournalOutcome r = recoverInterrupted(book);
+  EXPECT_TRUE(r.ok);
+  EXPECT_FALSE(r.changed);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(folder(), after);
+  EXPECT_EQ(records(), QStringList{});
+}

@@ -348,6 +348,20 @@ TEST_F(RecurringRunTest, IdenticalLinesAndAHandEnteredLinePostOnce) {
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000"}));
 }
 
+// A line typed by hand that differs from the listed entry in its day, category, amount or
+// product is another entry: the run still writes the listed one.
+TEST_F(RecurringRunTest, AHandTypedLineThatDiffersInOneFieldDoesNotCountAsTheListedEntry) {
+  for (const QString& typed : {QStringLiteral("0525家賃,05,75000"), QStringLiteral("0526家賃,05,80000"),
+                               QStringLiteral("0525家賃,06,80000"), QStringLiteral("0525駐車場,05,80000")}) {
+    SCOPED_TRACE(typed.toStdString());
+    writeLinesCrLf("G012405.D20", {"0501繰越,1,5000", typed});
+    const RunResult r = runMonth(book, {"01,銀行,毎月,25,家賃,05,80000"}, "2024", "05");
+    EXPECT_EQ(r.report, QStringList({"01,銀行,毎月,25,家賃,05,80000処理中", " 1/ 1"}));
+    EXPECT_EQ(r.written, 1);
+    EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", typed, "0525家賃,05,80000"}));
+  }
+}
+
 TEST_F(RecurringRunTest, AnEmptyMonthFileTakesTheEntryAsNotNew) {
   writeBytes("G012405.D20", QByteArray());
   const RunResult r = runMonth(book, {"01,銀行,毎月,25,家賃,05,800"}, "2024", "05");
