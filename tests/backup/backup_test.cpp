@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -233,6 +234,12 @@ struct HostileCase {
 };
 
 TEST_F(BackupTest, HostileArchivesAreRefusedAndChangeNothing) {
+  // The book lies in a folder of the test's own, so that "nothing appeared beside the book" can be
+  // checked without other programs' files in the shared temporary folder getting in the way.
+  QTemporaryDir parent;
+  ASSERT_TRUE(parent.isValid());
+  ASSERT_TRUE(QDir(parent.path()).mkdir(QStringLiteral("book")));
+  book = ledger::Book::at(parent.filePath(QStringLiteral("book")));
   makeBook();
   const QByteArray evil = "0501evil,2,1\r\n";
   const QList<HostileCase> cases = {

@@ -1,7 +1,11 @@
 #include "common/book.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include "backup/backup_logic.h"
 
 #include "entry/editing_logic.h"
 #include "entry/monthgrid_logic.h"
@@ -216,6 +220,28 @@ bool entryThisMonth(const ledger::Book& book) {
   return r.outcome == ledger::EntryResult::Outcome::Recorded && problems.empty();
 }
 
+bool restoreBackupOfAnotherState(const ledger::Book& book) {
+  // The backup to restore is made once, outside the book, of a copy of the fixture book that an
+  // edit 24 months back and a fourth account changed; the backup the restore writes first goes
+  // there too. So the restore changes the carry-overs of 24 months, the balance files and the
+  // account list of the book, and writes nothing else into it.
+  static QTemporaryDir outside;
+  static QString zip;
+  if (zip.isEmpty()) {
+    const ledger::Book other = ledger::Book::at(outside.filePath(QStringLiteral("other")));
+    if (!QDir().mkpath(other.folder())) return false;
+    writeBook(other);
+    if (!editTwoYearsBack(other) || !saveAccountsAddingOne(other)) return false;
+    const backup::BackupResult made =
+        backup::writeBackup(other, outside.filePath(QStringLiteral("zips")), 5, QDateTime::currentDateTime());
+    if (!made.ok) return false;
+    zip = made.path;
+  }
+  const backup::RestoreResult r =
+      backup::restore(book, zip, outside.filePath(QStringLiteral("before")), 2, QDateTime::currentDateTime());
+  return r.ok && r.changed;
+}
+
 QList<Action> actions() {
   return {{QStringLiteral("edit 24 months back"), editTwoYearsBack},
           {QStringLiteral("delete with partner 24 months back"), deleteTransferTwoYearsBack},
@@ -224,7 +250,8 @@ QList<Action> actions() {
           {QStringLiteral("settings save adding an account"), saveAccountsAddingOne},
           {QStringLiteral("sort 24 months back"), sortTwoYearsBack},
           {QStringLiteral("recurring run with a transfer 24 months back"), recurringRunTwoYearsBack},
-          {QStringLiteral("entry this month"), entryThisMonth}};
+          {QStringLiteral("entry this month"), entryThisMonth},
+          {QStringLiteral("restore of a backup"), restoreBackupOfAnotherState}};
 }
 
 }  // namespace testbook

@@ -47,6 +47,9 @@ bool saveAccountsAddingOne(const ledger::Book& book);
 bool sortTwoYearsBack(const ledger::Book& book);
 // The recurring run of 2024/05 with a list of three lines, one a transfer from account 01 to 02.
 bool recurringRunTwoYearsBack(const ledger::Book& book);
+// A restore of a backup (made outside the book of a copy changed 24 months back and given a
+// fourth account), as the backup window runs it.
+bool restoreBackupOfAnotherState(const ledger::Book& book);
 // An entry in this month, with the grid rebuilt and the balance saved after it.
 bool entryThisMonth(const ledger::Book& book);
 
