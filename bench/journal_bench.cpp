@@ -1,7 +1,9 @@
-// Cost of the operation journal: an edit of a line 120 months back (the month rewritten, 120
-// carry-overs, the balance file and "file.tmp") with the journal and without it, in a data
-// folder on disk. Each variant runs several times, interleaved; the medians and their ratio are
-// printed. Not a test: timings depend on the machine.
+// Cost of an edit of a line 120 months back (the month rewritten, 120 carry-overs, the balance
+// file and "file.tmp"), journal included, in a data folder on disk: the median of several runs and
+// the size of the journal it leaves. Every use case that writes opens its own operation, so there
+// is no edit without the journal any more; bench/run.sh holds the same roll-forward against a bare
+// loop that reads and atomically rewrites the same files. Not a test: timings depend on the
+// machine.
 //
 //   journal_bench [runs] [folder]     default 9 runs, a temporary folder under the system's one
 #include <QCoreApplication>
@@ -23,28 +25,28 @@
 
 namespace {
 
-void put(const QString& name, const QStringList& lines) {
+void put(const ledger::Book& book, const QString& name, const QStringList& lines) {
   QByteArray out;
   for (const QString& l : lines) {
     QByteArray b;
     ledger::encodeCp932(l + QStringLiteral("\r\n"), &b);
     out += b;
   }
-  QFile f(name);
+  QFile f(book.filePath(name));
   if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) qFatal("cannot write %s", qPrintable(name));
 }
 
 // 121 months of cash, 2016/05 to 2026/05, today 2026-05-15.
 void writeBook(const ledger::Book& book) {
   ledger::setToday(QDate(2026, 5, 15));
-  put(QStringLiteral("口座名.dat"), {QStringLiteral("銀行")});
+  put(book, QStringLiteral("口座名.dat"), {QStringLiteral("銀行")});
   int y = 2016, m = 5;
   while (y < 2026 || (y == 2026 && m <= 5)) {
     const QString mm = ledger::twoDigits(m);
     QStringList lines = {mm + QStringLiteral("01繰越,1,0")};
     for (int d = 2; d <= 28; d += 2) lines.append(mm + ledger::twoDigits(d) + QStringLiteral("パン,2, 198"));
     lines.append(mm + QStringLiteral("25給料,1, 300000"));
-    put(QStringLiteral("G00%1%2.D20").arg(ledger::twoDigits(y % 100), mm), lines);
+    put(book, QStringLiteral("G00%1%2.D20").arg(ledger::twoDigits(y % 100), mm), lines);
     if (++m == 13) {
       m = 1;
       ++y;
@@ -56,20 +58,15 @@ void writeBook(const ledger::Book& book) {
 }
 
 // Edits the first day's product of 2016/05 to `product` (which rewrites every later month).
-double timedEdit(const ledger::Book& book, bool journal, const QString& amount) {
+double timedEdit(const ledger::Book& book, const QString& amount) {
   const entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"));
   const int row = int(g.rows.size()) - 1;  // the first line after the carry-over
   QStringList cells = g.rows[row - 1];
   cells[2] = amount;
   QElapsedTimer t;
   t.start();
-  entry::Outcome o;
-  if (journal) {
-    ledger::Operation op(book, QStringLiteral("修正 0502パン"));
-    o = entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
-  } else {
-    o = entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
-  }
+  const entry::Outcome o =
+      entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
   const double ms = double(t.nsecsElapsed()) / 1e6;
   if (!o.changed || !o.messages.isEmpty()) qFatal("the edit failed: %s", qPrintable(o.messages.join('\n')));
   return ms;
@@ -92,21 +89,17 @@ int main(int argc, char** argv) {
   const ledger::Book book = ledger::Book::at(dir.path());
   writeBook(book);
 
-  QList<double> with, without;
-  int k = 0;
+  QList<double> times;
   for (int i = 0; i < runs; ++i) {
     // A different amount each time, so that every run rewrites all 121 months.
-    without.append(timedEdit(book, false, QString::number(200 + k++)));
-    with.append(timedEdit(book, true, QString::number(200 + k++)));
+    times.append(timedEdit(book, QString::number(200 + i)));
   }
-  const double mWith = median(with), mWithout = median(without);
-  std::printf("edit 120 months back, %d runs each, in %s\n", runs, qPrintable(dir.path()));
-  std::printf("  without the journal: median %.1f ms\n", mWithout);
-  std::printf("  with the journal:    median %.1f ms\n", mWith);
-  std::printf("  ratio: %.2f\n", mWith / mWithout);
-  const QStringList records = QDir(ledger::kJournalFolder).entryList(QDir::Files);
+  std::printf("edit 120 months back, journal included, %d runs, in %s\n", runs, qPrintable(dir.path()));
+  std::printf("  median %.1f ms\n", median(times));
+  const QDir journal(book.filePath(ledger::kJournalFolder));
+  const QStringList records = journal.entryList(QDir::Files);
   qint64 bytes = 0;
-  for (const QString& r : records) bytes += QFileInfo(QDir(ledger::kJournalFolder).filePath(r)).size();
+  for (const QString& r : records) bytes += QFileInfo(journal.filePath(r)).size();
   std::printf("  journal: %lld records, %lld bytes\n", qlonglong(records.size()), qlonglong(bytes));
   return 0;
 }
