@@ -1,5 +1,7 @@
 #include "ledger/yearmonth.h"
 
+#include <QRegularExpression>
+
 #include "ledger/clock.h"
 #include "ledger/helpers.h"
 
@@ -21,6 +23,13 @@ std::optional<YearMonth> YearMonth::fromTexts(const QString& yy, const QString& 
 std::optional<YearMonth> YearMonth::fromYymm(const QString& yymm) {
   if (yymm.size() != 4) return std::nullopt;
   return fromTexts(yymm.left(2), yymm.right(2));
+}
+
+std::optional<YearMonth> YearMonth::fromText(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^(\\d{4})[-/](\\d{1,2})$"));
+  const auto m = form.match(text.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  return of(m.captured(1).toInt(), m.captured(2).toInt());
 }
 
 std::optional<YearMonth> YearMonth::of(int year, int month) {

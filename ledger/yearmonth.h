@@ -16,6 +16,9 @@ class YearMonth {
   static std::optional<YearMonth> fromTexts(const QString& yy, const QString& mm);
   // The month of "YYMM"; empty when it is not four digits of a month.
   static std::optional<YearMonth> fromYymm(const QString& yymm);
+  // The month as people type it: "YYYY-MM" or "YYYY/MM" (the month may be one digit), blanks
+  // around it ignored; empty when it is not of that form or outside the book's years.
+  static std::optional<YearMonth> fromText(const QString& text);
   // The month of a full year and month (1990..2089, 1..12); empty outside them.
   static std::optional<YearMonth> of(int year, int month);
   // The month of a count of months (year * 12 + month - 1), as index() gives.

@@ -139,14 +139,14 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
       const QString& text = lines[i];
       if (text.trimmed().isEmpty()) continue;  // a blank line carries no entry
-      const QStringList fields = ledger::readFields(text);
-      if (fields.size() != 3) {
+      const std::optional<ledger::LedgerLine> read = ledger::readLedgerLine(text);
+      if (!read) {
         result.notices.append(
             QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）。%3").arg(f.name).arg(i + 1).arg(skipped));
         continue;
       }
       const int thisEntry = entry++;
-      const ledger::LedgerLine line{fields[0], fields[1], fields[2]};
+      const ledger::LedgerLine& line = *read;
       if (line.isCarryOver()) continue;
       if (query.category && ledger::numberReading(line.f2) != *query.category) continue;
       const double amount = ledger::numberReading(line.f3);
@@ -233,12 +233,9 @@ std::optional<ledger::YearMonth> monthFrom(const QString& text, bool* ok) {
   *ok = true;
   const QString t = text.trimmed();
   if (t.isEmpty()) return std::nullopt;
-  static const QRegularExpression form(QStringLiteral("^(\\d{4})[-/](\\d{1,2})$"));
-  const auto m = form.match(t);
-  if (m.hasMatch())
-    if (const auto month = ledger::YearMonth::of(m.captured(1).toInt(), m.captured(2).toInt())) return month;
-  *ok = false;
-  return std::nullopt;
+  const auto month = ledger::YearMonth::fromText(t);
+  *ok = month.has_value();
+  return month;
 }
 
 std::optional<double> amountFrom(const QString& text, bool* ok) {

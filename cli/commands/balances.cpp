@@ -1,5 +1,4 @@
 // quilmo-cli balances: each account's balance at each month's end, as the year charts draw it.
-#include <QRegularExpression>
 #include <tuple>
 
 #include "cli/command.h"
@@ -24,15 +23,13 @@ const char kBalancesHelp[] =
 int runBalances(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
   ledger::setReadOnly(book, true);
   warnInterrupted(book, o);
-  static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})$"));
   std::optional<ledger::YearMonth> first, last;
   for (const auto& [name, month] : {std::tuple{QStringLiteral("from"), &first}, std::tuple{QStringLiteral("to"), &last}}) {
     if (!p.isSet(name)) {
       say(o.err, QStringLiteral("--%1 YYYY-MM を指定してください（quilmo-cli balances --help）").arg(name));
       return kCannotRun;
     }
-    const auto m = form.match(p.value(name));
-    if (m.hasMatch()) *month = ledger::YearMonth::of(m.captured(1).toInt(), m.captured(2).toInt());
+    *month = ledger::YearMonth::fromText(p.value(name));
     if (!*month) {
       say(o.err, QStringLiteral("--%1「%2」は 1990-01 から 2089-12 までの YYYY-MM の年月ではありません").arg(name, p.value(name)));
       return kCannotRun;

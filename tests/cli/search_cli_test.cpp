@@ -6,14 +6,8 @@
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-class SearchCliTest : public DataDirTest {
+class SearchCliTest : public SearchBookTest {
  protected:
-  void SetUp() override {
-    DataDirTest::SetUp();
-    setToday(2024, 1, 31);
-    const auto files = searchBookFiles();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) writeLinesCrLf(it.key(), it.value());
-  }
   int run(const QStringList& args) {
     cli::Output o;
     const int code = cli::run(QStringList{"-d", book.folder(), "search"} + args, o);

@@ -54,14 +54,8 @@ TEST(FoldForMatch, FoldsWidthCaseAndKana) {
   for (const auto& c : cases) EXPECT_EQ(search::foldForMatch(c.in), c.out) << c.in.toStdString();
 }
 
-class SearchLogicTest : public DataDirTest {
+class SearchLogicTest : public SearchBookTest {
  protected:
-  void SetUp() override {
-    DataDirTest::SetUp();
-    setToday(2024, 1, 31);
-    const auto files = searchBookFiles();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) writeLinesCrLf(it.key(), it.value());
-  }
   search::SearchResult find(const search::Query& q) {
     const search::SearchResult r = search::searchBook(book, q);
     EXPECT_TRUE(r.ok) << r.error.toStdString();

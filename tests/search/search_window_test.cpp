@@ -34,14 +34,8 @@ QStringList gridRows(const QTableWidget* g) {
 
 }  // namespace
 
-class SearchWindowTest : public DataDirTest {
+class SearchWindowTest : public SearchBookTest {
  protected:
-  void SetUp() override {
-    DataDirTest::SetUp();
-    setToday(2024, 1, 31);
-    const auto files = searchBookFiles();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) writeLinesCrLf(it.key(), it.value());
-  }
   // The main window shown, and its search window opened through the menu.
   frmSearch* openFrom(frmMain& main) {
     main.show();

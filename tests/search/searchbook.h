@@ -25,3 +25,14 @@ inline QMap<QString, QStringList> searchBookFiles() {
        {QStringLiteral("0101繰越,1, 51880"), QStringLiteral("0103ｐａｎｄａ,4, 800"), QStringLiteral("0102パン,2, 180")}},
   };
 }
+
+// A test on that book, with today 2024-01-31.
+class SearchBookTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    setToday(2024, 1, 31);
+    const auto files = searchBookFiles();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) writeLinesCrLf(it.key(), it.value());
+  }
+};
