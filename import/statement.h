@@ -1,0 +1,79 @@
+#pragma once
+// Reading bank and card statements as their download pages give them: CSV (CP932 or UTF-8,
+// with the header names Japanese banks and card companies use, or columns the user picks) and
+// OFX 1.x / 2.x. Window-free (QtCore only): the import window, `quilmo-cli import` and the tests
+// read statements through readStatement().
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace statement {
+
+// Which way the money went.
+enum class Direction {
+  Out,     // money out of the account (a withdrawal, a card purchase)
+  In,      // money into the account (a deposit, a salary)
+  Refund,  // a negative amount in a card statement's single amount column (money back)
+};
+
+// One statement line (one CSV record or one OFX transaction).
+struct Line {
+  int number = 0;       // CSV: the file line the record starts on (1-based); OFX: the transaction's place (1-based)
+  QString text;         // the record as it stands in the file, for messages
+  QDate date;           // the statement date (invalid when refused)
+  QString description;  // the description as read, trimmed
+  qint64 amount = 0;    // yen, never negative; the direction says which way
+  Direction direction = Direction::Out;
+  QString problem;      // why the line cannot be imported ("" when it can), for the user
+};
+
+// The columns of a CSV statement, 0-based; -1 = none. Either `amount` (one signed column, as a
+// card statement has) or `out` and/or `in` (a bank statement's two columns).
+struct Columns {
+  int date = -1;
+  int description = -1;
+  int out = -1;
+  int in = -1;
+  int amount = -1;
+  bool operator==(const Columns&) const = default;
+};
+
+enum class Format { Csv, Ofx };
+
+struct Statement {
+  bool ok = false;         // false: nothing could be read (`error` says why, for the user)
+  QString error;
+  Format format = Format::Csv;
+  QString encoding;        // "CP932" or "UTF-8" (CSV)
+  QStringList header;      // CSV: the header row's fields, or the first record's when none was recognised
+  bool headerRecognised = false;  // CSV: the columns were found by their names
+  Columns columns;         // CSV: the columns read
+  QList<Line> lines;       // in file order, refused ones included
+};
+
+// Reads a statement from its bytes. The format is found by looking at the bytes (OFX headers
+// or an <OFX> element; otherwise CSV). For CSV, `columns` overrides the header; without it and
+// without a recognised header, `ok` is false with `header` set so that the user can pick columns.
+Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns = std::nullopt);
+// Reads the file; `ok` false with a message naming it when it cannot be read.
+Statement readStatementFile(const QString& path, const std::optional<Columns>& columns = std::nullopt);
+
+// The date forms of statements: 2024/05/03, 2024/5/3, 2024-05-03, 20240503, 2024年5月3日, and
+// Japanese era dates (R6.5.3, R06/05/03, 令和6年5月3日, H31.4.30). Empty when the text is not a
+// date or not a real day.
+std::optional<QDate> parseDate(const QString& text);
+
+// The amount forms: 1,234 / ￥1,234 / 1,234円 / full-width digits / a minus sign or △ in front.
+// Signed; empty when the text is not a whole number of yen.
+std::optional<qint64> parseAmount(const QString& text);
+
+// The product a description becomes in a ledger line: trimmed; half-width katakana turned into
+// full-width with voiced marks joined (ﾃﾞﾝｷﾀﾞｲ → デンキダイ); a comma turned into "，"; characters
+// that CP932 cannot hold go through the store's Linux-input mapping, and any left become "？"
+// (`changed` set then). Other characters stay as they are.
+QString productOf(const QString& description, bool* changed = nullptr);
+
+}  // namespace statement
