@@ -1,9 +1,16 @@
 #include "import/statement.h"
 
+#include <libofx/libofx.h>
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTemporaryFile>
+#include <cmath>
 
 #include "ledger/datastore.h"
 
@@ -639,12 +646,257 @@ Statement readStatementFile(const QString& path, const std::optional<Columns>& c
   return st;
 }
 
+// ---- Reading OFX statements ----
+
 namespace {
 
-Statement readOfx(const QByteArray&) {
+// One STMTTRN element as it stands in the file, found by a plain scan of the bytes: the
+// statement's own date text and a short form of the element for messages.
+struct RawTransaction {
+  QString posted;  // the first eight digits of DTPOSTED ("" when it has none)
+  QString name;    // NAME and MEMO with the entities of SGML and XML replaced
+  QString memo;
+  QString text;    // "DTPOSTED TRNAMT NAME/MEMO" as written
+};
+
+// The text of an element with &amp; &lt; &gt; &quot; &apos; and numeric references replaced.
+QString unescaped(QString text) {
+  static const QRegularExpression numeric(QStringLiteral("&#(x[0-9A-Fa-f]{1,6}|[0-9]{1,7});"));
+  QString out;
+  qsizetype at = 0;
+  for (QRegularExpressionMatchIterator it = numeric.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += text.mid(at, m.capturedStart() - at);
+    const QString n = m.captured(1);
+    bool ok = false;
+    const uint code = n.startsWith(QLatin1Char('x')) ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok, 10);
+    if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+      out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+    else
+      out += m.captured(0);
+    at = m.capturedEnd();
+  }
+  out += text.mid(at);
+  out.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+  out.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+  out.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+  out.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+  out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  return out;
+}
+
+QString elementValue(const QString& block, const QString& tag) {
+  const QRegularExpression re(QStringLiteral("<%1>\\s*([^<\\r\\n]*)").arg(tag),
+                              QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = re.match(block);
+  return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+QList<RawTransaction> scanTransactions(const QString& text) {
+  QList<RawTransaction> found;
+  static const QRegularExpression open(QStringLiteral("<STMTTRN>"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression end(QStringLiteral("</STMTTRN>|<STMTTRN>|</BANKTRANLIST>"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  qsizetype at = 0;
+  for (;;) {
+    const QRegularExpressionMatch m = open.match(text, at);
+    if (!m.hasMatch()) break;
+    const qsizetype begin = m.capturedEnd();
+    const QRegularExpressionMatch e = end.match(text, begin);
+    const qsizetype stop = e.hasMatch() ? e.capturedStart() : text.size();
+    const QString block = text.mid(begin, stop - begin);
+    RawTransaction t;
+    const QString posted = elementValue(block, QStringLiteral("DTPOSTED"));
+    static const QRegularExpression eight(QStringLiteral("^(\\d{8})"));
+    const QRegularExpressionMatch d = eight.match(posted);
+    if (d.hasMatch()) t.posted = d.captured(1);
+    QString name = elementValue(block, QStringLiteral("NAME"));
+    t.name = unescaped(name);
+    t.memo = unescaped(elementValue(block, QStringLiteral("MEMO")));
+    if (name.isEmpty()) name = elementValue(block, QStringLiteral("MEMO"));
+    t.text = QStringList({posted, elementValue(block, QStringLiteral("TRNAMT")), name}).join(QLatin1Char(' ')).trimmed();
+    found << t;
+    at = stop;
+  }
+  return found;
+}
+
+// What libofx hands over for one transaction.
+struct OfxTransaction {
+  bool dateValid = false;
+  qint64 posted = 0;  // seconds since the epoch
+  bool amountValid = false;
+  double amount = 0;
+  QByteArray name;
+  QByteArray memo;
+};
+
+int onTransaction(const struct OfxTransactionData data, void* user) {
+  // Investment trades are not bank or card lines.
+  if (data.invtransactiontype_valid && data.invtransactiontype != OFX_INVBANKTRAN) return 0;
+  OfxTransaction t;
+  t.dateValid = data.date_posted_valid;
+  t.posted = static_cast<qint64>(data.date_posted);
+  t.amountValid = data.amount_valid;
+  t.amount = data.amount;
+  if (data.name_valid) t.name = QByteArray(data.name, static_cast<qsizetype>(qstrnlen(data.name, sizeof data.name)));
+  if (data.memo_valid) t.memo = QByteArray(data.memo, static_cast<qsizetype>(qstrnlen(data.memo, sizeof data.memo)));
+  static_cast<QList<OfxTransaction>*>(user)->append(t);
+  return 0;
+}
+
+// A text as libofx gives it. libofx cuts NAME at 96 bytes and MEMO at 390, possibly inside a
+// character: an incomplete character at the end is dropped, and where the file's own text
+// goes on from what libofx kept, the file's whole text is taken.
+QString fromOfxText(QByteArray bytes, const QString& written) {
+  for (int cut = 0; cut < 4 && !bytes.isEmpty() && !isValidUtf8(bytes); ++cut) bytes.chop(1);
+  const QString kept = QString::fromUtf8(bytes).trimmed();
+  if (!kept.isEmpty() && written.size() > kept.size() && written.startsWith(kept)) return written;
+  return kept;
+}
+
+// The OFX 1 header's value of a key ("" when missing); the header ends where the first element
+// begins.
+QByteArray ofxHeaderValue(const QByteArray& bytes, const QByteArray& key) {
+  const qsizetype headerEnd = bytes.indexOf('<');
+  const QByteArray header = headerEnd < 0 ? bytes : bytes.left(headerEnd);
+  for (const QByteArray& line : header.split('\n')) {
+    const QByteArray t = line.trimmed();
+    if (t.toUpper().startsWith(key + ':')) return t.mid(key.size() + 1).trimmed().toUpper();
+  }
+  return QByteArray();
+}
+
+// The bytes handed to libofx: always UTF-8 with the header saying so. libofx reads an OFX 1
+// header's ENCODING and CHARSET itself, but takes a Japanese charset for a Western one, so a
+// UTF-8 or CP932 file is given to it as UTF-8 with "ENCODING:UTF-8" / "CHARSET:CSUNICODE" (or
+// an XML declaration of UTF-8). A file that says it is Western (1252, ISO-8859) and is not
+// UTF-8 is left to libofx.
+QByteArray ofxAsUtf8(const QByteArray& bytes, QString* encoding, QString* text) {
+  QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  const QByteArray charset = ofxHeaderValue(body, "CHARSET");
+  QString decoded;
+  if (isValidUtf8(body)) {
+    decoded = QString::fromUtf8(body);
+    *encoding = QStringLiteral("UTF-8");
+  } else if (charset == "1252" || charset.startsWith("ISO-8859") || charset.startsWith("8859") ||
+             !ledger::decodeCp932(body, &decoded)) {
+    *text = QString::fromLatin1(body);
+    *encoding = QString::fromLatin1(charset.isEmpty() ? QByteArray("?") : charset);
+    return body;
+  } else {
+    *encoding = QStringLiteral("CP932");
+  }
+  if (isAscii(body)) {
+    *text = decoded;
+    return body;
+  }
+  const qsizetype firstElement = decoded.indexOf(QLatin1Char('<'));
+  QString header = firstElement < 0 ? decoded : decoded.left(firstElement);
+  QString rest = firstElement < 0 ? QString() : decoded.mid(firstElement);
+  static const QRegularExpression encodingLine(QStringLiteral("^(\\s*)ENCODING:[^\\r\\n]*"),
+                                               QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression charsetLine(QStringLiteral("^(\\s*)CHARSET:[^\\r\\n]*"),
+                                              QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  header.replace(encodingLine, QStringLiteral("\\1ENCODING:UTF-8"));
+  header.replace(charsetLine, QStringLiteral("\\1CHARSET:CSUNICODE"));
+  static const QRegularExpression xmlEncoding(QStringLiteral("(<\\?xml[^>]*encoding\\s*=\\s*)([\"'])[^\"']*\\2"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  rest.replace(xmlEncoding, QStringLiteral("\\1\\2UTF-8\\2"));
+  *text = header + rest;
+  return text->toUtf8();
+}
+
+// The place of the statement's date: the date as the file writes it (the bank's own day);
+// libofx's time converted to this machine's day only where the file's text cannot be matched
+// to its transactions.
+QDate ofxDate(const OfxTransaction& t, const RawTransaction* raw) {
+  if (!t.dateValid) return QDate();
+  const QDateTime when = QDateTime::fromSecsSinceEpoch(t.posted);
+  if (raw && !raw->posted.isEmpty()) {
+    const QDate written = QDate::fromString(raw->posted, QStringLiteral("yyyyMMdd"));
+    if (written.isValid() && qAbs(written.daysTo(when.toUTC().date())) <= 1) return written;
+  }
+  return when.toLocalTime().date();
+}
+
+Statement readOfx(const QByteArray& bytes) {
   Statement st;
   st.format = Format::Ofx;
-  st.error = QStringLiteral("OFX ファイルはまだ読めません");
+  QString text;
+  const QByteArray utf8 = ofxAsUtf8(bytes, &st.encoding, &text);
+  const QList<RawTransaction> raw = scanTransactions(text);
+
+  QTemporaryFile file(QDir::tempPath() + QStringLiteral("/quilmo-ofx-XXXXXX.ofx"));
+  if (!file.open() || file.write(utf8) != utf8.size() || !file.flush()) {
+    st.error = QStringLiteral("OFX ファイルを読むための一時ファイルを書けません（%1）").arg(file.errorString());
+    return st;
+  }
+  file.close();
+
+  QList<OfxTransaction> transactions;
+  int result = 0;
+  {
+    // libofx keeps its settings in globals and prints every message to the console unless told
+    // not to; one statement at a time.
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
+    ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = 0;
+    ofx_ERROR_msg = ofx_show_position = 0;
+    LibofxContextPtr context = libofx_get_new_context();
+    ofx_set_transaction_cb(context, onTransaction, &transactions);
+    result = libofx_proc_file(context, QFile::encodeName(file.fileName()).constData(), OFX);
+    libofx_free_context(context);
+  }
+
+  // Every STMTTRN of the file must have come through: a file cut short or broken part way
+  // gives some transactions and an error, and importing those alone would lose the rest
+  // without a word.
+  if (transactions.isEmpty() && (result != 0 || !raw.isEmpty())) {
+    st.error = QStringLiteral("OFX ファイルとして読めません（壊れているか、OFX ではありません）");
+    return st;
+  }
+  static const QRegularExpression closing(QStringLiteral("</OFX>"), QRegularExpression::CaseInsensitiveOption);
+  if (!closing.match(text).hasMatch()) {
+    st.error = QStringLiteral("OFX ファイルが途中で切れています（終わりの </OFX> がありません）");
+    return st;
+  }
+  if (transactions.size() != raw.size()) {
+    st.error = QStringLiteral("OFX ファイルの取引 %1 件のうち %2 件しか読めません（ファイルが壊れているか途中で切れています）")
+                   .arg(raw.size())
+                   .arg(transactions.size());
+    return st;
+  }
+  for (qsizetype i = 0; i < transactions.size(); ++i) {
+    const OfxTransaction& t = transactions[i];
+    const RawTransaction* r = i < raw.size() ? &raw[i] : nullptr;
+    Line line;
+    line.number = static_cast<int>(i + 1);
+    line.text = r ? r->text : QString();
+    line.description = fromOfxText(t.name, r ? r->name : QString());
+    if (line.description.isEmpty()) line.description = fromOfxText(t.memo, r ? r->memo : QString());
+    line.date = ofxDate(t, r);
+    if (!line.date.isValid()) {
+      line.problem = QStringLiteral("日付（DTPOSTED）がありません");
+    } else if (!t.amountValid || !std::isfinite(t.amount)) {
+      line.problem = QStringLiteral("金額（TRNAMT）がありません");
+    } else if (std::fabs(t.amount) >= static_cast<double>(kAmountLimit)) {
+      line.problem = QStringLiteral("金額「%1」が大きすぎます").arg(t.amount, 0, 'f', 0);
+    } else if (std::round(t.amount) != t.amount) {
+      line.problem = QStringLiteral("金額「%1」に円未満の端数があります").arg(t.amount, 0, 'f', 2);
+    } else if (t.amount == 0) {
+      line.problem = QStringLiteral("金額が 0 です");
+    } else {
+      // Negative: money out (a withdrawal, a card purchase). Positive: money in (a deposit,
+      // and on a card a payment or a refund).
+      const qint64 yen = static_cast<qint64>(std::llround(t.amount));
+      line.amount = yen < 0 ? -yen : yen;
+      line.direction = yen < 0 ? Direction::Out : Direction::In;
+    }
+    st.lines << line;
+  }
+  st.ok = true;
   return st;
 }
 

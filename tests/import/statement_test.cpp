@@ -2,7 +2,11 @@
 // and amount forms, refused lines, OFX 1 and 2 files, and the product a description becomes.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
 
 #include "import/statement.h"
 #include "import/statementfiles.h"
@@ -425,4 +429,149 @@ TEST(StatementProduct, DescriptionsBecomeProductsALedgerLineCanHold) {
     EXPECT_EQ(ledger::productTextProblem(product), QString()) << c.description;
   }
   EXPECT_EQ(productOf(u("ﾃﾞﾝｷ")), u("デンキ"));  // `changed` may be left out
+}
+
+// ---- OFX ----
+
+namespace {
+
+using stmtfiles::OfxAccount;
+
+// What a test's code writes to the standard error stream while `run` runs.
+template <typename F>
+QByteArray stderrOf(F run) {
+  QTemporaryFile capture;
+  if (!capture.open()) return QByteArray("<no capture file>");
+  fflush(stderr);
+  const int saved = dup(2);
+  dup2(capture.handle(), 2);
+  run();
+  fflush(stderr);
+  dup2(saved, 2);
+  ::close(saved);
+  capture.seek(0);
+  return capture.readAll();
+}
+
+}  // namespace
+
+TEST(StatementOfx, BankAndCardStatementsOfBothVersionsAreRead) {
+  const std::vector<stmtfiles::OfxTransaction> bank = {
+      {"20240503", "-5400", "ﾃﾞﾝｷﾀﾞｲ"},
+      {"20240525000000[+9:JST]", "250000.00", "", "給与 5月分"},
+      // Half past midnight in Japan is the day before in UTC: the statement's own day counts.
+      {"20240526003000[+9:JST]", "-1000", "A&amp;B"},
+  };
+  const std::vector<stmtfiles::OfxTransaction> card = {
+      {"20240503", "-1280", "スーパー,まるや"},
+      {"20240504", "150", "", "返品"},
+  };
+  const std::vector<ExpectedLine> bankLines = {
+      {1, QDate(2024, 5, 3), "ﾃﾞﾝｷﾀﾞｲ", 5400, Direction::Out},
+      {2, QDate(2024, 5, 25), "給与 5月分", 250000, Direction::In},
+      {3, QDate(2024, 5, 26), "A&B", 1000, Direction::Out},
+  };
+  const std::vector<ExpectedLine> cardLines = {
+      {1, QDate(2024, 5, 3), "スーパー,まるや", 1280, Direction::Out},
+      {2, QDate(2024, 5, 4), "返品", 150, Direction::In},
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const char* encoding;
+    const std::vector<ExpectedLine>& lines;
+  } cases[] = {
+      {"OFX 1 bank, UTF-8", stmtfiles::ofx1(OfxAccount::Bank, bank), "UTF-8", bankLines},
+      {"OFX 1 bank, CP932 said to be Windows' 932", stmtfiles::ofx1(OfxAccount::Bank, bank, "USASCII", "932", true), "CP932",
+       bankLines},
+      {"OFX 1 bank, UTF-8 said to be 1252", stmtfiles::ofx1(OfxAccount::Bank, bank, "USASCII", "1252"), "UTF-8", bankLines},
+      {"OFX 1 card", stmtfiles::ofx1(OfxAccount::Card, card), "UTF-8", cardLines},
+      {"OFX 2 bank", stmtfiles::ofx2(OfxAccount::Bank, bank), "UTF-8", bankLines},
+      {"OFX 2 card", stmtfiles::ofx2(OfxAccount::Card, card), "UTF-8", cardLines},
+      {"OFX 2 card with a byte order mark", QByteArray("\xEF\xBB\xBF") + stmtfiles::ofx2(OfxAccount::Card, card), "UTF-8",
+       cardLines},
+  };
+  for (const auto& c : cases) {
+    Statement st;
+    const QByteArray noise = stderrOf([&] { st = readStatement(c.bytes); });
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_EQ(st.format, Format::Ofx) << c.what;
+    EXPECT_EQ(st.encoding, QString::fromLatin1(c.encoding)) << c.what;
+    expectLines(st, c.lines, c.what);
+    EXPECT_EQ(noise, QByteArray()) << c.what;
+  }
+}
+
+TEST(StatementOfx, LongNamesFractionsAndZeroAmounts) {
+  // libofx keeps 96 bytes of a NAME: 40 kana are 120 bytes of UTF-8.
+  const QString longName = QString(40, QChar(0x30A2));
+  const QByteArray longNameUtf8 = longName.toUtf8();
+  const std::vector<stmtfiles::OfxTransaction> list = {
+      {"20240503", "-1234.00", longNameUtf8.constData()},
+      {"20240504", "-1234.50", "端数"},
+      {"20240505", "0.00", "ゼロ"},
+      {"20240506", "-300", ""},
+  };
+  for (const QByteArray& bytes : {stmtfiles::ofx1(OfxAccount::Bank, list), stmtfiles::ofx2(OfxAccount::Bank, list)}) {
+    const Statement st = readStatement(bytes);
+    ASSERT_TRUE(st.ok) << st.error.toStdString();
+    ASSERT_EQ(st.lines.size(), 4);
+    EXPECT_EQ(st.lines[0].description, longName);
+    EXPECT_EQ(st.lines[0].amount, 1234);
+    EXPECT_TRUE(st.lines[0].problem.isEmpty());
+    EXPECT_TRUE(st.lines[1].problem.contains(u("端数"))) << st.lines[1].problem.toStdString();
+    EXPECT_TRUE(st.lines[1].text.contains(u("-1234.50"))) << st.lines[1].text.toStdString();
+    EXPECT_TRUE(st.lines[2].problem.contains(u("0"))) << st.lines[2].problem.toStdString();
+    EXPECT_TRUE(st.lines[3].problem.isEmpty());
+    EXPECT_EQ(st.lines[3].description, QString());
+    EXPECT_EQ(st.lines[3].number, 4);
+  }
+}
+
+TEST(StatementOfx, BrokenOrForeignFilesAreRefusedQuietly) {
+  const QByteArray whole = stmtfiles::ofx1(OfxAccount::Bank, {{"20240503", "-5400", "A"}, {"20240504", "-100", "B"}});
+  const QByteArray cutShort = whole.left(whole.indexOf("<NAME>B"));
+  const QByteArray xml = stmtfiles::ofx2(OfxAccount::Card, {{"20240503", "-5400", "A"}, {"20240504", "-100", "B"}});
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"the header alone", QByteArray("OFXHEADER:100\r\n")},
+      {"header and garbage", QByteArray("OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><garbage")},
+      {"cut in the second transaction", cutShort},
+      {"XML cut in the second transaction", xml.left(xml.lastIndexOf("<NAME>"))},
+      {"an element that is not OFX", QByteArray("<OFX>hello</OFX>")},
+      {"binary after the header", QByteArray("OFXHEADER:100\r\n\r\n") + QByteArray(300, '\xFF') + QByteArray(20, '\0')},
+      {"XML declaration only", QByteArray("<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>\n")},
+  };
+  for (const auto& c : cases) {
+    Statement st;
+    const QByteArray noise = stderrOf([&] { st = readStatement(c.bytes); });
+    EXPECT_EQ(st.format, Format::Ofx) << c.what;
+    EXPECT_FALSE(st.ok) << c.what;
+    EXPECT_FALSE(st.error.isEmpty()) << c.what;
+    EXPECT_EQ(noise, QByteArray()) << c.what;
+  }
+}
+
+TEST(StatementFile, FilesAreReadAndMissingOnesNamed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString csv = dir.filePath(QStringLiteral("meisai.csv"));
+  {
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stmtfiles::cp932("日付,摘要,出金,入金\r\n2024/05/03,A,100,\r\n"));
+  }
+  const Statement st = readStatementFile(csv);
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
+  EXPECT_EQ(st.lines.size(), 1);
+
+  const Statement missing = readStatementFile(dir.filePath(QStringLiteral("nai.csv")));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(missing.error.contains(QStringLiteral("nai.csv"))) << missing.error.toStdString();
+
+  const Statement folder = readStatementFile(dir.path());
+  EXPECT_FALSE(folder.ok);
+  EXPECT_FALSE(folder.error.isEmpty());
 }
