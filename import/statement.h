@@ -92,6 +92,10 @@ std::optional<Columns> columnsOfHeader(const QStringList& header);
 // is a line, refused (with `problem`) when its date, amounts or quotes cannot be read, when
 // out and in are both empty or both hold an amount, or when the amount is 0.
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns = std::nullopt);
+// The format readStatement reads the bytes as: OFX when they begin with an OFX 1 header
+// ("OFXHEADER:") or hold "<OFX>" or "<?OFX" in their first 4 KiB; CSV otherwise.
+Format formatOf(const QByteArray& bytes);
+
 // Reads the file; `ok` false with a message naming it when it cannot be read.
 Statement readStatementFile(const QString& path, const std::optional<Columns>& columns = std::nullopt);
 

@@ -328,6 +328,8 @@ TEST(StatementFields, DateForms) {
       {"合計", QDate()},
       {"", QDate()},
       {"2024/05/03x", QDate()},
+      {"٢٠٢٤/٠٥/٠٣", QDate()},
+      {"2024/٠٥/03", QDate()},
   };
   for (const auto& c : cases) {
     const auto d = parseDate(u(c.text));
@@ -384,6 +386,10 @@ TEST(StatementFields, AmountForms) {
       {"1000000000000000", std::nullopt},
       {"99999999999999999999999", std::nullopt},
       {"1-", std::nullopt},
+      {"٣", std::nullopt},
+      {"1,٢٣٤", std::nullopt},
+      {"1.", 1},
+      {".5", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto a = parseAmount(u(c.text));
@@ -408,6 +414,8 @@ TEST(StatementProduct, DescriptionsBecomeProductsALedgerLineCanHold) {
       {"ｷﾕｳﾖ", "キユウヨ", false},
       {"ｶﾞｽﾀﾞｲ 5月分", "ガスダイ 5月分", false},
       {"ﾊﾟﾝ･ｹｰｷ｢ｱ｣", "パン・ケーキ「ア」", false},
+      {"ｱﾞﾝﾟ", "ア゛ン゜", false},
+      {"ﾞ", "゛", false},
       {"ＡＢＣ１２３ ABC123", "ＡＢＣ１２３ ABC123", false},
       {"①ｱ㈱", "①ア㈱", false},
       {"A,B,,C", "A，B，，C", false},
