@@ -225,6 +225,16 @@ TEST(StatementCsv, PickedColumnsOverrideARecognisedHeader) {
   ASSERT_TRUE(st.ok);
   EXPECT_TRUE(st.headerRecognised);
   expectLines(st, {{2, QDate(2024, 5, 3), "コンビニ", 1000, Direction::Out}}, "override");
+
+  // The column an English header names "Amount" keeps the bank's signs when picked; another
+  // single column picked is read the card way.
+  const QByteArray english = stmtfiles::utf8("Date,Description,Amount,Fee\n2024-05-03,Shop,-450,-100\n");
+  const Statement same = readStatement(english, Columns{.date = 0, .description = 1, .amount = 2});
+  ASSERT_TRUE(same.ok);
+  expectLines(same, {{2, QDate(2024, 5, 3), "Shop", 450, Direction::Out}}, "English amount picked");
+  const Statement other = readStatement(english, Columns{.date = 0, .description = 1, .amount = 3});
+  ASSERT_TRUE(other.ok);
+  expectLines(other, {{2, QDate(2024, 5, 3), "Shop", 100, Direction::Refund}}, "another column picked");
 }
 
 TEST(StatementCsv, ColumnsOfAHeaderAreFoundByTheirNames) {
