@@ -197,7 +197,9 @@ struct ApplyResult {
 // month files created, each touched account rolled forward once, and the rules of lines marked
 // "覚える" remembered. The book is read again inside the operation, so that lines written since
 // the plan was made count as already there. A failed write takes back everything and writes
-// nothing. One 元に戻す takes the whole import back.
+// nothing. One 元に戻す takes the whole import back. When a write fails, the journal's taken-back
+// observer (ledger/journal.h) is told too; `message` says the same for the user, so a window that
+// shows `message` need not show the observer's as well.
 ApplyResult applyPlan(const ledger::Book& book, const Plan& plan);
 
 // "追加 N 件、スキップ N 件、取り込めません N 件" (skipped: already there or unticked).
