@@ -49,14 +49,48 @@ struct Statement {
   Format format = Format::Csv;
   QString encoding;        // "CP932" or "UTF-8" (CSV)
   QStringList header;      // CSV: the header row's fields, or the first record's when none was recognised
+                           // (the first as wide as the widest of the first ten, past a preamble)
   bool headerRecognised = false;  // CSV: the columns were found by their names
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
 };
 
+// One CSV record as RFC 4180 splits it: a quoted field may hold commas, doubled quotes and line
+// breaks; records end at CR LF, LF or CR.
+struct Record {
+  QStringList fields;          // the fields, quotes removed (not trimmed)
+  int line = 1;                // the file line the record starts on (1-based)
+  QString text;                // the record as it stands in the text, without its line end
+  bool unclosedQuote = false;  // a quoted field ran to the end of the text without its closing quote
+};
+QList<Record> splitCsvRecords(const QString& text);
+
+// The columns a header row names (see readStatement), or empty when it names no date,
+// description and amount (out / in, or one amount) column.
+std::optional<Columns> columnsOfHeader(const QStringList& header);
+
 // Reads a statement from its bytes. The format is found by looking at the bytes (OFX headers
 // or an <OFX> element; otherwise CSV). For CSV, `columns` overrides the header; without it and
 // without a recognised header, `ok` is false with `header` set so that the user can pick columns.
+//
+// CSV header names (full-width or half-width, "(円)" after a money column's name ignored; the
+// header is looked for among the first ten records, so a preamble may come before it):
+//   date         日付 取引日 お取引日 利用日 ご利用日 勘定日 / Date, Transaction Date, Posted Date,
+//                Posting Date
+//   description  摘要 内容 お取引内容 取引内容 利用店名 ご利用店名 ご利用店名・商品名 /
+//                Description, Payee, Name, Memo
+//   out          出金 出金金額 お引出し お支払金額 支払金額 / Withdrawal(s), Debit, Money Out, Paid Out
+//   in           入金 入金金額 お預入れ お預り金額 / Deposit(s), Credit, Money In, Paid In
+//   amount       利用金額 ご利用金額 (positive = spent → Out, negative → Refund) /
+//                Amount (a bank's export: negative → Out, positive → In)
+// Where a file has two names of one kind, the one listed first wins. An in column makes it a
+// bank statement (out / in); else a card amount column a card statement (a お支払金額 beside it
+// is ignored). Picked columns read a single amount column the card way, unless it is the
+// column a recognised English header names "Amount".
+// Records without a date and without an amount are no lines (notes, blank records), nor are the
+// dateless records after the last dated one (a card statement's totals); every other record
+// is a line, refused (with `problem`) when its date, amounts or quotes cannot be read, when
+// out and in are both empty or both hold an amount, or when the amount is 0.
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns = std::nullopt);
 // Reads the file; `ok` false with a message naming it when it cannot be read.
 Statement readStatementFile(const QString& path, const std::optional<Columns>& columns = std::nullopt);
