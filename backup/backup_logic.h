@@ -28,8 +28,8 @@ namespace backup {
 inline constexpr int kDefaultKeep = 30;
 
 // Whether a bare file name is one that a backup holds and a restore may write: a data file of
-// the book (ledger::isDataFileName), but not "file.tmp", the store's scratch copy. When the import
-// gets a rules file of its own, its name joins here.
+// the book (ledger::isDataFileName, the import's rules file among them), but not "file.tmp", the
+// store's scratch copy.
 bool isBackupFileName(const QString& name);
 
 // The book's files that a backup holds (their names as they are in the folder), sorted.

@@ -39,6 +39,8 @@ const char kMainHelp[] =
     "  backup [--to フォルダー]              帳簿を ZIP にバックアップする\n"
     "  backups [--in フォルダー]             バックアップを新しい順に示す\n"
     "  restore [--dry-run] ZIPファイル       バックアップの時点に戻す（「元に戻す」で戻せる）\n"
+    "  import --account 口座 [--dry-run] [--default-category 項目] [--date-column N ...] ファイル\n"
+    "                                       銀行・カードの明細（CSV、OFX）を取り込む（「元に戻す」で戻せる）\n"
     "\n"
     "共通オプション:\n"
     "  -d, --data-dir フォルダー   データフォルダー\n"
@@ -50,7 +52,7 @@ const char kMainHelp[] =
 const QList<const Command*>& commands() {
   static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand(),
                                          &searchCommand(), &balancesCommand(), &backupCommand(), &backupsCommand(),
-                                         &restoreCommand()};
+                                         &restoreCommand(), &importCommand()};
   return all;
 }
 

@@ -23,8 +23,8 @@ struct Command {
   QList<QCommandLineOption> options;
   // Runs the command on the book with the options the parser read. Returns the exit code.
   int (*run)(const ledger::Book& book, const QCommandLineParser& options, Output& output);
-  // Whether one more word may follow the command word (search's text, restore's ZIP file); the
-  // command finds it as the second of the parser's positional arguments.
+  // Whether one more word may follow the command word (search's text, restore's ZIP file, import's
+  // statement file); the command finds it as the second of the parser's positional arguments.
   bool takesWord = false;
 };
 
@@ -37,6 +37,7 @@ const Command& balancesCommand();
 const Command& backupCommand();
 const Command& backupsCommand();
 const Command& restoreCommand();
+const Command& importCommand();
 
 // Appends a line of text, UTF-8.
 void say(QByteArray& to, const QString& text);

@@ -117,7 +117,10 @@ struct PlanLine {
   QString categoryName;       // the menu's name of `category`
 
   bool ticked = true;         // false: the user left it out
-  std::optional<QString> transferPartner;  // marked as a transfer to or from this account ("00".."32")
+  std::optional<QString> transferPartner;  // marked as a transfer to or from this account ("00".."32");
+                                           // `category` is then 15 (money out) or 16 (money in)
+  int categoryBeforeTransfer = 0;          // the category (and its source) the line had before it was
+  CategorySource sourceBeforeTransfer = CategorySource::Default;  // marked, given back when unmarked
   bool remember = false;      // "覚える": save product → category as a rule when the plan is applied
 
   State state = State::Add;
@@ -172,8 +175,10 @@ bool setCategory(Plan& plan, int row, int category);
 void setTicked(Plan& plan, int row, bool ticked);
 // Marks the line a transfer to (money out) or from (money in, refund) the partner account, or
 // takes the mark off (std::nullopt).
+// Marking a line a transfer takes its "覚える" mark off (a rule holds no transfer).
 void setTransfer(Plan& plan, int row, const std::optional<QString>& partner);
-void setRemember(Plan& plan, int row, bool remember);
+// "覚える": returns false (nothing changed) for a transfer line or a line without a category.
+bool setRemember(Plan& plan, int row, bool remember);
 
 // ---- Applying the plan ----
 
