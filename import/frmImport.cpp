@@ -23,6 +23,7 @@
 #include "import/importview_logic.h"
 #include "ledger/numbers.h"
 #include "ledger/accounts.h"
+#include "ledger/journal.h"
 #include "platform/messages.h"
 #include "platform/named.h"
 
@@ -534,7 +535,14 @@ void frmImport::cmdImport_Click() {
     return;
   }
   if (platform::refuseWhileReadOnly(book_, this)) return;
-  const importing::ApplyResult done = importing::applyPlan(book_, plan_);
+  importing::ApplyResult done;
+  {
+    // One action with what the main window writes when it shows the import (the balance of the
+    // month it shows), so that one 元に戻す takes back both.
+    ledger::Operation op(book_, QStringLiteral("明細の取り込み %1").arg(plan_.accountName));
+    done = importing::applyPlan(book_, plan_);
+    if (done.ok) emit imported(plan_.account, addedMonths(done));
+  }
   if (!done.ok) {
     lblStatus->clear();
     // Nothing was written; the preview is planned again from the book as it is.
@@ -543,10 +551,11 @@ void frmImport::cmdImport_Click() {
     platform::message(this, done.message, true);
     return;
   }
-  lblStatus->setText(done.message);
+  // The summary; problems of the roll-forward after the lines were written follow it in the
+  // message, which is then shown whole.
+  lblStatus->setText(QStringLiteral("取り込みました：") + done.message.section(QLatin1Char('\n'), 0, 0));
   // What was written now counts as already there.
   replanFromBook(false);
   showPlan(false);
-  emit imported(plan_.account, addedMonths(done));
-  if (!done.problems.empty()) platform::message(this, done.problems.text(), true);
+  if (!done.problems.empty()) platform::message(this, done.message, true);
 }

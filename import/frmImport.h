@@ -82,7 +82,8 @@ class frmImport : public QDialog {
  signals:
   // 取り込む ran: lines were written into these months of `account` (none: only rules were
   // remembered, or every line was there already); the main window shows them and offers to undo
-  // it, the other windows draw anew.
+  // it, the other windows draw anew. Sent inside the import's operation, so that what the main
+  // window writes on showing it (the shown month's balance) is part of the one action.
   void imported(const QString& account, const QList<ledger::YearMonth>& months);
 
  private:

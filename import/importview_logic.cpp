@@ -11,7 +11,9 @@ namespace importing {
 namespace {
 
 // Amounts with thousands separators, as statements show them.
-QString yen(qint64 amount) { return amount == 0 ? QString() : QLocale::c().toString(amount); }
+QString yen(qint64 amount) {
+  return amount == 0 ? QString() : QLocale(QLocale::Japanese, QLocale::Japan).toString(amount);
+}
 
 // The last category a line can be put into directly (the transfer lines come after it).
 constexpr int kLastPickable = 14;
@@ -34,8 +36,10 @@ PreviewRow previewRow(const Plan& plan, int row, const QStringList& accountNames
   cells[ColProduct] = l.product == l.description ? QString() : l.product;
   cells[ColOut] = yen(l.amountOut());
   cells[ColIn] = yen(l.amountIn());
-  cells[ColCategory] = l.category > 0 ? l.categoryName : QString();
-  cells[ColSource] = l.category > 0 && !l.transferPartner ? sourceText(l.source) : QString();
+  // A line the reader could not read gets no category: there is nothing to put into one.
+  const bool readable = l.date.isValid() && l.amount > 0;
+  cells[ColCategory] = readable && l.category > 0 ? l.categoryName : QString();
+  cells[ColSource] = readable && l.category > 0 && !l.transferPartner ? sourceText(l.source) : QString();
   if (l.transferPartner) {
     const int partner = l.transferPartner->toInt();
     const QString name = partner >= 0 && partner < accountNames.size() && !accountNames[partner].isEmpty()
@@ -47,7 +51,6 @@ PreviewRow previewRow(const Plan& plan, int row, const QStringList& accountNames
   r.cells = cells;
   r.ticked = l.ticked;
   r.remember = l.remember;
-  const bool readable = l.date.isValid() && l.amount > 0;
   r.canChangeCategory = readable;
   r.canMarkTransfer = readable;
   r.canRemember = readable && l.source == CategorySource::User && !l.transferPartner &&
@@ -98,9 +101,14 @@ void carryChoices(Plan& fresh, const Plan& previous, bool keepRemember) {
   for (int i = 0; i < n; ++i) {
     const PlanLine& before = previous.lines[i];
     if (!before.ticked) setTicked(fresh, i, false);
+    // The category the user chose; for a transfer, the one the line goes back to when unmarked.
+    const bool chosen = before.transferPartner ? before.sourceBeforeTransfer == CategorySource::User
+                                               : before.source == CategorySource::User;
+    const int category = before.transferPartner ? before.categoryBeforeTransfer : before.category;
+    // Chosen again even where the new plan gives the same one (a rule remembered from it), so
+    // that the choice outlives the rule when an undo takes the rule back.
+    if (chosen) setCategory(fresh, i, category);
     if (before.transferPartner && *before.transferPartner != fresh.account) setTransfer(fresh, i, before.transferPartner);
-    if (before.source == CategorySource::User && !before.transferPartner && fresh.lines[i].category != before.category)
-      setCategory(fresh, i, before.category);
     if (keepRemember && before.remember) setRemember(fresh, i, true);
   }
 }

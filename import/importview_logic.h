@@ -77,7 +77,8 @@ QList<Choice> partnerChoices(const Plan& plan, const QStringList& accountNames);
 QString previewSummary(const statement::Statement& statement, const Plan& plan);
 
 // Carries the user's changes of `previous` (a plan of the same statement) into `fresh`, a plan
-// made anew: lines left out stay out, a chosen category stays chosen, a transfer stays marked
+// made anew: lines left out stay out, a chosen category stays chosen (source 変更, also where a
+// rule now gives the same category), a transfer stays marked
 // (unless its partner is now the plan's own account) and, with `keepRemember`, 覚える stays
 // ticked. Lines are matched by their place in the statement.
 void carryChoices(Plan& fresh, const Plan& previous, bool keepRemember);

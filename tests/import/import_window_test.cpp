@@ -73,6 +73,13 @@ QStringList column(const QTableView* grid, int c) {
   return out;
 }
 
+// The next control of the focus chain that Tab stops at (hidden ones included).
+QWidget* nextTabStop(QWidget* from) {
+  for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+    if (w->focusPolicy() & Qt::TabFocus) return w;
+  return nullptr;
+}
+
 // Every product of the main window's grid.
 QStringList gridProducts(const frmMain& main) {
   QStringList out;
@@ -123,6 +130,7 @@ class ImportWindowTest : public DataDirTest {
     ASSERT_GE(at, 0) << value.toStdString();
     box->setCurrentIndex(at);
     QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the grid takes the choice once the key is handled
   }
 
   // Space on a tick cell, as the keyboard ticks or unticks it.
@@ -166,11 +174,13 @@ TEST_F(ImportWindowTest, TheFileMenuOpensOneImportWindowForTheShownAccount) {
                            "grdPreview", "lblSummary", "lblStatus", "cmdImport", "cmdClose"})
     EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   // Tab goes from the file to its buttons, the account, the preview, then 取り込む.
-  EXPECT_EQ(w->txtFile->nextInFocusChain(), w->cmdBrowse);
-  EXPECT_EQ(w->cmdBrowse->nextInFocusChain(), w->cmdRead);
-  EXPECT_EQ(w->cmdRead->nextInFocusChain(), w->cboAccount);
-  EXPECT_EQ(w->cmdColumns->nextInFocusChain(), w->grdPreview);
-  EXPECT_EQ(w->grdPreview->nextInFocusChain(), w->cmdImport);
+  EXPECT_EQ(nextTabStop(w->txtFile), w->cmdBrowse);
+  EXPECT_EQ(nextTabStop(w->cmdBrowse), w->cmdRead);
+  EXPECT_EQ(nextTabStop(w->cmdRead), w->cboAccount);
+  EXPECT_EQ(nextTabStop(w->cboAccount), w->cboDateColumn);
+  EXPECT_EQ(nextTabStop(w->cmdColumns), w->grdPreview);
+  EXPECT_EQ(nextTabStop(w->grdPreview), w->cmdImport);
+  EXPECT_EQ(nextTabStop(w->cmdImport), w->cmdClose);
   main.mnuImport->trigger();  // a second time brings the open one to the front
   EXPECT_EQ(main.findChildren<frmImport*>().size(), 1);
   QTest::keyClick(w, Qt::Key_Escape);
@@ -298,6 +308,7 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_TRUE(w->lblStatus->text().contains(summaryText(3, 2, 1))) << w->lblStatus->text().toStdString();
   EXPECT_EQ(states(w->grdPreview), (QStringList{u("既にあります"), u("既にあります"), u("既にあります"),
                                                 u("取り込まない"), u("既にあります"), u("取り込めません：") + refusal}));
+  EXPECT_EQ(model->index(1, ColSource).data().toString(), u("変更"));
   EXPECT_FALSE(w->cmdImport->isEnabled());
 
   // The main window shows the bank in May, this month, where the salary went, and offers the undo.

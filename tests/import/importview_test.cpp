@@ -204,6 +204,7 @@ TEST_F(CarryChoicesTest, ChangesSurviveAPlanForAnotherAccountAndAnImport) {
   ASSERT_EQ(bank.lines.size(), 4);
   ASSERT_TRUE(setCategory(bank, 0, 3));
   setRemember(bank, 0, true);
+  ASSERT_TRUE(setCategory(bank, 1, 5));
   setTransfer(bank, 1, QStringLiteral("02"));  // to the card account
   setTicked(bank, 2, false);
 
@@ -215,6 +216,7 @@ TEST_F(CarryChoicesTest, ChangesSurviveAPlanForAnotherAccountAndAnImport) {
   EXPECT_EQ(card.lines[0].source, CategorySource::User);
   EXPECT_TRUE(card.lines[0].remember);
   EXPECT_EQ(card.lines[1].transferPartner, std::nullopt);
+  EXPECT_EQ(card.lines[1].category, 5);
   EXPECT_FALSE(card.lines[2].ticked);
   EXPECT_EQ(card.lines[2].state, State::Unticked);
   EXPECT_EQ(card.lines[3].state, State::Add);
@@ -226,6 +228,11 @@ TEST_F(CarryChoicesTest, ChangesSurviveAPlanForAnotherAccountAndAnImport) {
   EXPECT_FALSE(again.lines[0].remember);
   EXPECT_EQ(again.lines[1].transferPartner, std::optional<QString>(QStringLiteral("02")));
   EXPECT_FALSE(again.lines[2].ticked);
+  // The category chosen before the line was marked a transfer comes back when the mark goes.
+  setTransfer(again, 1, std::nullopt);
+  EXPECT_EQ(again.lines[1].category, 5);
+  EXPECT_EQ(again.lines[1].source, CategorySource::User);
+  setTransfer(again, 1, QStringLiteral("02"));
   for (int i = 0; i < again.lines.size(); ++i) {
     EXPECT_EQ(again.lines[i].ledgerLine, bank.lines[i].ledgerLine) << i;
     EXPECT_EQ(again.lines[i].partnerLine, bank.lines[i].partnerLine) << i;
