@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "backup/backup_logic.h"
+#include "import/import_logic.h"
 
 #include "entry/editing_logic.h"
 #include "entry/monthgrid_logic.h"
@@ -242,6 +243,34 @@ bool restoreBackupOfAnotherState(const ledger::Book& book) {
   return r.ok && r.changed;
 }
 
+bool importStatementTwoYearsBack(const ledger::Book& book) {
+  // A bank statement listed newest first: a line already in the book (the 8th's rice), lines
+  // 24 months back and in later months, a transfer to the card, and a category remembered.
+  auto line = [](int number, int y, int m, int d, const QString& description, qint64 amount,
+                 statement::Direction direction = statement::Direction::Out) {
+    statement::Line l;
+    l.number = number;
+    l.date = QDate(y, m, d);
+    l.description = description;
+    l.amount = amount;
+    l.direction = direction;
+    l.text = description;
+    return l;
+  };
+  statement::Statement st;
+  st.ok = true;
+  st.lines = {line(1, 2026, 5, 12, QStringLiteral("ｽｰﾊﾟｰ"), 1800), line(2, 2025, 1, 9, QStringLiteral("ｶﾞｽﾀﾞｲ"), 4200),
+              line(3, 2024, 5, 30, QStringLiteral("ｷﾕｳﾖ"), 250000, statement::Direction::In),
+              line(4, 2024, 5, 21, QStringLiteral("ATM"), 10000), line(5, 2024, 5, 8, QStringLiteral("ｺﾒ"), 1200),
+              line(6, 2024, 5, 6, QStringLiteral("ﾃﾞﾝｷﾀﾞｲ"), 3100)};
+  importing::Plan plan = importing::planImport(book, st, importing::Options{QStringLiteral("01"), std::nullopt});
+  if (!plan.ok || plan.count(importing::State::Add) != 5 || plan.count(importing::State::Present) != 1) return false;
+  importing::setTransfer(plan, 3, QStringLiteral("02"));
+  if (!importing::setCategory(plan, 1, 5) || !importing::setRemember(plan, 1, true)) return false;
+  const importing::ApplyResult r = importing::applyPlan(book, plan);
+  return r.ok && r.added == 5 && r.problems.empty();
+}
+
 QList<Action> actions() {
   return {{QStringLiteral("edit 24 months back"), editTwoYearsBack},
           {QStringLiteral("delete with partner 24 months back"), deleteTransferTwoYearsBack},
@@ -251,7 +280,8 @@ QList<Action> actions() {
           {QStringLiteral("sort 24 months back"), sortTwoYearsBack},
           {QStringLiteral("recurring run with a transfer 24 months back"), recurringRunTwoYearsBack},
           {QStringLiteral("entry this month"), entryThisMonth},
-          {QStringLiteral("restore of a backup"), restoreBackupOfAnotherState}};
+          {QStringLiteral("restore of a backup"), restoreBackupOfAnotherState},
+          {QStringLiteral("import of a statement 24 months back"), importStatementTwoYearsBack}};
 }
 
 }  // namespace testbook

@@ -50,6 +50,9 @@ bool recurringRunTwoYearsBack(const ledger::Book& book);
 // A restore of a backup (made outside the book of a copy changed 24 months back and given a
 // fourth account), as the backup window runs it.
 bool restoreBackupOfAnotherState(const ledger::Book& book);
+// An import of a six-line bank statement into account 01, listed newest first: one line already
+// there, lines 24 months back and later, a transfer to account 02 and a remembered rule.
+bool importStatementTwoYearsBack(const ledger::Book& book);
 // An entry in this month, with the grid rebuilt and the balance saved after it.
 bool entryThisMonth(const ledger::Book& book);
 

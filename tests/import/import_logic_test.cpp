@@ -10,7 +10,6 @@
 #include "import/import_logic.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
-#include "ledger/textchecks.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 void PrintTo(const QStringList& l, std::ostream* os) { *os << "[" << l.join(" | ").toStdString() << "]"; }
@@ -147,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"learned_from_another_account", {}, "スーパーマルエツ", Direction::Out, std::nullopt, 2,
                      CategorySource::Learned, "0509スーパーマルエツ,2, 700"},
         // The most recent of two lines: the bank's May line (2) over cash's April line (3).
+        // The statement's half-width katakana become the book's full-width form.
+        CategoryCase{"learned_through_half_width_kana", {}, "ｽｰﾊﾟｰﾏﾙｴﾂ", Direction::Out, std::nullopt, 2,
+                     CategorySource::Learned, "0509スーパーマルエツ,2, 700"},
         CategoryCase{"learned_from_the_most_recent_line", {}, "コンビニ", Direction::Out, std::nullopt, 2,
                      CategorySource::Learned, "0509コンビニ,2, 700"},
         // A refund learns as money out does, and is written as a minus amount.
@@ -169,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"default_given_not_for_money_in", {}, "ナニカ", Direction::In, 4, 1, CategorySource::Default,
                      "0509ナニカ,1, 700"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, ABookLineTypedInHalfWidthKanaTeachesItsCategory) {
+  writeLinesCrLf(QStringLiteral("G002403.d20"), {QStringLiteral("0301繰越,1,0"), QStringLiteral("0310ｽｲﾄﾞｳﾀﾞｲ,8, 100")});
+  const importing::Plan p = plan({line(1, may(9), QStringLiteral("スイドウダイ"), 700)});
+  EXPECT_EQ(p.lines[0].category, 8);
+  EXPECT_EQ(p.lines[0].source, CategorySource::Learned);
+}
 
 TEST_F(ImportTest, TheSignKeepsTheBalanceMovingAsTheStatementSaysInWhateverCategory) {
   importing::Plan p = plan({line(1, may(9), QStringLiteral("ハライモドシ"), 300, Direction::In),
@@ -273,14 +282,15 @@ TEST_F(ImportTest, ARefusedLineIsReportedAndTheOthersAreImported) {
   EXPECT_EQ(statesOf(p.lines),
             (QStringList{"追加", "取り込めません：日付「2024/02/30」は正しい日付ではありません",
                          "取り込めません：今月より後の日付です（記録できるのは今月までです）",
-                         "取り込めません：日付が1990年から2089年の間にありません", "追加",
-                         QStringLiteral("取り込めません：") + ledger::productTextProblem("A>B"), "取り込めません：摘要がありません", "追加"}));
+                         "取り込めません：日付が1990年から2089年の間にありません", "追加", "追加",
+                         "取り込めません：摘要がありません", "追加"}));
   const importing::ApplyResult r = importing::applyPlan(book, p);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.added, 3);
-  EXPECT_EQ(r.refused, 5);
+  EXPECT_EQ(r.added, 4);
+  EXPECT_EQ(r.refused, 4);
+  // The transfer mark in a description has become its full-width look-alike.
   EXPECT_EQ(bytesOf("G012405.d20"), crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0509パン,14, 300",
-                                          "0509ゼンゲツクリコシ,14, 100", "0510コメ,14, 2000"}));
+                                          "0509ゼンゲツクリコシ,14, 100", "0509A＞B,14, 100", "0510コメ,14, 2000"}));
 }
 
 TEST_F(ImportTest, ALineIntoAMonthFileThatDoesNotReadIsRefusedNamingTheFile) {

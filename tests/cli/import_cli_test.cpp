@@ -1,0 +1,178 @@
+// quilmo-cli import: one output line per statement line and a summary, the exit codes, --dry-run,
+// the columns picked by number and the default category.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "cli/app.h"
+#include "common/book.h"
+#include "common/testsupport.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
+
+namespace {
+
+QByteArray cp932(const QString& text) {
+  QByteArray bytes;
+  ledger::encodeCp932(text, &bytes);
+  return bytes;
+}
+
+// A bank statement as a Japanese bank's download gives it: CP932, a header row, CR LF.
+const QString kBankCsv = QStringLiteral(
+    "日付,摘要,出金,入金,残高\r\n"
+    "2024/05/03,ｺﾝﾋﾞﾆ,500,,6500\r\n"
+    "2024/05/07,ｽｰﾊﾟｰ,\"1,200\",,5300\r\n"
+    "2024/05/10,ｷﾕｳﾖ,,250000,255300\r\n");
+
+}  // namespace
+
+// Today is 2024-05-15; the bank (01) has May with one line.
+class ImportCliTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    ASSERT_TRUE(files_.isValid());
+    writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("銀行")});
+    writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
+    writeLinesCrLf(QStringLiteral("G012405.d20"), {QStringLiteral("0501繰越,1, 7000"), QStringLiteral("0503コンビニ,2, 500")});
+    writeLinesCrLf(QStringLiteral("Z01"), {QStringLiteral(" 6500 ")});
+  }
+
+  // Writes a statement file outside the book; returns its path.
+  QString statementFile(const QByteArray& bytes, const QString& name = QStringLiteral("meisai.csv")) {
+    const QString path = files_.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+  }
+
+  int run(const QStringList& args) {
+    cli::Output o;
+    const int code = cli::run(QStringList{"-d", book.folder()} + args, o);
+    out = QString::fromUtf8(o.out);
+    err = QString::fromUtf8(o.err);
+    return code;
+  }
+
+  QString out;
+  QString err;
+
+ private:
+  QTemporaryDir files_;
+};
+
+TEST_F(ImportCliTest, PrintsWhatItDidWithEachLineAndTheCounts) {
+  const QString csv = statementFile(cp932(kBankCsv));
+  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 0) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("既にあります 2行目 2024/05/03 食費（学習） コンビニ 出金 500\n"
+                                "追加 3行目 2024/05/07 支出Ｏ（既定） スーパー 出金 1200\n"
+                                "追加 4行目 2024/05/10 収入（既定） キユウヨ 入金 250000\n"
+                                "追加 2 件、スキップ 1 件、取り込めません 0 件\n"));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(bytesOf("G012405.d20"),
+            crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0507スーパー,14, 1200", "0510キユウヨ,1, 250000"}));
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 255300 "}));
+  EXPECT_EQ(ledger::undoName(book), QStringLiteral("明細の取り込み 銀行"));
+
+  // The same file again adds nothing.
+  const testbook::Folder after = testbook::snapshot(book);
+  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 0);
+  EXPECT_EQ(out, QStringLiteral("既にあります 2行目 2024/05/03 食費（学習） コンビニ 出金 500\n"
+                                "既にあります 3行目 2024/05/07 支出Ｏ（学習） スーパー 出金 1200\n"
+                                "既にあります 4行目 2024/05/10 収入（学習） キユウヨ 入金 250000\n"
+                                "追加 0 件、スキップ 3 件、取り込めません 0 件\n"));
+  EXPECT_EQ(testbook::snapshot(book), after);
+}
+
+TEST_F(ImportCliTest, ARefusedLineGivesExitOneAndTheOthersAreImported) {
+  const QString csv = statementFile(cp932(QStringLiteral("日付,摘要,出金,入金\r\n"
+                                                         "2024/05/07,ﾊﾟﾝ,300,\r\n"
+                                                         "2024/02/30,ﾅﾆｶ,100,\r\n"
+                                                         "2024/06/01,ﾐﾗｲ,100,\r\n"
+                                                         "2024/05/08,ｺﾒ,2000,\r\n")));
+  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 1);
+  const QStringList lines = out.split('\n');
+  ASSERT_EQ(lines.size(), 6) << out.toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） パン 出金 300"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("取り込めません 3行目「2024/02/30,ﾅﾆｶ,100,」："))) << lines[1].toStdString();
+  EXPECT_GT(lines[1].size(), QStringLiteral("取り込めません 3行目「2024/02/30,ﾅﾆｶ,100,」：").size());
+  EXPECT_EQ(lines[2], QStringLiteral("取り込めません 4行目「2024/06/01,ﾐﾗｲ,100,」：今月より後の日付です（記録できるのは今月までです）"));
+  EXPECT_EQ(lines[3], QStringLiteral("追加 5行目 2024/05/08 支出Ｏ（既定） コメ 出金 2000"));
+  EXPECT_EQ(lines[4], QStringLiteral("追加 2 件、スキップ 0 件、取り込めません 2 件"));
+  EXPECT_EQ(bytesOf("G012405.d20"),
+            crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0507パン,14, 300", "0508コメ,14, 2000"}));
+}
+
+TEST_F(ImportCliTest, DryRunPrintsTheSameAndWritesNothing) {
+  const QString csv = statementFile(cp932(kBankCsv));
+  const testbook::Folder before = testbook::snapshot(book);
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", csv}), 0) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("既にあります 2行目 2024/05/03 食費（学習） コンビニ 出金 500\n"
+                                "追加 3行目 2024/05/07 支出Ｏ（既定） スーパー 出金 1200\n"
+                                "追加 4行目 2024/05/10 収入（既定） キユウヨ 入金 250000\n"
+                                "追加 2 件、スキップ 1 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+  EXPECT_EQ(testbook::snapshot(book), before);
+  EXPECT_FALSE(QDir(book.filePath(ledger::kJournalFolder)).exists());
+}
+
+TEST_F(ImportCliTest, TheDefaultCategoryByNameOrNumber) {
+  const QString csv = statementFile(cp932(QStringLiteral("日付,摘要,出金,入金\r\n2024/05/07,ﾊﾟﾝ,300,\r\n")));
+  for (const QString& given : {QStringLiteral("食費"), QStringLiteral("2")}) {
+    EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--default-category", given, csv}), 0);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("追加 2行目 2024/05/07 食費（既定） パン 出金 300\n"))) << out.toStdString();
+  }
+}
+
+TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
+  const QString csv = statementFile(cp932(QStringLiteral("when,what,note,money\r\n"
+                                                         "2024/05/07,ﾊﾟﾝ,x,300\r\n"
+                                                         "2024/05/08,ﾍﾝﾋﾟﾝ,y,-120\r\n")));
+  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 2);
+  EXPECT_TRUE(err.contains(QStringLiteral("--date-column"))) << err.toStdString();
+  EXPECT_EQ(run({"import", "--account", "銀行", "--date-column", "1", "--description-column", "2", "--amount-column", "4", csv}),
+            0)
+      << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） パン 出金 300\n"
+                                "追加 3行目 2024/05/08 支出Ｏ（既定） ヘンピン 返金 120\n"
+                                "追加 2 件、スキップ 0 件、取り込めません 0 件\n"));
+  EXPECT_EQ(bytesOf("G012405.d20"),
+            crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0507パン,14, 300", "0508ヘンピン,14,-120"}));
+}
+
+struct CannotRunCase {
+  const char* name;
+  QStringList args;  // "FILE" stands for a good statement file
+};
+
+class ImportCliCannotRunTest : public ImportCliTest, public ::testing::WithParamInterface<CannotRunCase> {};
+
+TEST_P(ImportCliCannotRunTest, ExitsTwoSayingWhyAndWritesNothing) {
+  const QString csv = statementFile(cp932(kBankCsv));
+  statementFile(QByteArray("\x00\x01\x02garbage\xff\xfe", 12), QStringLiteral("garbage.bin"));
+  QStringList args;
+  for (const QString& a : GetParam().args)
+    args.append(a == QStringLiteral("FILE") ? csv : a.startsWith(QStringLiteral("DIR/")) ? QFileInfo(csv).absolutePath() + a.mid(3) : a);
+  const testbook::Folder before = testbook::snapshot(book);
+  EXPECT_EQ(run(QStringList{"import"} + args), 2) << out.toStdString();
+  EXPECT_FALSE(err.isEmpty());
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(testbook::snapshot(book), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportCliCannotRunTest,
+    ::testing::Values(CannotRunCase{"no_file", {"--account", "銀行", "DIR/none.csv"}},
+                      CannotRunCase{"unreadable_format", {"--account", "銀行", "DIR/garbage.bin"}},
+                      CannotRunCase{"no_such_account", {"--account", "郵便局", "FILE"}},
+                      CannotRunCase{"no_account_given", {"FILE"}},
+                      CannotRunCase{"no_file_given", {"--account", "銀行"}},
+                      CannotRunCase{"no_such_default_category", {"--account", "銀行", "--default-category", "ペット", "FILE"}},
+                      CannotRunCase{"transfer_as_default_category", {"--account", "銀行", "--default-category", "15", "FILE"}},
+                      CannotRunCase{"column_zero", {"--account", "銀行", "--date-column", "0", "--description-column", "2",
+                                                    "--amount-column", "3", "FILE"}},
+                      CannotRunCase{"columns_without_amount", {"--account", "銀行", "--date-column", "1",
+                                                               "--description-column", "2", "FILE"}},
+                      CannotRunCase{"amount_and_out_columns", {"--account", "銀行", "--date-column", "1", "--description-column",
+                                                               "2", "--out-column", "3", "--amount-column", "4", "FILE"}}),
+    [](const auto& info) { return std::string(info.param.name); });
