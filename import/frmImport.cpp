@@ -215,6 +215,20 @@ class ChoiceDelegate : public QStyledItemDelegate {
   PreviewModel* model_;
 };
 
+// The state cell: a long reason for a refusal wraps onto more lines instead of being cut
+// short (the window makes such rows taller).
+class WrappingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features |= QStyleOptionViewItem::WrapText;
+    option->textElideMode = Qt::ElideNone;
+  }
+};
+
 }  // namespace
 }  // namespace importing
 
@@ -274,6 +288,7 @@ frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent
   auto* pickerCells = new ChoiceDelegate(model_, grdPreview);
   grdPreview->setItemDelegateForColumn(ColCategory, pickerCells);
   grdPreview->setItemDelegateForColumn(ColTransfer, pickerCells);
+  grdPreview->setItemDelegateForColumn(ColState, new WrappingDelegate(grdPreview));
   grdPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
   grdPreview->setSelectionMode(QAbstractItemView::SingleSelection);
   grdPreview->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -342,6 +357,9 @@ frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent
   setTabOrder(grdPreview, cmdImport);
   setTabOrder(cmdImport, cmdClose);
 
+  connect(grdPreview->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (column == ColState) fitRowHeights();
+  });
   connect(cmdBrowse, &QPushButton::clicked, this, &frmImport::cmdBrowse_Click);
   connect(cmdRead, &QPushButton::clicked, this, &frmImport::cmdRead_Click);
   connect(txtFile, &QLineEdit::returnPressed, this, &frmImport::cmdRead_Click);
@@ -354,7 +372,7 @@ frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent
   cboAccount->addItems(accountNames_);
   cboAccount->setCurrentIndex(0);
   clearPreview();
-  resize(1180, 640);
+  resize(1180, 720);
 }
 
 frmImport::~frmImport() {
@@ -482,17 +500,32 @@ void frmImport::showPlan(bool newRows) {
     // A long description or product does not push the state off the window: the text is cut
     // short and shown whole in the row's tooltip.
     for (int c : {int(ColDescription), int(ColProduct)})
-      grdPreview->setColumnWidth(c, qMin(grdPreview->columnWidth(c), 240));
+      grdPreview->setColumnWidth(c, qMin(grdPreview->columnWidth(c), 190));
     // The pickers are wide enough for every choice, not only for the ones shown.
     const QFontMetrics fm = grdPreview->fontMetrics();
     for (int c : {int(ColCategory), int(ColTransfer)}) {
       int widest = grdPreview->columnWidth(c);
       for (const Choice& choice : model_->choicesOf(c)) widest = qMax(widest, fm.horizontalAdvance(choice.text) + 40);
-      grdPreview->setColumnWidth(c, qMin(widest, 200));
+      grdPreview->setColumnWidth(c, qMin(widest, 160));
     }
   }
+  fitRowHeights();
   lblSummary->setText(statement_ ? previewSummary(*statement_, plan_) : QString());
   cmdImport->setEnabled(plan_.ok && plan_.count(State::Add) > 0);
+}
+
+void frmImport::fitRowHeights() {
+  const int base = grdPreview->verticalHeader()->defaultSectionSize();
+  // The text's room in the cell: the column less the margins the style leaves on both sides.
+  const int room = qMax(40, grdPreview->columnWidth(ColState) - 10);
+  const QFontMetrics fm = grdPreview->fontMetrics();
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    const QString text = model_->index(r, ColState).data().toString();
+    int height = base;
+    if (fm.horizontalAdvance(text) > room)
+      height = qMax(base, fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height() + 8);
+    if (grdPreview->rowHeight(r) != height) grdPreview->setRowHeight(r, height);
+  }
 }
 
 void frmImport::cboAccount_Click() {
@@ -508,7 +541,7 @@ void frmImport::setRowTicked(int row, bool ticked) {
 }
 
 bool frmImport::setRowCategory(int row, int category) {
-  const bool changed = importing::setCategory(plan_, row, category);
+  const bool changed = !importing::chooseCategory(plan_, row, category).isEmpty();
   showPlan(false);
   return changed;
 }

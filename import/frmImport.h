@@ -43,6 +43,8 @@ class frmImport : public QDialog {
   // An account chosen in the picker: plans the statement again for it, keeping the changes made.
   void cboAccount_Click();
   // The user's changes to a preview row; each plans the lines again and shows every row's state.
+  // A category chosen for a row is also given to the rows of the same product whose category
+  // the user has not chosen (importing::chooseCategory).
   void setRowTicked(int row, bool ticked);
   bool setRowCategory(int row, int category);
   void setRowTransfer(int row, const std::optional<QString>& partner);
@@ -93,6 +95,9 @@ class frmImport : public QDialog {
   void replanFromBook(bool keepRemember);
   // Shows the plan: every row, the summary line and whether 取り込む can run.
   void showPlan(bool newRows);
+  // Makes the rows whose state text does not fit the state column on one line tall enough for
+  // it to wrap, and the others one line tall again.
+  void fitRowHeights();
   // Shows the column pickers for the statement's header row, or hides them.
   void showColumnPickers(const statement::Statement& read, bool show);
   // The account the picker names (two digits).

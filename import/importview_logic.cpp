@@ -96,6 +96,21 @@ QString previewSummary(const statement::Statement& statement, const Plan& plan) 
                      plan.count(State::Refused));
 }
 
+QList<int> chooseCategory(Plan& plan, int row, int category) {
+  if (row < 0 || row >= plan.lines.size()) return {};
+  if (!setCategory(plan, row, category)) return {};
+  QList<int> changed{row};
+  const QString product = plan.lines[row].product;
+  const statement::Direction direction = plan.lines[row].direction;
+  for (int i = 0; i < plan.lines.size(); ++i) {
+    const PlanLine& l = plan.lines[i];
+    if (i == row || l.product != product || l.direction != direction || !l.date.isValid()) continue;
+    if (l.source == CategorySource::User || l.transferPartner || l.category == category) continue;
+    if (setCategory(plan, i, category)) changed.append(i);
+  }
+  return changed;
+}
+
 void carryChoices(Plan& fresh, const Plan& previous, bool keepRemember) {
   const int n = int(qMin(fresh.lines.size(), previous.lines.size()));
   for (int i = 0; i < n; ++i) {

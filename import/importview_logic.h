@@ -76,6 +76,12 @@ QList<Choice> partnerChoices(const Plan& plan, const QStringList& accountNames);
 // ("CSV（CP932）・200 行　取り込むと：追加 180 件、スキップ 12 件、取り込めません 8 件").
 QString previewSummary(const statement::Statement& statement, const Plan& plan);
 
+// The category the user chose for plan.lines[row] (setCategory), given also to the other lines
+// of the same product and direction whose category the user has not chosen and that are not
+// marked transfers: one choice covers every purchase at the same shop. Returns the rows changed
+// (`row` first); empty when the category cannot be chosen (nothing changed then).
+QList<int> chooseCategory(Plan& plan, int row, int category);
+
 // Carries the user's changes of `previous` (a plan of the same statement) into `fresh`, a plan
 // made anew: lines left out stay out, a chosen category stays chosen (source 変更, also where a
 // rule now gives the same category), a transfer stays marked

@@ -239,3 +239,48 @@ TEST_F(CarryChoicesTest, ChangesSurviveAPlanForAnotherAccountAndAnImport) {
     EXPECT_EQ(again.lines[i].state, bank.lines[i].state) << i;
   }
 }
+
+TEST_F(CarryChoicesTest, AChosenCategoryGoesToTheOtherLinesOfTheProductNotChosenByTheUser) {
+  writeLinesCrLf(ledger::kAccountListFile, {u("銀行")});
+  writeLinesCrLf(ledger::kMenuFile, sixteenLineMenu());
+  writeLinesCrLf(QStringLiteral("G012405.d20"), {u("0501繰越,1,100000")});
+  ledger::forgetListing(book);
+  const statement::Statement st = statement::readStatement(stmtfiles::cp932(
+      "日付,摘要,出金,入金\r\n"
+      "2024/05/01,ｺﾝﾋﾞﾆ,300,\r\n"
+      "2024/05/02,ｺﾝﾋﾞﾆ,400,\r\n"
+      "2024/05/03,ｺﾝﾋﾞﾆ,,150\r\n"
+      "2024/05/04,ｺﾝﾋﾞﾆ,500,\r\n"
+      "2024/05/05,ｺﾝﾋﾞﾆ,600,\r\n"
+      "2024/05/06,ﾊﾟﾝ,200,\r\n"));
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
+  Plan plan = planImport(book, st, {QStringLiteral("01"), std::nullopt});
+  ASSERT_TRUE(plan.ok) << plan.error.toStdString();
+  ASSERT_TRUE(setCategory(plan, 3, 5));         // chosen by the user before
+  setTransfer(plan, 4, QStringLiteral("00"));  // a transfer
+  const Plan before = plan;
+
+  // A transfer category is not chosen this way: nothing changes.
+  EXPECT_EQ(chooseCategory(plan, 0, 15), QList<int>());
+  EXPECT_EQ(plan.lines[0].category, before.lines[0].category);
+  EXPECT_EQ(chooseCategory(plan, 9, 2), QList<int>());
+
+  EXPECT_EQ(chooseCategory(plan, 0, 2), (QList<int>{0, 1}));
+  const struct {
+    int category;
+    CategorySource source;
+  } expected[] = {
+      {2, CategorySource::User},     // chosen
+      {2, CategorySource::User},     // the same product, out: follows
+      {1, CategorySource::Default},  // money in: not the same direction
+      {5, CategorySource::User},     // chosen by the user before: kept
+      {15, CategorySource::Default}, // a transfer: kept
+      {14, CategorySource::Default}, // another product
+  };
+  ASSERT_EQ(plan.lines.size(), std::size(expected));
+  for (int i = 0; i < plan.lines.size(); ++i) {
+    EXPECT_EQ(plan.lines[i].category, expected[i].category) << i;
+    EXPECT_EQ(plan.lines[i].source, expected[i].source) << i;
+  }
+  EXPECT_EQ(plan.lines[1].ledgerLine, u("0502コンビニ,2, 400"));
+}
