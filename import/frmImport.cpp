@@ -266,20 +266,30 @@ frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent
   cboInColumn = named<QComboBox>("cboInColumn");
   cboAmountColumn = named<QComboBox>("cboAmountColumn");
   cmdColumns = named<QPushButton>("cmdColumns", QStringLiteral("この列で読む"));
-  auto* columns = new QGridLayout(fraColumns);
-  columns->addWidget(lblColumns, 0, 0, 1, 8);
+  auto* columns = new QVBoxLayout(fraColumns);
+  columns->addWidget(lblColumns);
+  // The date and description on one line, the money columns (two, or the one signed column) on
+  // the next.
   const std::pair<const char*, QComboBox*> pickers[] = {
-      {"日付", cboDateColumn}, {"摘要", cboDescriptionColumn}, {"出金", cboOutColumn},
-      {"入金", cboInColumn},   {"金額（一つの列）", cboAmountColumn}};
-  for (int i = 0; i < 5; ++i) {
-    auto* caption = new QLabel(QString::fromUtf8(pickers[i].first));
-    caption->setBuddy(pickers[i].second);
-    pickers[i].second->setMinimumWidth(130);
-    columns->addWidget(caption, 1 + i / 3, (i % 3) * 2);
-    columns->addWidget(pickers[i].second, 1 + i / 3, (i % 3) * 2 + 1);
+      {"日付(&D)", cboDateColumn}, {"摘要(&E)", cboDescriptionColumn}, {"出金(&O)", cboOutColumn},
+      {"入金(&N)", cboInColumn},   {"または 金額（一つの列）(&M)", cboAmountColumn}};
+  QHBoxLayout* pickerRow = nullptr;
+  for (const auto& [text, box] : pickers) {
+    if (!pickerRow || box == cboOutColumn) {
+      pickerRow = new QHBoxLayout;
+      columns->addLayout(pickerRow);
+    }
+    auto* caption = new QLabel(QString::fromUtf8(text));
+    caption->setBuddy(box);
+    box->setMinimumWidth(150);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pickerRow->addWidget(caption);
+    pickerRow->addWidget(box);
+    pickerRow->addSpacing(12);
   }
-  columns->addWidget(cmdColumns, 2, 5, Qt::AlignRight);
-  columns->setColumnStretch(6, 1);
+  pickerRow->addStretch(1);
+  pickerRow->addWidget(cmdColumns);
+  columns->itemAt(1)->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding));
   fraColumns->hide();
 
   grdPreview = named<QTableView>("grdPreview");
@@ -372,6 +382,7 @@ frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent
   cboAccount->addItems(accountNames_);
   cboAccount->setCurrentIndex(0);
   clearPreview();
+  txtFile->setFocus();
   resize(1180, 720);
 }
 
