@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -521,7 +522,9 @@ void frmImport::showPlan(bool newRows) {
     }
   }
   fitRowHeights();
-  lblSummary->setText(statement_ ? previewSummary(*statement_, plan_) : QString());
+  QString summary = statement_ ? previewSummary(*statement_, plan_) : QString();
+  if (statement_ && !plan_.ok) summary += QStringLiteral("　") + plan_.error;
+  lblSummary->setText(summary);
   cmdImport->setEnabled(plan_.ok && plan_.count(State::Add) > 0);
 }
 
@@ -568,7 +571,24 @@ void frmImport::setRowRemember(int row, bool remember) {
 }
 
 void frmImport::bookChanged() {
+  // The account list may have changed too (a restore): the picker keeps its position.
+  accountNames_ = ledger::AccountList::read(book_).withCash();
+  const int kept = cboAccount->currentIndex();
+  const bool gone = kept >= accountNames_.size();
+  {
+    const QSignalBlocker block(cboAccount);
+    cboAccount->clear();
+    cboAccount->addItems(accountNames_);
+    cboAccount->setCurrentIndex(gone ? -1 : qMax(0, kept));
+  }
   if (!statement_) return;
+  if (gone) {
+    // Never another account in its place without the user choosing it.
+    plan_ = importing::Plan{};
+    plan_.error = QStringLiteral("選んでいた口座が口座一覧にありません。口座を選び直してください");
+    showPlan(true);
+    return;
+  }
   replanFromBook(true);
   showPlan(false);
 }

@@ -89,7 +89,7 @@ QString previewSummary(const statement::Statement& statement, const Plan& plan) 
   const QString format = statement.format == statement::Format::Ofx
                              ? QStringLiteral("OFX")
                              : QStringLiteral("CSV（%1）").arg(statement.encoding);
-  QString text = QStringLiteral("%1・%2 行").arg(format).arg(plan.lines.size());
+  QString text = QStringLiteral("%1・%2 行").arg(format).arg(statement.lines.size());
   if (!plan.ok) return text;
   return text + QStringLiteral("　取り込むと：") +
          summaryText(plan.count(State::Add), plan.count(State::Present) + plan.count(State::Unticked),

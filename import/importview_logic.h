@@ -72,7 +72,7 @@ QList<Choice> categoryChoices(const Plan& plan);
 // (and other than a blank line of the account list).
 QList<Choice> partnerChoices(const Plan& plan, const QStringList& accountNames);
 
-// The line under the preview: the statement's format and size, and what 取り込む would do
+// The line under the preview: the statement's format and number of lines, and what 取り込む would do
 // ("CSV（CP932）・200 行　取り込むと：追加 180 件、スキップ 12 件、取り込めません 8 件").
 QString previewSummary(const statement::Statement& statement, const Plan& plan);
 

@@ -412,3 +412,55 @@ TEST_F(ImportWindowTest, AFailedWriteIsToldAndLeavesTheBookAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImportWindowTest, AReadOnlyBookIsPreviewedButNotWritten) {
+  const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->selectAccount("01");
+  ledger::setReadOnly(book, true);
+  w->txtFile->setText(path);
+  w->cmdRead->click();
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 6);
+  const QByteArray bankApril = bytesOf("G012404.d20");
+  messages.clear();
+  w->cmdImport->click();
+  ledger::setReadOnly(book, false);
+  EXPECT_EQ(messages, QStringList{ledger::kReadOnlyMessage});
+  EXPECT_EQ(bytesOf("G012404.d20"), bankApril);
+  EXPECT_EQ(w->lblStatus->text(), QString());
+}
+
+TEST_F(ImportWindowTest, AfterARestoreThatRemovesTheAccountThePreviewSaysSo) {
+  const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->selectAccount("02");
+  w->txtFile->setText(path);
+  w->cmdRead->click();
+  ASSERT_TRUE(w->plan().ok);
+  {
+    ledger::Operation op(book, QStringLiteral("口座の変更"));
+    ASSERT_TRUE(ledger::writeBytes(book, ledger::kAccountListFile, crlf({u("銀行")})).ok);
+  }
+  w->bookChanged();
+  // The account picked is gone: no other one is taken in its place.
+  EXPECT_EQ(w->cboAccount->count(), 2);
+  EXPECT_EQ(w->cboAccount->currentIndex(), -1);
+  EXPECT_FALSE(w->plan().ok);
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
+  EXPECT_FALSE(w->cmdImport->isEnabled());
+  EXPECT_EQ(w->lblSummary->text(),
+            u("CSV（CP932）・6 行　選んでいた口座が口座一覧にありません。口座を選び直してください"));
+  // Choosing one plans the statement for it.
+  w->selectAccount("01");
+  EXPECT_TRUE(w->plan().ok);
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 6);
+  EXPECT_TRUE(w->cmdImport->isEnabled());
+}
+
+}  // namespace

@@ -128,6 +128,7 @@ TEST(ImportView, TheSummarySaysTheFormatAndWhatImportingWouldDo) {
   statement::Statement csv;
   csv.ok = true;
   csv.encoding = QStringLiteral("CP932");
+  csv.lines.resize(6);
   const Plan plan = handMadePlan();
   EXPECT_EQ(previewSummary(csv, plan), u("CSV（CP932）・6 行　取り込むと：") + summaryText(3, 2, 1));
   statement::Statement ofx;
@@ -135,7 +136,8 @@ TEST(ImportView, TheSummarySaysTheFormatAndWhatImportingWouldDo) {
   ofx.format = statement::Format::Ofx;
   Plan failed;
   failed.error = u("口座 05 はありません");
-  EXPECT_EQ(previewSummary(ofx, failed), u("OFX・0 行"));
+  ofx.lines.resize(2);
+  EXPECT_EQ(previewSummary(ofx, failed), u("OFX・2 行"));
 }
 
 TEST(ImportView, ColumnPicksMakeColumnsOrSayWhatIsMissing) {
