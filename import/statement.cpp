@@ -36,6 +36,12 @@ QString trimBlanks(const QString& text) {
 // turned into their ASCII forms. Only for reading such fields, never for descriptions.
 QString narrowed(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
 
+bool allAsciiDigits(QStringView text) {
+  for (QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
 // ---- Encoding ----
 
 bool isValidUtf8(const QByteArray& bytes) {
@@ -104,7 +110,8 @@ Decoded decodeStatementBytes(const QByteArray& bytes) {
 // English in lower case.
 QString headerKey(const QString& name) {
   QString key = narrowed(name);
-  key.remove(QRegularExpression(QStringLiteral("\\s")));
+  static const QRegularExpression blanks(QStringLiteral("\\s"));
+  key.remove(blanks);
   if (key.endsWith(QStringLiteral("(円)"))) key.chop(3);
   return key.toLower();
 }
@@ -240,17 +247,28 @@ AmountRead readAmount(const QString& original) {
     t = trimBlanks(t.mid(1));
   }
   if (t.endsWith(QChar(0x5186))) t = trimBlanks(t.chopped(1));  // 円
-  static const QRegularExpression form(
-      QStringLiteral("^(\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.(\\d*))?$"));
-  const QRegularExpressionMatch m = form.match(t);
-  if (!m.hasMatch())
-    return refuse(QStringLiteral("金額「%1」が読めません").arg(trimBlanks(original)));
-  const QString fraction = m.captured(2);
+  // Digits, in groups of three between commas when there are commas, and an optional
+  // fraction that must be zero.
+  const qsizetype dot = t.indexOf(QLatin1Char('.'));
+  const QStringView whole = dot < 0 ? QStringView(t) : QStringView(t).left(dot);
+  const QStringView fraction = dot < 0 ? QStringView() : QStringView(t).mid(dot + 1);
+  const auto unreadable = [&] { return refuse(QStringLiteral("金額「%1」が読めません").arg(trimBlanks(original))); };
+  if (whole.isEmpty() || !allAsciiDigits(fraction)) return unreadable();
+  QString digits;
+  if (whole.contains(QLatin1Char(','))) {
+    const QList<QStringView> groups = whole.split(QLatin1Char(','));
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+      const qsizetype len = groups[g].size();
+      if (!allAsciiDigits(groups[g]) || (g == 0 ? (len < 1 || len > 3) : len != 3)) return unreadable();
+      digits += groups[g];
+    }
+  } else {
+    if (!allAsciiDigits(whole)) return unreadable();
+    digits = whole.toString();
+  }
   for (QChar c : fraction)
     if (c != QLatin1Char('0'))
       return refuse(QStringLiteral("金額「%1」に円未満の端数があります").arg(trimBlanks(original)));
-  QString digits = m.captured(1);
-  digits.remove(QLatin1Char(','));
   while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
   if (digits.size() > 15)
     return refuse(QStringLiteral("金額「%1」が大きすぎます").arg(trimBlanks(original)));
@@ -265,60 +283,92 @@ AmountRead readAmount(const QString& original) {
 
 }  // namespace
 
+namespace {
+
+// The line breaks in a piece of text: CR LF, a lone CR and a lone LF each count once.
+int lineBreaks(QStringView text) {
+  int count = 0;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    if (text[k] == QLatin1Char('\n')) {
+      ++count;
+    } else if (text[k] == QLatin1Char('\r')) {
+      ++count;
+      if (k + 1 < text.size() && text[k + 1] == QLatin1Char('\n')) ++k;
+    }
+  }
+  return count;
+}
+
+// Where an unquoted field (or what follows a closing quote) ends: at a comma, a line end or
+// the end of the text.
+qsizetype fieldEnd(const QString& text, qsizetype from) {
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
+  while (from < n && s[from] != QLatin1Char(',') && s[from] != QLatin1Char('\r') && s[from] != QLatin1Char('\n')) ++from;
+  return from;
+}
+
+}  // namespace
+
 QList<Record> splitCsvRecords(const QString& text) {
   QList<Record> records;
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
   qsizetype i = 0;
   int line = 1;
-  const qsizetype n = text.size();
   while (i < n) {
     Record rec;
     rec.line = line;
     const qsizetype start = i;
-    QString field;
-    bool inQuotes = false;
-    bool recordDone = false;
-    while (i < n && !recordDone) {
-      const QChar c = text[i];
-      if (inQuotes) {
-        if (c == QLatin1Char('"')) {
-          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-            field += QLatin1Char('"');
-            i += 2;
-          } else {
-            inQuotes = false;
-            ++i;
+    for (;;) {
+      // One field: quoted when its first character after any blanks is a double quote.
+      qsizetype j = i;
+      while (j < n && (s[j] == QLatin1Char(' ') || s[j] == QLatin1Char('\t'))) ++j;
+      QString field;
+      if (j < n && s[j] == QLatin1Char('"')) {
+        i = j + 1;
+        for (;;) {
+          const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+          if (quote < 0) {
+            field += QStringView(text).mid(i);
+            line += lineBreaks(QStringView(text).mid(i));
+            i = n;
+            rec.unclosedQuote = true;
+            break;
           }
-        } else {
-          if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && text[i + 1] == QLatin1Char('\n'))))
-            ++line;
-          field += c;
-          ++i;
+          field += QStringView(text).mid(i, quote - i);
+          line += lineBreaks(QStringView(text).mid(i, quote - i));
+          if (quote + 1 < n && s[quote + 1] == QLatin1Char('"')) {
+            field += QLatin1Char('"');
+            i = quote + 2;
+          } else {
+            i = quote + 1;
+            break;
+          }
         }
+        // Anything between the closing quote and the comma is kept as it stands.
+        const qsizetype k = fieldEnd(text, i);
+        field += QStringView(text).mid(i, k - i);
+        i = k;
+      } else {
+        const qsizetype k = fieldEnd(text, i);
+        field = text.mid(i, k - i);
+        i = k;
+      }
+      rec.fields << field;
+      if (i < n && s[i] == QLatin1Char(',')) {
+        ++i;
         continue;
       }
-      if (c == QLatin1Char('"') && trimBlanks(field).isEmpty()) {
-        // A quoted field; blanks before the opening quote are dropped.
-        field.clear();
-        inQuotes = true;
-        ++i;
-      } else if (c == QLatin1Char(',')) {
-        rec.fields << field;
-        field.clear();
-        ++i;
-      } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-        rec.text = text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
+      rec.text = text.mid(start, i - start);
+      if (i < n) {
+        // The record's line end.
+        if (s[i] == QLatin1Char('\r') && i + 1 < n && s[i + 1] == QLatin1Char('\n')) ++i;
         ++i;
         ++line;
-        recordDone = true;
-      } else {
-        field += c;
-        ++i;
       }
+      break;
     }
-    if (!recordDone) rec.text = text.mid(start, i - start);
-    rec.fields << field;
-    rec.unclosedQuote = inQuotes;
     records << rec;
   }
   return records;
@@ -337,24 +387,33 @@ std::optional<qint64> parseAmount(const QString& text) { return readAmount(text)
 std::optional<QDate> parseDate(const QString& original) {
   QString t = trimBlanks(narrowed(original));
   // A time of day after the date ("2024/05/03 12:34", "2024/05/03 12:34:56") is dropped.
-  static const QRegularExpression time(QStringLiteral("\\s+\\d{1,2}:\\d{2}(?::\\d{2})?$"));
-  t.remove(time);
+  if (t.contains(QLatin1Char(':'))) {
+    static const QRegularExpression time(QStringLiteral("\\s+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?$"));
+    t.remove(time);
+  }
   const auto day = [](int y, int m, int d) -> std::optional<QDate> {
     const QDate date(y, m, d);
     if (!date.isValid()) return std::nullopt;
     return date;
   };
-  static const QRegularExpression western(
-      QStringLiteral("^(\\d{4})([/.\\-])(\\d{1,2})\\2(\\d{1,2})$"));
-  static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-  static const QRegularExpression kanji(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日$"));
+  // 20240503
+  if (t.size() == 8 && allAsciiDigits(t))
+    return day(QStringView(t).left(4).toInt(), QStringView(t).mid(4, 2).toInt(), QStringView(t).mid(6, 2).toInt());
+  // 2024/05/03, 2024-5-3, 2024.05.03: one separator twice.
+  if (t.size() >= 8 && allAsciiDigits(QStringView(t).left(4))) {
+    const QChar sep = t[4];
+    if (sep == QLatin1Char('/') || sep == QLatin1Char('-') || sep == QLatin1Char('.')) {
+      const QList<QStringView> parts = QStringView(t).split(sep);
+      if (parts.size() != 3) return std::nullopt;
+      for (qsizetype k = 1; k < 3; ++k)
+        if (parts[k].isEmpty() || parts[k].size() > 2 || !allAsciiDigits(parts[k])) return std::nullopt;
+      return day(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+    }
+  }
+  static const QRegularExpression kanji(QStringLiteral("^([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日$"));
   static const QRegularExpression era(QStringLiteral(
-      "^(令和|平成|昭和|[RHSrhs])(元|\\d{1,2})(?:([/.\\-])(\\d{1,2})\\3(\\d{1,2})|年(\\d{1,2})月(\\d{1,2})日)$"));
-  QRegularExpressionMatch m = western.match(t);
-  if (m.hasMatch()) return day(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-  m = compact.match(t);
-  if (m.hasMatch()) return day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-  m = kanji.match(t);
+      "^(令和|平成|昭和|[RHSrhs])(元|[0-9]{1,2})(?:([/.\\-])([0-9]{1,2})\\3([0-9]{1,2})|年([0-9]{1,2})月([0-9]{1,2})日)$"));
+  QRegularExpressionMatch m = kanji.match(t);
   if (m.hasMatch()) return day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
   m = era.match(t);
   if (!m.hasMatch()) return std::nullopt;
@@ -406,7 +465,11 @@ QString productOf(const QString& description, bool* changed) {
     if (c >= 0xFF61 && c <= 0xFF9F) {
       qsizetype j = i;
       while (j < text.size() && text[j].unicode() >= 0xFF61 && text[j].unicode() <= 0xFF9F) ++j;
-      out += text.mid(i, j - i).normalized(QString::NormalizationForm_KC);
+      QString wide = text.mid(i, j - i).normalized(QString::NormalizationForm_KC);
+      // A sound mark that joins no letter stays a mark of its own (゛ ゜), not a combining one.
+      wide.replace(QChar(0x3099), QChar(0x309B));
+      wide.replace(QChar(0x309A), QChar(0x309C));
+      out += wide;
       i = j;
     } else {
       out += text[i];
@@ -421,7 +484,7 @@ QString productOf(const QString& description, bool* changed) {
   out.replace(QStringLiteral("繰越"), QStringLiteral("繰り越"));
   out = ledger::toCp932Forms(out);
   // What CP932 still cannot hold becomes "？", a surrogate pair as one character.
-  if (!ledger::firstUnencodable(out).isEmpty()) {
+  if (!ledger::encodeCp932(out, nullptr)) {
     QString kept;
     kept.reserve(out.size());
     for (qsizetype i = 0; i < out.size(); ++i) {
@@ -617,6 +680,8 @@ Statement readOfx(const QByteArray& bytes);
 
 }  // namespace
 
+Format formatOf(const QByteArray& bytes) { return looksLikeOfx(bytes) ? Format::Ofx : Format::Csv; }
+
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns) {
   if (looksLikeOfx(bytes)) return readOfx(bytes);
   return readCsv(bytes, columns);
@@ -628,6 +693,11 @@ Statement readStatementFile(const QString& path, const std::optional<Columns>& c
   if (!file.exists()) {
     Statement st;
     st.error = QStringLiteral("%1 が見つかりません").arg(name);
+    return st;
+  }
+  if (QFileInfo(path).isDir()) {
+    Statement st;
+    st.error = QStringLiteral("%1 はフォルダです。明細のファイルを選んでください").arg(name);
     return st;
   }
   if (!file.open(QIODevice::ReadOnly)) {

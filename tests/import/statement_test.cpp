@@ -225,6 +225,16 @@ TEST(StatementCsv, PickedColumnsOverrideARecognisedHeader) {
   ASSERT_TRUE(st.ok);
   EXPECT_TRUE(st.headerRecognised);
   expectLines(st, {{2, QDate(2024, 5, 3), "コンビニ", 1000, Direction::Out}}, "override");
+
+  // The column an English header names "Amount" keeps the bank's signs when picked; another
+  // single column picked is read the card way.
+  const QByteArray english = stmtfiles::utf8("Date,Description,Amount,Fee\n2024-05-03,Shop,-450,-100\n");
+  const Statement same = readStatement(english, Columns{.date = 0, .description = 1, .amount = 2});
+  ASSERT_TRUE(same.ok);
+  expectLines(same, {{2, QDate(2024, 5, 3), "Shop", 450, Direction::Out}}, "English amount picked");
+  const Statement other = readStatement(english, Columns{.date = 0, .description = 1, .amount = 3});
+  ASSERT_TRUE(other.ok);
+  expectLines(other, {{2, QDate(2024, 5, 3), "Shop", 100, Direction::Refund}}, "another column picked");
 }
 
 TEST(StatementCsv, ColumnsOfAHeaderAreFoundByTheirNames) {
@@ -328,6 +338,8 @@ TEST(StatementFields, DateForms) {
       {"合計", QDate()},
       {"", QDate()},
       {"2024/05/03x", QDate()},
+      {"٢٠٢٤/٠٥/٠٣", QDate()},
+      {"2024/٠٥/03", QDate()},
   };
   for (const auto& c : cases) {
     const auto d = parseDate(u(c.text));
@@ -384,6 +396,10 @@ TEST(StatementFields, AmountForms) {
       {"1000000000000000", std::nullopt},
       {"99999999999999999999999", std::nullopt},
       {"1-", std::nullopt},
+      {"٣", std::nullopt},
+      {"1,٢٣٤", std::nullopt},
+      {"1.", 1},
+      {".5", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto a = parseAmount(u(c.text));
@@ -408,6 +424,8 @@ TEST(StatementProduct, DescriptionsBecomeProductsALedgerLineCanHold) {
       {"ｷﾕｳﾖ", "キユウヨ", false},
       {"ｶﾞｽﾀﾞｲ 5月分", "ガスダイ 5月分", false},
       {"ﾊﾟﾝ･ｹｰｷ｢ｱ｣", "パン・ケーキ「ア」", false},
+      {"ｱﾞﾝﾟ", "ア゛ン゜", false},
+      {"ﾞ", "゛", false},
       {"ＡＢＣ１２３ ABC123", "ＡＢＣ１２３ ABC123", false},
       {"①ｱ㈱", "①ア㈱", false},
       {"A,B,,C", "A，B，，C", false},
