@@ -8,6 +8,8 @@
 #   3. `quilmo-cli check` over the same book;
 #   4. `quilmo-cli search` of the whole book (a product text, and every line) against
 #      `quilmo-cli report` over the same months (both read every month file once);
+#   5. the import of a 2,000-line statement spread over 24 months of one account against the
+#      roll-forward of those 24 months alone (bench/import_bench, a book of its own);
 # and how often each operation lists the data folder. Prints min and median of RUNS runs each
 # (default 7, at least 5) and the ratios. Not a test: nothing here fails on a slow machine.
 #
@@ -21,7 +23,7 @@ for tool in hledger ledger python3; do
   command -v "$tool" >/dev/null || { echo "$tool がありません（bash scripts/install-deps.sh）" >&2; exit 2; }
 done
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="${QUILMO_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j2 --target quilmo-cli bench-bareloop >/dev/null
+cmake --build "$build" -j2 --target quilmo-cli bench-bareloop import_bench >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python3 "$here/bench/generate_book.py" --out "$work/book" --journal "$work/book.journal" \
@@ -189,3 +191,7 @@ if shutil.which("strace"):
         listings([cli, "-d", book, "report", "--from", first, "--to", last, "--layout", "subtotal"]),
         listings(edit, fresh), listings([cli, "-d", book, "check"])))
 PY
+
+echo
+echo "5. import of a statement against the roll-forward of the same months, $runs runs each"
+"$build/import_bench" "$runs" "$work"

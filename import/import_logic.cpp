@@ -20,6 +20,20 @@
 
 namespace importing {
 
+namespace {
+
+// The key of the duplicate match: the month, the day, money in or out, the amount.
+struct DupKey {
+  int month = 0;  // YearMonth::index()
+  int day = 0;
+  bool in = false;
+  qint64 amount = 0;
+  bool operator==(const DupKey&) const = default;
+};
+size_t qHash(const DupKey& k, size_t seed = 0) { return qHashMulti(seed, k.month, k.day, k.in, k.amount); }
+
+}  // namespace
+
 // What planImport read from the book.
 struct BookFacts {
   QString account;
@@ -30,7 +44,7 @@ struct BookFacts {
   std::optional<int> defaultOut;  // the category of money out and refunds without a better one
   // The account's lines in the months the statement touches, by duplicate key (see dupKey), each
   // with its product.
-  QHash<QString, QStringList> existing;
+  QHash<DupKey, QStringList> existing;
   // Month files that cannot be written, by account + YYMM, with the reason.
   QHash<QString, QString> unreadable;
 };
@@ -41,11 +55,6 @@ using statement::Direction;
 
 // Whether money of this direction comes into the account.
 bool isMoneyIn(Direction d) { return d != Direction::Out; }
-
-// The key of the duplicate match: the month, the day, money in or out, the amount.
-QString dupKey(const QString& yymm, int day, bool in, qint64 amount) {
-  return yymm + ledger::twoDigits(day) + (in ? QLatin1Char('+') : QLatin1Char('-')) + QString::number(amount);
-}
 
 QString monthKey(const QString& account, const QString& yymm) { return account + yymm; }
 
@@ -146,7 +155,7 @@ void scanMonths(const ledger::Book& book, const QList<MonthFileRef>& files, cons
         if (d.size() == 2 && d[0].isDigit() && d[1].isDigit() && std::isfinite(a) && a == std::floor(a) &&
             std::fabs(a) < 1e15) {
           const bool in = ledger::isIncomeCategory(line->f2) ? a >= 0 : a < 0;
-          facts.existing[dupKey(f.month.yymm(), d.toInt(), in, qint64(std::llround(std::fabs(a))))].append(
+          facts.existing[DupKey{f.month.index(), d.toInt(), in, qint64(std::llround(std::fabs(a)))}].append(
               line->product());
         }
       }
@@ -199,8 +208,37 @@ QList<int> writeOrder(const QList<PlanLine>& lines) {
 // Why a category text cannot be made (no category could be found).
 const QString kNoCategory = QStringLiteral("項目が決まりません（支出の項目が menuna.dat にありません）");
 
+// The texts of a month that a plan needs, worked out once per month.
+struct MonthTexts {
+  ledger::YearMonth month;
+  QString yy, mm, yymm;
+  QString file;        // the account's month file
+  QString unreadable;  // why that file cannot be written (empty when it can)
+};
+
+class MonthCache {
+ public:
+  explicit MonthCache(const BookFacts& facts) : facts_(facts) {}
+  // The month of a date; empty outside the book's years.
+  std::optional<MonthTexts> of(const QDate& date) {
+    const int key = date.year() * 12 + date.month() - 1;
+    if (const auto it = cache_.constFind(key); it != cache_.constEnd()) return it.value();
+    std::optional<MonthTexts> texts;
+    if (const auto m = ledger::YearMonth::of(date.year(), date.month())) {
+      texts = MonthTexts{*m, m->yy(), m->mm(), m->yymm(), *ledger::monthFileName(facts_.account, m->yy(), m->mm()), {}};
+      texts->unreadable = facts_.unreadable.value(monthKey(facts_.account, texts->yymm));
+    }
+    cache_.insert(key, texts);
+    return texts;
+  }
+
+ private:
+  const BookFacts& facts_;
+  QHash<int, std::optional<MonthTexts>> cache_;
+};
+
 // Works out one line: its category name, ledger lines and, when it cannot be written, why.
-void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, PlanLine& l) {
+void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, MonthCache& months, PlanLine& l) {
   l.reason.clear();
   l.ledgerLine.clear();
   l.partnerLine.clear();
@@ -212,20 +250,19 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, PlanLine& l
   };
   l.state = State::Add;
   if (!l.date.isValid()) return refuse(QStringLiteral("日付が読めません"));
-  const auto month = ledger::YearMonth::of(l.date.year(), l.date.month());
+  const std::optional<MonthTexts> month = months.of(l.date);
   if (!month) return refuse(QStringLiteral("日付が1990年から2089年の間にありません"));
-  l.monthFile = *ledger::monthFileName(f.account, month->yy(), month->mm());
-  if (*month > thisMonth) return refuse(QStringLiteral("今月より後の日付です（記録できるのは今月までです）"));
+  l.monthFile = month->file;
+  if (month->month > thisMonth) return refuse(QStringLiteral("今月より後の日付です（記録できるのは今月までです）"));
   if (l.product.isEmpty()) return refuse(QStringLiteral("摘要がありません"));
   if (const QString p = ledger::productTextProblem(l.product); !p.isEmpty()) return refuse(p);
   if (const QString p = ledger::amountValueProblem(double(l.amount)); !p.isEmpty()) return refuse(p);
   if (l.category == 0) return refuse(kNoCategory);
-  if (const auto bad = f.unreadable.constFind(monthKey(f.account, month->yymm())); bad != f.unreadable.constEnd())
-    return refuse(bad.value());
+  if (!month->unreadable.isEmpty()) return refuse(month->unreadable);
 
   ledger::NewEntry e;
-  e.nen = month->yy();
-  e.gatu = month->mm();
+  e.nen = month->yy;
+  e.gatu = month->mm;
   e.nichi = ledger::twoDigits(l.date.day());
   e.product = l.product;
   e.account = f.account.toInt();
@@ -239,7 +276,7 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, PlanLine& l
     if (const QString p = ledger::fieldTextProblem(partnerName, QStringLiteral("移動の相手の口座名")); !p.isEmpty())
       return refuse(p);
     if (const QString p = ledger::fieldTextProblem(f.accountName, QStringLiteral("口座名")); !p.isEmpty()) return refuse(p);
-    if (const auto bad = f.unreadable.constFind(monthKey(partner, month->yymm())); bad != f.unreadable.constEnd())
+    if (const auto bad = f.unreadable.constFind(monthKey(partner, month->yymm)); bad != f.unreadable.constEnd())
       return refuse(bad.value());
     e.category = ledger::transferCategoryText(in ? ledger::Transfer::In : ledger::Transfer::Out);
     e.amount = ledger::blankOrMinus(double(l.amount));
@@ -463,6 +500,7 @@ void replan(Plan& plan) {
   if (!plan.facts) return;
   const BookFacts& f = *plan.facts;
   const ledger::YearMonth thisMonth = ledger::YearMonth::thisMonth();
+  MonthCache months(f);
   // Lines the reader refused keep its reason.
   for (PlanLine& l : plan.lines) {
     if (!l.date.isValid() && !l.reason.isEmpty()) {
@@ -475,20 +513,19 @@ void replan(Plan& plan) {
       l.reason = why;
       continue;
     }
-    planOne(f, thisMonth, l);
+    planOne(f, thisMonth, months, l);
     if (l.state == State::Add && !l.ticked) l.state = State::Unticked;
   }
   // The duplicate match, in the order the lines are written: first the book's lines of the same
   // product, then any of the same day, amount and direction, each taken by one statement line.
-  QHash<QString, QStringList> left = f.existing;
+  QHash<DupKey, QStringList> left = f.existing;
   const QList<int> order = writeOrder(plan.lines);
   QList<int> candidates;
-  QList<QString> keys(plan.lines.size());
+  QList<DupKey> keys(plan.lines.size());
   for (const int i : order) {
     PlanLine& l = plan.lines[i];
     if (l.state != State::Add) continue;
-    const auto month = ledger::YearMonth::of(l.date.year(), l.date.month());
-    keys[i] = dupKey(month->yymm(), l.date.day(), isMoneyIn(l.direction), l.amount);
+    keys[i] = DupKey{months.of(l.date)->month.index(), l.date.day(), isMoneyIn(l.direction), l.amount};
     candidates.append(i);
   }
   for (const bool sameProduct : {true, false}) {

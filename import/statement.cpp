@@ -2,7 +2,6 @@
 
 #include <libofx/libofx.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -521,8 +520,11 @@ Line readLine(const Record& r, const Columns& c, AmountSign sign) {
   line.number = r.line;
   line.text = r.text;
   line.description = fieldAt(r, c.description);
+  // A refused line has no date or amount: only its number, text and reason count.
   const auto refuse = [&](const QString& why) {
     line.problem = why;
+    line.date = QDate();
+    line.amount = 0;
     return line;
   };
   if (r.unclosedQuote) return refuse(QStringLiteral("「\"」が閉じられていません"));
@@ -723,7 +725,8 @@ namespace {
 // One STMTTRN element as it stands in the file, found by a plain scan of the bytes: the
 // statement's own date text and a short form of the element for messages.
 struct RawTransaction {
-  QString posted;  // the first eight digits of DTPOSTED ("" when it has none)
+  QString posted;  // DTPOSTED as written
+  QString amount;  // TRNAMT as written
   QString name;    // NAME and MEMO with the entities of SGML and XML replaced
   QString memo;
   QString text;    // "DTPOSTED TRNAMT NAME/MEMO" as written
@@ -777,14 +780,13 @@ QList<RawTransaction> scanTransactions(const QString& text) {
     const QString block = text.mid(begin, stop - begin);
     RawTransaction t;
     const QString posted = elementValue(block, QStringLiteral("DTPOSTED"));
-    static const QRegularExpression eight(QStringLiteral("^(\\d{8})"));
-    const QRegularExpressionMatch d = eight.match(posted);
-    if (d.hasMatch()) t.posted = d.captured(1);
+    t.posted = posted;
+    t.amount = elementValue(block, QStringLiteral("TRNAMT"));
     QString name = elementValue(block, QStringLiteral("NAME"));
     t.name = unescaped(name);
     t.memo = unescaped(elementValue(block, QStringLiteral("MEMO")));
     if (name.isEmpty()) name = elementValue(block, QStringLiteral("MEMO"));
-    t.text = QStringList({posted, elementValue(block, QStringLiteral("TRNAMT")), name}).join(QLatin1Char(' ')).trimmed();
+    t.text = QStringList({posted, t.amount, name}).join(QLatin1Char(' ')).trimmed();
     found << t;
     at = stop;
   }
@@ -793,8 +795,6 @@ QList<RawTransaction> scanTransactions(const QString& text) {
 
 // What libofx hands over for one transaction.
 struct OfxTransaction {
-  bool dateValid = false;
-  qint64 posted = 0;  // seconds since the epoch
   bool amountValid = false;
   double amount = 0;
   QByteArray name;
@@ -805,8 +805,6 @@ int onTransaction(const struct OfxTransactionData data, void* user) {
   // Investment trades are not bank or card lines.
   if (data.invtransactiontype_valid && data.invtransactiontype != OFX_INVBANKTRAN) return 0;
   OfxTransaction t;
-  t.dateValid = data.date_posted_valid;
-  t.posted = static_cast<qint64>(data.date_posted);
   t.amountValid = data.amount_valid;
   t.amount = data.amount;
   if (data.name_valid) t.name = QByteArray(data.name, static_cast<qsizetype>(qstrnlen(data.name, sizeof data.name)));
@@ -877,19 +875,6 @@ QByteArray ofxAsUtf8(const QByteArray& bytes, QString* encoding, QString* text) 
   return text->toUtf8();
 }
 
-// The place of the statement's date: the date as the file writes it (the bank's own day);
-// libofx's time converted to this machine's day only where the file's text cannot be matched
-// to its transactions.
-QDate ofxDate(const OfxTransaction& t, const RawTransaction* raw) {
-  if (!t.dateValid) return QDate();
-  const QDateTime when = QDateTime::fromSecsSinceEpoch(t.posted);
-  if (raw && !raw->posted.isEmpty()) {
-    const QDate written = QDate::fromString(raw->posted, QStringLiteral("yyyyMMdd"));
-    if (written.isValid() && qAbs(written.daysTo(when.toUTC().date())) <= 1) return written;
-  }
-  return when.toLocalTime().date();
-}
-
 Statement readOfx(const QByteArray& bytes) {
   Statement st;
   st.format = Format::Ofx;
@@ -940,27 +925,36 @@ Statement readOfx(const QByteArray& bytes) {
   }
   for (qsizetype i = 0; i < transactions.size(); ++i) {
     const OfxTransaction& t = transactions[i];
-    const RawTransaction* r = i < raw.size() ? &raw[i] : nullptr;
+    const RawTransaction& r = raw[i];
     Line line;
     line.number = static_cast<int>(i + 1);
-    line.text = r ? r->text : QString();
-    line.description = fromOfxText(t.name, r ? r->name : QString());
-    if (line.description.isEmpty()) line.description = fromOfxText(t.memo, r ? r->memo : QString());
-    line.date = ofxDate(t, r);
-    if (!line.date.isValid()) {
+    line.text = r.text;
+    line.description = fromOfxText(t.name, r.name);
+    if (line.description.isEmpty()) line.description = fromOfxText(t.memo, r.memo);
+    // The date is the one the file writes (YYYYMMDD, then any time and zone): the bank's own
+    // day, whatever this machine's time zone. libofx's time is not used for it, as it turns a
+    // date it cannot read into today's.
+    const QDate written = r.posted.size() >= 8 && allAsciiDigits(QStringView(r.posted).left(8))
+                              ? QDate::fromString(r.posted.left(8), QStringLiteral("yyyyMMdd"))
+                              : QDate();
+    if (r.posted.isEmpty()) {
       line.problem = QStringLiteral("日付（DTPOSTED）がありません");
-    } else if (!t.amountValid || !std::isfinite(t.amount)) {
-      line.problem = QStringLiteral("金額（TRNAMT）がありません");
+    } else if (!written.isValid()) {
+      line.problem = QStringLiteral("日付「%1」が読めないか、ない日付です").arg(r.posted);
+    } else if (r.amount.isEmpty() || !t.amountValid || !std::isfinite(t.amount)) {
+      line.problem = r.amount.isEmpty() ? QStringLiteral("金額（TRNAMT）がありません")
+                                       : QStringLiteral("金額「%1」が読めません").arg(r.amount);
     } else if (std::fabs(t.amount) >= static_cast<double>(kAmountLimit)) {
-      line.problem = QStringLiteral("金額「%1」が大きすぎます").arg(t.amount, 0, 'f', 0);
+      line.problem = QStringLiteral("金額「%1」が大きすぎます").arg(r.amount);
     } else if (std::round(t.amount) != t.amount) {
-      line.problem = QStringLiteral("金額「%1」に円未満の端数があります").arg(t.amount, 0, 'f', 2);
+      line.problem = QStringLiteral("金額「%1」に円未満の端数があります").arg(r.amount);
     } else if (t.amount == 0) {
       line.problem = QStringLiteral("金額が 0 です");
     } else {
       // Negative: money out (a withdrawal, a card purchase). Positive: money in (a deposit,
       // and on a card a payment or a refund).
       const qint64 yen = static_cast<qint64>(std::llround(t.amount));
+      line.date = written;
       line.amount = yen < 0 ? -yen : yen;
       line.direction = yen < 0 ? Direction::Out : Direction::In;
     }

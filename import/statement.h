@@ -93,9 +93,9 @@ std::optional<Columns> columnsOfHeader(const QStringList& header);
 // out and in are both empty or both hold an amount, or when the amount is 0.
 //
 // OFX: every STMTTRN is a line, numbered in file order: its DTPOSTED as the date the file
-// writes (the bank's own day, whatever this machine's time zone), its TRNAMT (negative → Out,
-// positive → In, on a card statement too: a payment or a refund there is money in), and NAME
-// (MEMO where NAME is empty). A file libofx cannot read, one without its closing </OFX> (cut
+// writes (the bank's own day, whatever this machine's time zone; refused when its first eight
+// digits are not a real day), its TRNAMT (negative → Out, positive → In, on a card statement
+// too: a payment or a refund there is money in), and NAME (MEMO where NAME is empty). A file libofx cannot read, one without its closing </OFX> (cut
 // short), or one with transactions libofx did not deliver is refused whole.
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns = std::nullopt);
 // The format readStatement reads the bytes as: OFX when they begin with an OFX 1 header

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,27 +113,49 @@ QString toCp932Forms(const QString& text) {
   return out;
 }
 
+namespace {
+
+// The CP932 converters, opened once per thread: opening one (ICU's converter lookup) costs far
+// more than converting a line. A converter that met an error keeps reporting it after
+// resetState(), so it is dropped then and the next call opens a fresh one.
+thread_local std::optional<QStringEncoder> cp932Encoder;
+thread_local std::optional<QStringDecoder> cp932Decoder;
+
+}  // namespace
+
 bool encodeCp932(const QString& text, QByteArray* out) {
-  QStringEncoder enc("windows-31j", QStringConverter::Flag::Stateless);
+  if (!cp932Encoder) cp932Encoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
+  QStringEncoder& enc = *cp932Encoder;
+  enc.resetState();
   QByteArray bytes = enc.encode(toCp932Forms(text));
-  if (enc.hasError()) return false;
+  if (enc.hasError()) {
+    cp932Encoder.reset();
+    return false;
+  }
   if (out) *out = std::move(bytes);
   return true;
 }
 
 bool decodeCp932(const QByteArray& bytes, QString* out) {
-  QStringDecoder dec("windows-31j", QStringConverter::Flag::Stateless);
+  if (!cp932Decoder) cp932Decoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
+  QStringDecoder& dec = *cp932Decoder;
+  dec.resetState();
   // A trailing lead byte without its second byte may be held back by the decoder instead of
   // reported: a line feed after the bytes makes it an error, and comes back as the last
   // character when every byte was taken.
   QString text = dec.decode(bytes + '\n');
-  if (dec.hasError() || !text.endsWith(QLatin1Char('\n'))) return false;
+  if (dec.hasError() || !text.endsWith(QLatin1Char('\n'))) {
+    cp932Decoder.reset();
+    return false;
+  }
   text.chop(1);
   if (out) *out = std::move(text);
   return true;
 }
 
 QString firstUnencodable(const QString& text) {
+  // Most texts are whole: one conversion says so.
+  if (encodeCp932(text, nullptr)) return QString();
   for (qsizetype i = 0; i < text.size(); ++i) {
     qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
     const QString ch = text.mid(i, len);

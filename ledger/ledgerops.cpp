@@ -1,6 +1,7 @@
 #include "ledger/ledgerops.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 
 #include "ledger/datastore.h"
@@ -74,10 +75,61 @@ struct Target {
   bool existed = false;
   QByteArray before;
   QByteArray after;
+  // For settleCarryOvers: whether the file as it will be written reads whole, and its entries.
+  bool readable = false;
+  QList<LedgerLine> entries;
 };
 
-// Writes the lines into their month files as one step (see postLines); no roll-forward.
-bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& problems, QList<Target>* done) {
+// Gives each account's later target months, before they are written, the carry-over that the
+// roll-forward from the account's earliest target month will give them, so that a month that
+// receives lines is written once, not once for the lines and again for its carry-over: the
+// roll-forward then finds those months as it would leave them and does not write them again. The
+// bytes that end up in every file are the same either way. The first target month keeps its own
+// carry-over (the roll-forward starts from it); the walk stops where the roll-forward would (a
+// month that cannot be read, this month).
+void settleCarryOvers(const Book& book, QList<Target>& targets) {
+  const auto stop = todayMonthIndex();
+  if (!stop) return;
+  QHash<QString, QMap<int, int>> byAccount;  // account -> month index -> target
+  for (int i = 0; i < targets.size(); ++i)
+    byAccount[targets[i].account].insert(*monthIndex(targets[i].yy, targets[i].mm), i);
+  for (auto account = byAccount.cbegin(); account != byAccount.cend(); ++account) {
+    const QMap<int, int>& months = account.value();
+    if (months.size() < 2) continue;
+    const int first = months.firstKey();
+    const int last = std::min(months.lastKey(), *stop);
+    // The net of the first target month as it will be written.
+    const Target& start = targets[months.first()];
+    if (!start.readable) continue;
+    double balance = monthNet(start.entries);
+    QString yy = start.yy, mm = start.mm;
+    for (int index = first + 1; index <= last; ++index) {
+      plus_nengatu(yy, mm);
+      MonthRead month;
+      Target* target = nullptr;
+      if (const auto t = months.constFind(index); t != months.constEnd()) {
+        target = &targets[t.value()];
+        if (!target->readable) break;
+        month.name = target->name;
+        month.exists = true;
+        month.ok = true;
+        month.bytes = target->after;
+        month.entries = target->entries;
+      } else {
+        month = readMonthForWrite(book, *monthFileName(account.key(), yy, mm));
+        if (!month.ok) break;
+      }
+      const CarryRewrite rw = rewriteCarryOver(month, mm, balance);
+      if (target) target->after = rw.bytes;
+      balance = rw.net;
+    }
+  }
+}
+
+// Writes the lines into their month files as one step (see postLines); no roll-forward. With
+// `settle`, the carry-overs of the month files are set as the roll-forward that follows sets them.
+bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& problems, QList<Target>* done,
+                   bool settle = false) {
   QList<Target> targets;
   QHash<QString, int> byName;
   for (const NewLine& l : lines) {
@@ -111,6 +163,12 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
     }
     t.existed = month.exists;
     t.before = month.bytes;
+    if (settle) {
+      // The file reads whole when what it holds does (readMonthForWrite saw to that) and the
+      // added lines do.
+      t.readable = unreadableLineProblem(t.name, added).isEmpty();
+      if (t.readable) t.entries = month.entries + entriesFromText(added).entries;
+    }
     if (month.exists) {
       t.after = withLineEnd(month.bytes) + addedBytes;
     } else {
@@ -121,11 +179,15 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
         problems.add(problem + QStringLiteral("。何も書き込んでいません。"));
         return false;
       }
+      const QString carryLine = carryOverLine(t.mm, blankOrMinus(*carried));
       QByteArray first;
-      encodeCp932(carryOverLine(t.mm, blankOrMinus(*carried)) + QStringLiteral("\r\n"), &first);
+      encodeCp932(carryLine + QStringLiteral("\r\n"), &first);
       t.after = first + addedBytes;
+      if (t.readable) t.entries.prepend(*readLedgerLine(carryLine));
     }
   }
+
+  if (settle) settleCarryOvers(book, targets);
 
   for (int i = 0; i < targets.size(); ++i) {
     const WriteResult w = writeBytes(book, targets[i].name, targets[i].after);
@@ -176,7 +238,7 @@ bool appendToMonth(const Book& book, const QString& account, const QString& yy, 
 bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems) {
   if (lines.isEmpty()) return true;
   QList<Target> targets;
-  if (!writeToMonths(book, lines, problems, &targets)) return false;
+  if (!writeToMonths(book, lines, problems, &targets, true)) return false;
   // Each touched account rolls forward once, from its earliest touched month.
   QStringList accounts;
   QHash<QString, std::pair<QString, QString>> earliest;

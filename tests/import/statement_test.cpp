@@ -286,7 +286,7 @@ TEST(StatementCsv, BadLinesAreRefusedWithTheirReasonAmongGoodOnes) {
     }
   }
   EXPECT_EQ(st.lines[1].text, u("2024/2/30,ない日,100,"));
-  EXPECT_FALSE(st.lines[1].date.isValid());
+  for (const Line& l : st.lines) EXPECT_EQ(l.date.isValid(), l.problem.isEmpty()) << l.number;
   EXPECT_EQ(st.lines[9].amount, 700);
   EXPECT_EQ(st.lines[9].direction, Direction::In);
 }
@@ -520,7 +520,7 @@ TEST(StatementOfx, BankAndCardStatementsOfBothVersionsAreRead) {
   }
 }
 
-TEST(StatementOfx, LongNamesFractionsAndZeroAmounts) {
+TEST(StatementOfx, LongNamesAndUnreadableFields) {
   // libofx keeps 96 bytes of a NAME: 40 kana are 120 bytes of UTF-8.
   const QString longName = QString(40, QChar(0x30A2));
   const QByteArray longNameUtf8 = longName.toUtf8();
@@ -529,17 +529,28 @@ TEST(StatementOfx, LongNamesFractionsAndZeroAmounts) {
       {"20240504", "-1234.50", "端数"},
       {"20240505", "0.00", "ゼロ"},
       {"20240506", "-300", ""},
+      // libofx gives today's date for a date it cannot read.
+      {"2024", "-100", "短い日付"},
+      {"20240230", "-100", "ない日"},
+      {"20240507", "", "金額なし"},
   };
   for (const QByteArray& bytes : {stmtfiles::ofx1(OfxAccount::Bank, list), stmtfiles::ofx2(OfxAccount::Bank, list)}) {
     const Statement st = readStatement(bytes);
     ASSERT_TRUE(st.ok) << st.error.toStdString();
-    ASSERT_EQ(st.lines.size(), 4);
+    ASSERT_EQ(st.lines.size(), 7);
+    const struct {
+      int index;
+      const char* problemHas;
+    } refused[] = {{1, "端数"}, {2, "0"}, {4, "2024"}, {5, "20240230"}, {6, "TRNAMT"}};
+    for (const auto& c : refused) {
+      const Line& l = st.lines[c.index];
+      EXPECT_TRUE(l.problem.contains(u(c.problemHas))) << c.index << ": " << l.problem.toStdString();
+      EXPECT_FALSE(l.date.isValid()) << c.index;
+    }
     EXPECT_EQ(st.lines[0].description, longName);
     EXPECT_EQ(st.lines[0].amount, 1234);
     EXPECT_TRUE(st.lines[0].problem.isEmpty());
-    EXPECT_TRUE(st.lines[1].problem.contains(u("端数"))) << st.lines[1].problem.toStdString();
     EXPECT_TRUE(st.lines[1].text.contains(u("-1234.50"))) << st.lines[1].text.toStdString();
-    EXPECT_TRUE(st.lines[2].problem.contains(u("0"))) << st.lines[2].problem.toStdString();
     EXPECT_TRUE(st.lines[3].problem.isEmpty());
     EXPECT_EQ(st.lines[3].description, QString());
     EXPECT_EQ(st.lines[3].number, 4);

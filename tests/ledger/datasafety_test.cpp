@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -275,3 +276,96 @@ TEST_F(DataSafetyTest, StartUpRemovesOnlyTheStoresOwnLeftovers) {
   left.sort();
   EXPECT_EQ(left, (QStringList{"G002405.d20", "G012212.D20.AbC12", "Z00.backup", "memo.txt", "notes.txt.AbC123"}));
 }
+
+// --- lines into several months of one account ---------------------------------------------------
+
+// postLines writes each month file once, with the carry-over the roll-forward would give it; the
+// folder it leaves must be the one that appending the lines and then rolling forward leaves.
+struct SeveralMonthsCase {
+  const char* name;
+  QMap<QString, QStringList> files;  // the book before
+  QList<NewLine> lines;
+};
+
+class SeveralMonthsTest : public DataSafetyTest, public ::testing::WithParamInterface<SeveralMonthsCase> {};
+
+TEST_P(SeveralMonthsTest, LeavesWhatAppendingThenRollingForwardLeaves) {
+  const SeveralMonthsCase& c = GetParam();
+  QTemporaryDir otherDir;
+  ASSERT_TRUE(otherDir.isValid());
+  const Book reference = Book::at(otherDir.path());
+  for (auto it = c.files.cbegin(); it != c.files.cend(); ++it) {
+    writeLinesCrLf(it.key(), it.value());
+    QFile f(reference.filePath(it.key()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(crlf(it.value()));
+  }
+  // The reference: each month's lines appended, then each account rolled forward from its
+  // earliest month, as postLines did before it settled the carry-overs itself. The months are
+  // appended latest first, so that a month file created takes its carry-over from the book as it
+  // was before, as postLines takes it.
+  QMap<QString, QString> earliest;  // account -> YYMM
+  QMap<QString, QList<NewLine>> byMonth;
+  for (const NewLine& l : c.lines) {
+    byMonth[l.account + l.yy + l.mm].append(l);
+    if (!earliest.contains(l.account) || l.yy + l.mm < earliest[l.account]) earliest[l.account] = l.yy + l.mm;
+  }
+  Problems expectedProblems;
+  const QStringList keys = byMonth.keys();
+  for (auto k = keys.crbegin(); k != keys.crend(); ++k) {
+    const QList<NewLine>& month = byMonth[*k];
+    QStringList texts;
+    for (const NewLine& l : month) texts.append(l.line);
+    ASSERT_TRUE(appendToMonth(reference, month[0].account, month[0].yy, month[0].mm, texts, expectedProblems));
+  }
+  for (auto it = earliest.cbegin(); it != earliest.cend(); ++it)
+    zandaka_kousin(reference, it.key(), it.value().left(2), it.value().mid(2), expectedProblems);
+
+  QMap<QString, int> renames;
+  setFaultHook([&](WriteStep step, const QString& name) {
+    if (step == WriteStep::Rename) ++renames[name.toUpper()];
+    return true;
+  });
+  ASSERT_TRUE(postLines(book, c.lines, problems)) << problems.text().toStdString();
+  setFaultHook(nullptr);
+  EXPECT_EQ(problems.messages, expectedProblems.messages);
+
+  QStringList names = QDir(book.folder()).entryList(QDir::Files);
+  EXPECT_EQ(names, QDir(reference.folder()).entryList(QDir::Files));
+  for (const QString& n : names) {
+    QFile f(reference.filePath(n));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytesOf(n), f.readAll()) << n.toStdString();
+  }
+  // Each month file is written once ("file.tmp" once per account rolled forward).
+  for (auto it = renames.cbegin(); it != renames.cend(); ++it)
+    if (it.key().startsWith('G')) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PostLines, SeveralMonthsTest,
+    ::testing::Values(
+        SeveralMonthsCase{"every_month_there",
+                          {{"G002401.d20", {"0101繰越,1,1000", "0105パン,2, 100"}},
+                           {"G002402.d20", {"0201繰越,1, 900", "0210米,2, 300"}},
+                           {"G002403.d20", {"0301繰越,1, 600"}},
+                           {"G002404.d20", {"0401繰越,1, 600", "0420給料,1, 5000"}},
+                           {"G002405.d20", {"0501繰越,1, 5600"}},
+                           {"G012402.d20", {"0201繰越,1,0"}},
+                           {"Z00", {" 5600 "}}},
+                          {{"00", "24", "01", "0107卵,2, 50"}, {"00", "24", "03", "0303牛乳,2, 150"},
+                           {"00", "24", "03", "0309収入,1, 20"}, {"00", "24", "05", "0502パン,2, 100"},
+                           {"00", "24", "02", "0211振替>銀行,15, 500"}, {"01", "24", "02", "0211振替<現金,16, 500"}}},
+        // Months missing between and after the lines, a month without a carry-over line, a line
+        // into a month after this one.
+        SeveralMonthsCase{"months_missing_and_a_month_without_carry_over",
+                          {{"G002401.d20", {"0101繰越,1,1000"}}, {"G002403.d20", {"0305パン,2, 100"}}},
+                          {{"00", "24", "01", "0107卵,2, 50"}, {"00", "24", "03", "0303牛乳,2, 150"},
+                           {"00", "24", "04", "0401米,2, 70"}, {"00", "24", "06", "0601先の行,2, 10"}}},
+        // A month between the lines that does not read: the roll-forward stops there.
+        SeveralMonthsCase{"an_unreadable_month_between",
+                          {{"G002401.d20", {"0101繰越,1,1000"}},
+                           {"G002402.d20", {"0201繰越,1,1000", "0203パン,ケーキ,2, 100"}},
+                           {"G002403.d20", {"0301繰越,1,1000"}}},
+                          {{"00", "24", "01", "0107卵,2, 50"}, {"00", "24", "03", "0303牛乳,2, 150"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
