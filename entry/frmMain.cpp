@@ -360,6 +360,9 @@ void frmMain::buildMenus() {
   mnuBackup = file->addAction(QStringLiteral("バックアップ(&B)..."));
   mnuBackup->setObjectName(QStringLiteral("mnuBackup"));
   connect(mnuBackup, &QAction::triggered, this, &frmMain::openBackup);
+  mnuImport = file->addAction(QStringLiteral("明細の取り込み(&I)..."));
+  mnuImport->setObjectName(QStringLiteral("mnuImport"));
+  connect(mnuImport, &QAction::triggered, this, &frmMain::openImport);
   mnuExit = file->addAction(QStringLiteral("終了(&X)"));
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);
@@ -678,6 +681,7 @@ void frmMain::openBackup() {
     hideEditors();
     activate();
     refreshUndoMenu();
+    tellImportWindow();
   });
   platform::placeBeside(w, this);
   w->show();

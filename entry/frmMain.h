@@ -5,8 +5,9 @@
 // The window is thin: its handlers read the controls, call the window-free functions of
 // entry/*_logic.h and ledger/, and show what comes back. The handlers are spread over
 // frmMain.cpp (load, activation, grid, menus), frmMain_dates.cpp (date navigation),
-// frmMain_entry.cpp (pickers and new entries), frmMain_edit.cpp (editing, deleting, sorting)
-// and frmMain_receipt.cpp (receipt panel).
+// frmMain_entry.cpp (pickers and new entries), frmMain_edit.cpp (editing, deleting, sorting),
+// frmMain_receipt.cpp (receipt panel), frmMain_undo.cpp (undo and redo), frmMain_search.cpp
+// (the search window) and frmMain_import.cpp (the statement import window).
 #include <QMainWindow>
 #include <QPointer>
 
@@ -148,6 +149,7 @@ class frmMain : public QMainWindow {
   QMenu* mnuRecentBooks = nullptr;  // "最近の帳簿": the last five books opened
   QAction* mnuPrint = nullptr;
   QAction* mnuBackup = nullptr;
+  // mnuImport ("明細の取り込み(&I)...") is declared with the import window's handlers below.
   QAction* mnuExit = nullptr;
   QAction* mnuUndo = nullptr;
   QAction* mnuRedo = nullptr;
@@ -321,4 +323,22 @@ class frmMain : public QMainWindow {
 
  private:
   void setupSearch(QMenu* edit);
+  // Moves the working date to `month`, the day kept (or the month's last day when the month is
+  // shorter), without rebuilding the grid.
+  void moveToMonth(const ledger::YearMonth& month);
+
+  // ---- The statement import (frmMain_import.cpp) ----
+ public:
+  // "明細の取り込み": shows the import window, modeless beside this one, with the shown account
+  // chosen; one at a time.
+  void openImport();
+  // After an import into `account` (lines written into `months`): the lists are read again and
+  // the window shows the account in the month it shows, when lines went into it, or else in the
+  // newest month written into; the undo menu names the import.
+  void showImported(const QString& account, const QList<ledger::YearMonth>& months);
+  QAction* mnuImport = nullptr;  // "明細の取り込み(&I)..."
+
+ private:
+  // An open import window plans its lines again: the book was changed by undo, redo or a restore.
+  void tellImportWindow();
 };

@@ -37,16 +37,7 @@ void frmMain::showLine(const QString& account, const ledger::YearMonth& month, i
   // that follows does not undo the choice made below.
   activate();
   returns_.settle();
-  {
-    const int day = qBound(1, nichi->text().toInt(), month.days());
-    const QSignalBlocker b1(nen), b2(gatu), b3(nichi), b4(VScroll1), b5(VScroll2), b6(VScroll3);
-    nen->setText(month.yy());
-    VScroll1->setValue(month.year());
-    gatu->setText(month.mm());
-    VScroll2->setValue(month.month());
-    nichi->setText(ledger::twoDigits(day));
-    VScroll3->setValue(day);
-  }
+  moveToMonth(month);
   const int position = account.toInt();
   if (position < 0 || position >= Combo2->count()) {
     platform::message(this, QStringLiteral("口座 %1 は今の口座一覧にありません").arg(account), true);
@@ -56,4 +47,15 @@ void frmMain::showLine(const QString& account, const ledger::YearMonth& month, i
   if (row < 1 || row >= MSFlexGrid1->rows()) return;
   MSFlexGrid1->setRow(row);
   MSFlexGrid1->scrollTo(MSFlexGrid1->model()->index(row, 1));
+}
+
+void frmMain::moveToMonth(const ledger::YearMonth& month) {
+  const int day = qBound(1, nichi->text().toInt(), month.days());
+  const QSignalBlocker b1(nen), b2(gatu), b3(nichi), b4(VScroll1), b5(VScroll2), b6(VScroll3);
+  nen->setText(month.yy());
+  VScroll1->setValue(month.year());
+  gatu->setText(month.mm());
+  VScroll2->setValue(month.month());
+  nichi->setText(ledger::twoDigits(day));
+  VScroll3->setValue(day);
 }

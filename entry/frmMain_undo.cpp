@@ -95,6 +95,7 @@ void frmMain::runUndoRedo(bool redo) {
       if (f->isVisible()) f->tuikahyouji();
     for (frmOptions* f : findChildren<frmOptions*>(Qt::FindDirectChildrenOnly))
       if (f->isVisible() && f->loaded()) f->reloadBoxes();
+    tellImportWindow();
   }
   if (!o.message.isEmpty()) platform::message(this, o.message, !o.ok);
   refreshUndoMenu();

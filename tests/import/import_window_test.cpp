@@ -1,0 +1,466 @@
+// The statement import window: the main window's menu item, reading a statement (the file
+// dialog, Enter in the path field, a file that cannot be read), the preview rows, changing a
+// category, unticking a line, marking a transfer and 覚える through the grid, 取り込む and what it
+// wrote, the main window showing the import and taking it back, the columns picked for a header
+// that is not recognised, and a failed write.
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/testsupport.h"
+#include "entry/frmMain.h"
+#include "import/frmImport.h"
+#include "import/import_logic.h"
+#include "import/importview_logic.h"
+#include "import/statementfiles.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
+#include "platform/flexgrid.h"
+
+using namespace importing;
+using stmtfiles::u;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QStringList& l, std::ostream* os) { *os << "[" << l.join(" | ").toStdString() << "]"; }
+
+namespace {
+
+// With QUILMO_SCREENSHOTS set to a folder (a run under Xvfb to look at the windows), the whole
+// screen is saved there at the named step; otherwise nothing happens.
+void screenshot(const char* step) {
+  const QString dir = qEnvironmentVariable("QUILMO_SCREENSHOTS");
+  if (dir.isEmpty()) return;
+  QTest::qWait(300);
+  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                               QDir(dir).filePath(QString::fromLatin1(step) + QStringLiteral(".png"))});
+}
+
+// A bank statement as a bank's download page gives it (CP932): a line the book already holds,
+// a line whose category is learned, a cash withdrawal, a line to leave out, the salary and a
+// line with a day that does not exist.
+const char* const kBankStatement =
+    "日付,摘要,出金金額(円),入金金額(円),残高(円)\r\n"
+    "2024/04/03,ﾃﾞﾝｷﾀﾞｲ,5400,,94600\r\n"
+    "2024/04/20,ｽｰﾊﾟｰﾏﾙｴﾂ,3200,,91400\r\n"
+    "2024/04/25,ATM,10000,,81400\r\n"
+    "2024/05/02,ﾄﾞｳﾌﾞﾂｲﾝ,1500,,79900\r\n"
+    "2024/05/10,ｷﾕｳﾖ,,\"250,000\",329900\r\n"
+    "2024/02/30,ﾌﾒｲ,100,,329800\r\n";
+
+// The state column of every row.
+QStringList states(const QTableView* grid) {
+  QStringList out;
+  for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, ColState).data().toString();
+  return out;
+}
+
+// A column of every row.
+QStringList column(const QTableView* grid, int c) {
+  QStringList out;
+  for (int r = 0; r < grid->model()->rowCount(); ++r) out << grid->model()->index(r, c).data().toString();
+  return out;
+}
+
+// The next control of the focus chain that Tab stops at (hidden ones included).
+QWidget* nextTabStop(QWidget* from) {
+  for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+    if (w->focusPolicy() & Qt::TabFocus) return w;
+  return nullptr;
+}
+
+// Every product of the main window's grid.
+QStringList gridProducts(const frmMain& main) {
+  QStringList out;
+  for (int r = 1; r < main.MSFlexGrid1->rows(); ++r) out << main.MSFlexGrid1->textMatrix(r, 1);
+  return out;
+}
+
+class ImportWindowTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();  // today 2024-05-15
+    ASSERT_TRUE(outside_.isValid());
+    writeLinesCrLf(ledger::kAccountListFile, {u("銀行"), u("カード")});
+    writeLinesCrLf(ledger::kMenuFile, sixteenLineMenu());
+    writeLinesCrLf("G002404.d20", {u("0401繰越,1,5000"), u("0420スーパーマルエツ,2, 1800")});
+    writeLinesCrLf("G002405.d20", {u("0501繰越,1, 3200")});
+    writeLinesCrLf("G012404.d20", {u("0401繰越,1,100000"), u("0403電気代,3, 5400")});
+    writeLinesCrLf("G012405.d20", {u("0501繰越,1, 94600")});
+    ledger::forgetListing(book);
+  }
+
+  // Writes a statement file outside the book and returns its path.
+  QString statementFile(const QString& name, const QByteArray& bytes) {
+    const QString p = QDir(outside_.path()).filePath(name);
+    QFile f(p);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return p;
+  }
+
+  // The main window shown, and the import window opened from its File menu.
+  frmImport* openFrom(frmMain& main) {
+    main.show();
+    main.activate();
+    main.mnuImport->trigger();
+    return main.findChild<frmImport*>();
+  }
+
+  // Picks a choice in the category or transfer cell of a row through the grid's picker, as a
+  // double click, a choice in the list and Enter do.
+  void pick(frmImport* w, int row, int col, const QString& value) {
+    const QModelIndex cell = w->grdPreview->model()->index(row, col);
+    w->grdPreview->setCurrentIndex(cell);
+    w->grdPreview->edit(cell);
+    auto* box = w->grdPreview->findChild<QComboBox*>(col == ColCategory ? "cboCategoryEditor" : "cboTransferEditor");
+    ASSERT_NE(box, nullptr);
+    const int at = box->findData(value);
+    ASSERT_GE(at, 0) << value.toStdString();
+    box->setCurrentIndex(at);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the grid takes the choice once the key is handled
+  }
+
+  // Space on a tick cell, as the keyboard ticks or unticks it.
+  void toggle(frmImport* w, int row, int col) {
+    w->grdPreview->setCurrentIndex(w->grdPreview->model()->index(row, col));
+    QTest::keyClick(w->grdPreview, Qt::Key_Space);
+  }
+
+  QTemporaryDir outside_;
+};
+
+TEST_F(ImportWindowTest, TheFileMenuOpensOneImportWindowForTheShownAccount) {
+  frmMain main(book);
+  main.show();
+  main.activate();
+  main.Combo2->setCurrentIndex(1);  // 銀行
+  main.c2ck();
+  main.mnuImport->trigger();
+  const QList<frmImport*> open = main.findChildren<frmImport*>();
+  ASSERT_EQ(open.size(), 1);
+  frmImport* w = open.first();
+  QMenu* file = nullptr;
+  for (QAction* a : main.menuBar()->actions())
+    if (a->text() == u("ﾌｧｲﾙ(&F)")) file = a->menu();
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->actions().contains(main.mnuImport));
+  EXPECT_EQ(main.mnuImport->text(), u("明細の取り込み(&I)..."));
+  EXPECT_EQ(w->windowTitle(), u("明細の取り込み"));
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->isModal());
+  EXPECT_TRUE(w->property("quilmoWindow").toBool());
+  EXPECT_EQ(w->cboAccount->count(), 3);
+  EXPECT_EQ(w->cboAccount->itemText(0), u("現金"));
+  EXPECT_EQ(w->cboAccount->currentText(), u("銀行"));
+  EXPECT_EQ(w->cmdBrowse->text(), u("参照..."));
+  EXPECT_EQ(w->cmdImport->text(), u("取り込む"));
+  EXPECT_FALSE(w->cmdImport->isEnabled());  // nothing read yet
+  EXPECT_FALSE(w->fraColumns->isVisible());
+  for (const char* name : {"txtFile", "cmdBrowse", "cmdRead", "cboAccount", "fraColumns", "cboDateColumn",
+                           "cboDescriptionColumn", "cboOutColumn", "cboInColumn", "cboAmountColumn", "cmdColumns",
+                           "grdPreview", "lblSummary", "lblStatus", "cmdImport", "cmdClose"})
+    EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+  // Tab goes from the file to its buttons, the account, the preview, then 取り込む.
+  EXPECT_EQ(nextTabStop(w->txtFile), w->cmdBrowse);
+  EXPECT_EQ(nextTabStop(w->cmdBrowse), w->cmdRead);
+  EXPECT_EQ(nextTabStop(w->cmdRead), w->cboAccount);
+  EXPECT_EQ(nextTabStop(w->cboAccount), w->cboDateColumn);
+  EXPECT_EQ(nextTabStop(w->cmdColumns), w->grdPreview);
+  EXPECT_EQ(nextTabStop(w->grdPreview), w->cmdImport);
+  EXPECT_EQ(nextTabStop(w->cmdImport), w->cmdClose);
+  main.mnuImport->trigger();  // a second time brings the open one to the front
+  EXPECT_EQ(main.findChildren<frmImport*>().size(), 1);
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(ImportWindowTest, ReadsTheChosenFileOrEnterInThePathAndSaysWhatCannotBeRead) {
+  const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->selectAccount("01");
+
+  // The file dialog starts in the home folder and its choice is read at once; a cancel reads nothing.
+  QStringList startedIn;
+  w->chooseFile = [&](QWidget*, const QString& start) {
+    startedIn << start;
+    return QString();
+  };
+  w->cmdBrowse->click();
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
+  w->chooseFile = [&](QWidget*, const QString& start) {
+    startedIn << start;
+    return path;
+  };
+  w->cmdBrowse->click();
+  EXPECT_EQ(startedIn, (QStringList{QDir::homePath(), QDir::homePath()}));
+  EXPECT_EQ(w->txtFile->text(), QDir::toNativeSeparators(path));
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 6);
+  EXPECT_EQ(messages, QStringList());
+
+  // Enter in the path field reads the file it names; it never imports.
+  w->txtFile->setText(QDir::toNativeSeparators(statementFile("other.csv", stmtfiles::cp932(
+                                                   "日付,摘要,出金,入金\r\n2024/05/01,ﾊﾟﾝ,300,\r\n"))));
+  w->txtFile->setFocus();
+  QTest::keyClick(w->txtFile, Qt::Key_Return);
+  EXPECT_EQ(column(w->grdPreview, ColDescription), QStringList{u("ﾊﾟﾝ")});
+  EXPECT_EQ(states(w->grdPreview), QStringList{u("追加")});
+  EXPECT_EQ(textOf("G012405.d20"), u("0501繰越,1, 94600\r\n"));
+  // The next 参照 starts in the folder of the file named.
+  w->cmdBrowse->click();
+  EXPECT_EQ(startedIn.last(), QFileInfo(path).absolutePath());
+
+  // A file that is not there, and an empty field: a message, and no preview.
+  const QString missing = QDir(outside_.path()).filePath("none.csv");
+  const statement::Statement none = statement::readStatementFile(missing);
+  ASSERT_FALSE(none.ok);
+  messages.clear();
+  w->txtFile->setText(missing);
+  w->cmdRead->click();
+  EXPECT_EQ(messages, QStringList{none.error});
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
+  EXPECT_FALSE(w->cmdImport->isEnabled());
+  messages.clear();
+  w->txtFile->clear();
+  w->cmdRead->click();
+  EXPECT_EQ(messages, QStringList{u("取り込む明細ファイルを選んでください")});
+}
+
+TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTakesItBack) {
+  const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->cboAccount->setCurrentIndex(1);  // 銀行
+  w->cboAccount_Click();
+  w->txtFile->setText(path);
+  w->cmdRead->click();
+  screenshot("import-1-preview");
+  ASSERT_EQ(w->grdPreview->model()->rowCount(), 6);
+  const QString refusal = w->plan().lines[5].reason;
+  EXPECT_TRUE(refusal.contains(u("2024/02/30"))) << refusal.toStdString();
+  EXPECT_EQ(states(w->grdPreview), (QStringList{u("既にあります"), u("追加"), u("追加"), u("追加"), u("追加"),
+                                                u("取り込めません：") + refusal}));
+  EXPECT_EQ(column(w->grdPreview, ColDate),
+            (QStringList{"2024/04/03", "2024/04/20", "2024/04/25", "2024/05/02", "2024/05/10", ""}));
+  EXPECT_EQ(column(w->grdPreview, ColProduct),
+            (QStringList{u("デンキダイ"), u("スーパーマルエツ"), "", u("ドウブツイン"), u("キユウヨ"), u("フメイ")}));
+  EXPECT_EQ(column(w->grdPreview, ColCategory),
+            (QStringList{u("支出Ｏ"), u("食費"), u("支出Ｏ"), u("支出Ｏ"), u("収入"), ""}));
+  EXPECT_EQ(column(w->grdPreview, ColSource), (QStringList{u("既定"), u("学習"), u("既定"), u("既定"), u("既定"), ""}));
+  EXPECT_EQ(w->lblSummary->text(), u("CSV（CP932）・6 行　取り込むと：") + summaryText(4, 1, 1));
+  EXPECT_TRUE(w->cmdImport->isEnabled());
+  // A refused row can be neither put in a category nor marked a transfer.
+  const QAbstractItemModel* model = w->grdPreview->model();
+  EXPECT_FALSE(model->index(5, ColCategory).flags() & Qt::ItemIsEditable);
+  EXPECT_FALSE(model->index(5, ColTransfer).flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(model->index(1, ColCategory).flags() & Qt::ItemIsEditable);
+  // 覚える is offered once the user chose a category.
+  EXPECT_FALSE(model->index(1, ColRemember).flags() & Qt::ItemIsUserCheckable);
+
+  pick(w, 1, ColCategory, "4");  // スーパーマルエツ: 支出Ｅ instead of the learned 食費
+  EXPECT_EQ(model->index(1, ColCategory).data().toString(), u("支出Ｅ"));
+  EXPECT_EQ(model->index(1, ColSource).data().toString(), u("変更"));
+  ASSERT_TRUE(model->index(1, ColRemember).flags() & Qt::ItemIsUserCheckable);
+  toggle(w, 1, ColRemember);
+  EXPECT_TRUE(w->plan().lines[1].remember);
+  toggle(w, 3, ColTicked);  // ドウブツイン left out
+  EXPECT_EQ(states(w->grdPreview)[3], u("取り込まない"));
+  pick(w, 2, ColTransfer, "00");  // ATM: a withdrawal into cash
+  EXPECT_EQ(model->index(2, ColTransfer).data().toString(), u("→ 現金"));
+  EXPECT_EQ(w->plan().lines[2].transferPartner, std::optional<QString>("00"));
+  EXPECT_EQ(w->lblSummary->text(), u("CSV（CP932）・6 行　取り込むと：") + summaryText(3, 2, 1));
+  screenshot("import-2-changed");
+
+  const QByteArray cashApril = bytesOf("G002404.d20"), cashMay = bytesOf("G002405.d20");
+  const QByteArray bankApril = bytesOf("G012404.d20"), bankMay = bytesOf("G012405.d20");
+  QStringList seen;
+  QObject::connect(w, &frmImport::imported, [&](const QString& account, const QList<ledger::YearMonth>& months) {
+    seen << account;
+    for (const auto& m : months) seen << m.shown();
+  });
+  w->cmdImport->click();
+  screenshot("import-3-imported");
+  EXPECT_EQ(messages, QStringList());
+  EXPECT_EQ(seen, (QStringList{"01", "2024/04", "2024/05"}));
+  EXPECT_EQ(bytesOf("G012404.d20"), crlf({u("0401繰越,1,100000"), u("0403電気代,3, 5400"),
+                                          u("0420スーパーマルエツ,4, 3200"), u("0425ATM>現金,15, 10000")}));
+  EXPECT_EQ(bytesOf("G012405.d20"), crlf({u("0501繰越,1, 81400"), u("0510キユウヨ,1, 250000")}));
+  EXPECT_EQ(bytesOf("G002404.d20"),
+            crlf({u("0401繰越,1,5000"), u("0420スーパーマルエツ,2, 1800"), u("0425ATM<銀行,16, 10000")}));
+  EXPECT_EQ(bytesOf("G002405.d20"), crlf({u("0501繰越,1, 13200")}));
+  EXPECT_EQ(bytesOf(kRulesFile), crlf({u("スーパーマルエツ,4")}));
+  // The window says what was done, and the preview now finds every written line in the book.
+  EXPECT_TRUE(w->lblStatus->text().contains(summaryText(3, 2, 1))) << w->lblStatus->text().toStdString();
+  EXPECT_EQ(states(w->grdPreview), (QStringList{u("既にあります"), u("既にあります"), u("既にあります"),
+                                                u("取り込まない"), u("既にあります"), u("取り込めません：") + refusal}));
+  EXPECT_EQ(model->index(1, ColSource).data().toString(), u("変更"));
+  EXPECT_FALSE(w->cmdImport->isEnabled());
+
+  // The main window shows the bank in May, this month, where the salary went, and offers the undo.
+  EXPECT_EQ(main.Combo2->currentText(), u("銀行"));
+  EXPECT_EQ(main.nen->text(), "24");
+  EXPECT_EQ(main.gatu->text(), "05");
+  EXPECT_TRUE(gridProducts(main).contains(u("キユウヨ"))) << gridProducts(main).join(" ").toStdString();
+  main.refreshUndoMenu();
+  EXPECT_TRUE(main.mnuUndo->text().startsWith(u("元に戻す(&U): 明細の取り込み"))) << main.mnuUndo->text().toStdString();
+
+  main.mnuUndo->trigger();
+  screenshot("import-4-undone");
+  EXPECT_EQ(bytesOf("G012404.d20"), bankApril);
+  EXPECT_EQ(bytesOf("G012405.d20"), bankMay);
+  EXPECT_EQ(bytesOf("G002404.d20"), cashApril);
+  EXPECT_EQ(bytesOf("G002405.d20"), cashMay);
+  EXPECT_FALSE(exists(kRulesFile));
+  EXPECT_FALSE(gridProducts(main).contains(u("キユウヨ")));
+  // The open import window plans again: the lines are to be added again, the changes kept.
+  EXPECT_EQ(states(w->grdPreview), (QStringList{u("既にあります"), u("追加"), u("追加"), u("取り込まない"), u("追加"),
+                                                u("取り込めません：") + refusal}));
+  EXPECT_EQ(model->index(1, ColCategory).data().toString(), u("支出Ｅ"));
+  EXPECT_EQ(model->index(2, ColTransfer).data().toString(), u("→ 現金"));
+  EXPECT_TRUE(w->cmdImport->isEnabled());
+}
+
+TEST_F(ImportWindowTest, AHeaderThatIsNotRecognisedLetsTheUserPickTheColumns) {
+  const QString path = statementFile("odd.csv", QByteArray("年月日,お店,支出額,収入額,メモ\r\n"
+                                                           "2024/04/03,パン屋,300,,\r\n"
+                                                           "2024/04/05,返品,,120,\r\n"));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->txtFile->setText(path);
+  w->cmdRead->click();
+  EXPECT_EQ(messages, QStringList());
+  EXPECT_TRUE(w->fraColumns->isVisible());
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
+  EXPECT_FALSE(w->cmdImport->isEnabled());
+  ASSERT_EQ(w->cboDateColumn->count(), 6);
+  EXPECT_EQ(w->cboDateColumn->itemText(1), u("1列目：年月日"));
+  EXPECT_EQ(w->cboAmountColumn->itemText(5), u("5列目：メモ"));
+
+  // Picks that make no statement are named; nothing is read.
+  w->cboDescriptionColumn->setCurrentIndex(2);
+  w->cboOutColumn->setCurrentIndex(3);
+  w->cmdColumns->click();
+  EXPECT_EQ(messages, QStringList{u("日付の列を選んでください")});
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
+
+  w->cboDateColumn->setCurrentIndex(1);
+  w->cboInColumn->setCurrentIndex(4);
+  w->cmdColumns->click();
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(column(w->grdPreview, ColDescription), (QStringList{u("パン屋"), u("返品")}));
+  EXPECT_EQ(column(w->grdPreview, ColOut), (QStringList{"300", ""}));
+  EXPECT_EQ(column(w->grdPreview, ColIn), (QStringList{"", "120"}));
+  EXPECT_EQ(states(w->grdPreview), (QStringList{u("追加"), u("追加")}));
+  // The pickers stay, showing the columns read, so that a wrong pick can be put right.
+  EXPECT_TRUE(w->fraColumns->isVisible());
+  EXPECT_EQ(w->cboDateColumn->currentIndex(), 1);
+  EXPECT_EQ(w->cboInColumn->currentIndex(), 4);
+  // Another account plans the lines again with the same columns.
+  w->selectAccount("02");
+  EXPECT_EQ(w->plan().account, "02");
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 2);
+  // A file with a header that is recognised hides them.
+  w->txtFile->setText(statementFile("bank.csv", stmtfiles::cp932(kBankStatement)));
+  w->cmdRead->click();
+  EXPECT_FALSE(w->fraColumns->isVisible());
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 6);
+}
+
+TEST_F(ImportWindowTest, AFailedWriteIsToldAndLeavesTheBookAsItWas) {
+  const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->selectAccount("01");
+  w->txtFile->setText(path);
+  w->cmdRead->click();
+  ASSERT_TRUE(w->cmdImport->isEnabled());
+  const QByteArray bankApril = bytesOf("G012404.d20"), bankMay = bytesOf("G012405.d20");
+  bool told = false;
+  QObject::connect(w, &frmImport::imported, [&] { told = true; });
+  ledger::setFaultHook([](ledger::WriteStep step, const QString& name) {
+    return !(step == ledger::WriteStep::Rename && name.compare("G012405.d20", Qt::CaseInsensitive) == 0);
+  });
+  messages.clear();
+  w->cmdImport->click();
+  ledger::setFaultHook(nullptr);
+  QTest::qWait(0);  // the main window's own word on the taken-back action
+  ASSERT_FALSE(messages.isEmpty());
+  EXPECT_TRUE(messages.first().contains("G012405")) << messages.join("\n").toStdString();
+  EXPECT_FALSE(told);
+  EXPECT_EQ(bytesOf("G012404.d20"), bankApril);
+  EXPECT_EQ(bytesOf("G012405.d20"), bankMay);
+  EXPECT_EQ(w->lblStatus->text(), QString());
+  EXPECT_EQ(states(w->grdPreview)[1], u("追加"));
+  EXPECT_TRUE(w->cmdImport->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportWindowTest, AReadOnlyBookIsPreviewedButNotWritten) {
+  const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->selectAccount("01");
+  ledger::setReadOnly(book, true);
+  w->txtFile->setText(path);
+  w->cmdRead->click();
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 6);
+  const QByteArray bankApril = bytesOf("G012404.d20");
+  messages.clear();
+  w->cmdImport->click();
+  ledger::setReadOnly(book, false);
+  EXPECT_EQ(messages, QStringList{ledger::kReadOnlyMessage});
+  EXPECT_EQ(bytesOf("G012404.d20"), bankApril);
+  EXPECT_EQ(w->lblStatus->text(), QString());
+}
+
+TEST_F(ImportWindowTest, AfterARestoreThatRemovesTheAccountThePreviewSaysSo) {
+  const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
+  frmMain main(book);
+  frmImport* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->selectAccount("02");
+  w->txtFile->setText(path);
+  w->cmdRead->click();
+  ASSERT_TRUE(w->plan().ok);
+  {
+    ledger::Operation op(book, QStringLiteral("口座の変更"));
+    ASSERT_TRUE(ledger::writeBytes(book, ledger::kAccountListFile, crlf({u("銀行")})).ok);
+  }
+  w->bookChanged();
+  // The account picked is gone: no other one is taken in its place.
+  EXPECT_EQ(w->cboAccount->count(), 2);
+  EXPECT_EQ(w->cboAccount->currentIndex(), -1);
+  EXPECT_FALSE(w->plan().ok);
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
+  EXPECT_FALSE(w->cmdImport->isEnabled());
+  EXPECT_EQ(w->lblSummary->text(),
+            u("CSV（CP932）・6 行　選んでいた口座が口座一覧にありません。口座を選び直してください"));
+  // Choosing one plans the statement for it.
+  w->selectAccount("01");
+  EXPECT_TRUE(w->plan().ok);
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 6);
+  EXPECT_TRUE(w->cmdImport->isEnabled());
+}
+
+}  // namespace
