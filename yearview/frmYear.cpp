@@ -324,11 +324,6 @@ void frmYear::cboYear_Activated(int index) {
 void frmYear::showLines(const QString& heading, const QList<ledger::YearMonth>& months, int category) {
   const yearview::CategoryLines lines = yearview::categoryLines(book_, months, category);
   lstLines->clear();
-  if (!lines.failure.isEmpty()) {
-    lblLines->setText(heading);
-    platform::message(this, lines.failure, true);
-    return;
-  }
   lblLines->setText(heading);
   lstLines->addItems(lines.rows);
 }
