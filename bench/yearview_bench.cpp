@@ -1,11 +1,14 @@
 // Opening the year charts against the subtotal report of the same twelve months, on a ten-year
-// book: the window-free computation with the drawing of the three charts (frmYear::showMonth)
-// against report::buildReport, run side by side, the median of several runs each.
+// book: a new window made and given its month (the reading of the months and the chart of the
+// tab shown, frmYear's constructor and showMonth) against report::buildReport, run side by side
+// (interleaved), the median of several runs each. Also timed: the window-free part alone, a
+// month back or forward in a window already open, and the first picture of a new window.
 //
 // Usage: yearview_bench [runs]   (QT_QPA_PLATFORM=offscreen needs no display)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -61,35 +64,62 @@ int main(int argc, char** argv) {
   const auto last = ledger::YearMonth::of(2024, 6);
   const report::Range range{2023, 7, 2024, 6};
 
-  frmYear window(book);
-  window.resize(820, 700);
-  std::vector<double> reportMs, yearMs, computeMs;
+  // The window the menu opens the first time sets up Qt's fonts and styles for the whole
+  // program; the main window has done that before the year charts open, so it is not counted.
+  delete new frmYear(book);
+
+  frmYear open(book);  // an open window, moved a month back and forth
+  open.resize(820, 700);
+  open.showMonth(last);
+  std::vector<double> reportMs, openMs, moveMs, computeMs, paintMs;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches and is not counted
     QElapsedTimer t;
     t.start();
     const report::ReportResult r = report::buildReport(book, range, report::Layout::Subtotal);
     const double a = t.nsecsElapsed() / 1e6;
     if (!r.built()) return 1;
+
+    // Opening: the window made and given its month, as the menu item does before showing it.
     t.restart();
-    window.showMonth(last);
+    auto* w = new frmYear(book);
+    w->resize(820, 700);
+    w->showMonth(last);
     const double b = t.nsecsElapsed() / 1e6;
-    if (!window.charts().ok()) return 1;
+    if (!w->charts().ok()) return 1;
+    // Its first picture (not in the ratio: the report's figure has no drawing either).
+    t.restart();
+    const QPixmap picture = w->grab();
+    const double p = t.nsecsElapsed() / 1e6;
+    delete w;
+
+    t.restart();
+    open.showMonth(i % 2 ? last : last->previous());
+    const double m = t.nsecsElapsed() / 1e6;
+
     t.restart();
     const yearview::YearCharts alone = yearview::buildYearCharts(book, *last);
     const double c = t.nsecsElapsed() / 1e6;
-    if (!alone.ok()) return 1;
+    if (!alone.ok() || picture.isNull()) return 1;
     if (i > 0) {
-      computeMs.push_back(c);
       reportMs.push_back(a);
-      yearMs.push_back(b);
+      openMs.push_back(b);
+      paintMs.push_back(p);
+      moveMs.push_back(m);
+      computeMs.push_back(c);
     }
   }
-  const double rm = median(reportMs), ym = median(yearMs);
-  std::printf("subtotal report, 12 months: median %.2f ms (min %.2f) over %d runs\n", rm,
-              *std::min_element(reportMs.begin(), reportMs.end()), runs);
-  std::printf("year charts, 12 months:     median %.2f ms (min %.2f) over %d runs\n", ym,
-              *std::min_element(yearMs.begin(), yearMs.end()), runs);
-  std::printf("of which the window-free part: median %.2f ms\n", median(computeMs));
-  std::printf("ratio year charts / report: %.2f (goal: at most 1.5)\n", ym / rm);
+  const double rm = median(reportMs);
+  auto line = [&](const char* label, const std::vector<double>& v) {
+    std::printf("%-34s median %6.2f ms (min %6.2f)   %5.2fx the report\n", label, median(v),
+                *std::min_element(v.begin(), v.end()), median(v) / rm);
+  };
+  std::printf("%d runs each, interleaved; ratios of the medians\n", runs);
+  std::printf("%-34s median %6.2f ms (min %6.2f)\n", "subtotal report, 12 months", rm,
+              *std::min_element(reportMs.begin(), reportMs.end()));
+  line("year charts: opening the window", openMs);
+  line("  of which the window-free part", computeMs);
+  line("year charts: a month back/forward", moveMs);
+  line("year charts: first picture (grab)", paintMs);
+  std::printf("ratio opening / report: %.2f (goal: at most 1.5)\n", median(openMs) / rm);
   return 0;
 }
