@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <utility>
+#include <vector>
 
 #include "ledger/book.h"
 #include "ledger/datastore.h"
@@ -53,6 +56,33 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// A stopwatch of the wall clock and of the processor time of this thread: with other programs
+// sharing the cores the wall clock also counts the time spent waiting for one, the processor
+// time does not.
+struct Stopwatch {
+  QElapsedTimer wall;
+  double cpuStart = 0;
+  static double cpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+  }
+  void start() {
+    wall.start();
+    cpuStart = cpuNow();
+  }
+  // Milliseconds since start (wall, processor).
+  std::pair<double, double> lap() const { return {wall.nsecsElapsed() / 1e6, cpuNow() - cpuStart}; }
+};
+
+struct Samples {
+  std::vector<double> wall, cpu;
+  void add(std::pair<double, double> t) {
+    wall.push_back(t.first);
+    cpu.push_back(t.second);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,55 +101,54 @@ int main(int argc, char** argv) {
   frmYear open(book);  // an open window, moved a month back and forth
   open.resize(820, 700);
   open.showMonth(last);
-  std::vector<double> reportMs, openMs, moveMs, computeMs, paintMs;
+  Samples report, opening, made, move, compute, paint;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches and is not counted
-    QElapsedTimer t;
+    const bool counted = i > 0;
+    Stopwatch t;
     t.start();
     const report::ReportResult r = report::buildReport(book, range, report::Layout::Subtotal);
-    const double a = t.nsecsElapsed() / 1e6;
+    if (counted) report.add(t.lap());
     if (!r.built()) return 1;
 
     // Opening: the window made and given its month, as the menu item does before showing it.
-    t.restart();
+    t.start();
     auto* w = new frmYear(book);
     w->resize(820, 700);
+    if (counted) made.add(t.lap());
     w->showMonth(last);
-    const double b = t.nsecsElapsed() / 1e6;
+    if (counted) opening.add(t.lap());
     if (!w->charts().ok()) return 1;
     // Its first picture (not in the ratio: the report's figure has no drawing either).
-    t.restart();
+    t.start();
     const QPixmap picture = w->grab();
-    const double p = t.nsecsElapsed() / 1e6;
+    if (counted) paint.add(t.lap());
     delete w;
+    if (picture.isNull()) return 1;
 
-    t.restart();
+    t.start();
     open.showMonth(i % 2 ? last : last->previous());
-    const double m = t.nsecsElapsed() / 1e6;
+    if (counted) move.add(t.lap());
 
-    t.restart();
+    t.start();
     const yearview::YearCharts alone = yearview::buildYearCharts(book, *last);
-    const double c = t.nsecsElapsed() / 1e6;
-    if (!alone.ok() || picture.isNull()) return 1;
-    if (i > 0) {
-      reportMs.push_back(a);
-      openMs.push_back(b);
-      paintMs.push_back(p);
-      moveMs.push_back(m);
-      computeMs.push_back(c);
-    }
+    if (counted) compute.add(t.lap());
+    if (!alone.ok()) return 1;
   }
-  const double rm = median(reportMs);
-  auto line = [&](const char* label, const std::vector<double>& v) {
-    std::printf("%-34s median %6.2f ms (min %6.2f)   %5.2fx the report\n", label, median(v),
-                *std::min_element(v.begin(), v.end()), median(v) / rm);
+  const double rw = median(report.wall), rc = median(report.cpu);
+  auto line = [&](const char* label, const Samples& s) {
+    std::printf("%-34s %7.2f %7.2f %6.2fx   %7.2f %7.2f %6.2fx\n", label, median(s.wall),
+                *std::min_element(s.wall.begin(), s.wall.end()), median(s.wall) / rw, median(s.cpu),
+                *std::min_element(s.cpu.begin(), s.cpu.end()), median(s.cpu) / rc);
   };
-  std::printf("%d runs each, interleaved; ratios of the medians\n", runs);
-  std::printf("%-34s median %6.2f ms (min %6.2f)\n", "subtotal report, 12 months", rm,
-              *std::min_element(reportMs.begin(), reportMs.end()));
-  line("year charts: opening the window", openMs);
-  line("  of which the window-free part", computeMs);
-  line("year charts: a month back/forward", moveMs);
-  line("year charts: first picture (grab)", paintMs);
-  std::printf("ratio opening / report: %.2f (goal: at most 1.5)\n", median(openMs) / rm);
+  std::printf("%d runs each, interleaved; ms; ratios of the medians to the report's\n", runs);
+  std::printf("%-34s %7s %7s %7s   %7s %7s %7s\n", "", "wall", "min", "ratio", "cpu", "min", "ratio");
+  line("subtotal report, 12 months", report);
+  line("year charts: opening the window", opening);
+  line("  of which making the window", made);
+  line("  the window-free part (alone)", compute);
+  line("year charts: a month back/forward", move);
+  line("year charts: first picture (grab)", paint);
+  std::printf("ratio opening / report (goal: at most 1.5): wall clock %.2f, processor time %.2f\n",
+              median(opening.wall) / rw, median(opening.cpu) / rc);
   return 0;
 }

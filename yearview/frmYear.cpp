@@ -153,18 +153,15 @@ frmYear::frmYear(const ledger::Book& book, QWidget* parent)
   outer->addLayout(top);
 
   tabCharts = named<QTabWidget>("tabCharts", this);
-  chartSpending = named<QChartView>("chartSpending", this);
-  chartCategories = named<QChartView>("chartCategories", this);
-  chartBalances = named<QChartView>("chartBalances", this);
-  for (QChartView* v : {chartSpending, chartCategories, chartBalances}) {
-    v->setRenderHint(QPainter::Antialiasing);
-    v->setMinimumSize(520, 360);
-    setUpChart(v);
+  // Each tab is a page that gets its chart view when the tab is first shown.
+  const QString tabNames[3] = {QStringLiteral("月別の収支"), QStringLiteral("項目別の支出"), QStringLiteral("口座の残高")};
+  for (int tab = 0; tab < 3; ++tab) {
+    pages_[tab] = new QWidget(tabCharts);
+    auto* layout = new QVBoxLayout(pages_[tab]);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabCharts->addTab(pages_[tab], tabNames[tab]);
   }
-  chartCategories->chart()->legend()->setVisible(false);  // each slice carries its own label
-  tabCharts->addTab(chartSpending, QStringLiteral("月別の収支"));
-  tabCharts->addTab(chartCategories, QStringLiteral("項目別の支出"));
-  tabCharts->addTab(chartBalances, QStringLiteral("口座の残高"));
+  chartView(0);
   outer->addWidget(tabCharts, 1);
 
   lblLines = named<QLabel>("lblLines", this);
@@ -224,9 +221,23 @@ void frmYear::redraw() {
   drawTab(tabCharts->currentIndex());
 }
 
+QChartView* frmYear::chartView(int tab) {
+  QChartView*& view = tab == 0 ? chartSpending : tab == 1 ? chartCategories : chartBalances;
+  if (view) return view;
+  static const char* const names[3] = {"chartSpending", "chartCategories", "chartBalances"};
+  view = named<QChartView>(names[tab], pages_[tab]);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(520, 360);
+  setUpChart(view);
+  if (tab == 1) view->chart()->legend()->setVisible(false);  // each slice carries its own label
+  pages_[tab]->layout()->addWidget(view);
+  return view;
+}
+
 void frmYear::drawTab(int tab) {
   if (!read_ || tab < 0 || tab >= 3 || drawn_[tab]) return;
   drawn_[tab] = true;
+  chartView(tab);
   if (tab == 0) drawSpending();
   else if (tab == 1) drawCategories();
   else drawBalances();
@@ -436,9 +447,10 @@ QString frmYear::saveImage(const QString& fileName) {
   if (!kind) return yearview::kImageKindRefused;
   if (ledger::isDataFileName(QFileInfo(fileName).fileName()))
     return QStringLiteral("%1 は帳簿のデータファイルの名前です。別の名前にしてください").arg(fileName);
-  auto* view = qobject_cast<QChartView*>(tabCharts->currentWidget());
-  if (!view) return QStringLiteral("保存するグラフがありません");
-  drawTab(tabCharts->currentIndex());
+  const int tab = tabCharts->currentIndex();
+  if (tab < 0 || tab >= 3) return QStringLiteral("保存するグラフがありません");
+  drawTab(tab);
+  QChartView* view = chartView(tab);
   if (view->size().isEmpty() || !view->isVisible()) view->resize(view->size().expandedTo(QSize(820, 560)));
 
   QSaveFile file(fileName);

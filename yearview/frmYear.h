@@ -65,6 +65,8 @@ class frmYear : public QDialog {
   QPushButton* cmdNext = nullptr;
   QComboBox* cboYear = nullptr;
   QTabWidget* tabCharts = nullptr;
+  // The chart views of the three tabs; the second and third are made when their tab is first
+  // shown (null before).
   QChartView* chartSpending = nullptr;
   QChartView* chartCategories = nullptr;
   QChartView* chartBalances = nullptr;
@@ -76,6 +78,8 @@ class frmYear : public QDialog {
 
  private:
   void fillYears();
+  // The chart view of tab `tab` (0 to 2), made when first asked for.
+  QChartView* chartView(int tab);
   // Brings the chart of tab `tab` up to the numbers read, when it does not show them yet.
   void drawTab(int tab);
   void drawSpending();
@@ -86,6 +90,7 @@ class frmYear : public QDialog {
   ledger::Book book_;
   ledger::YearMonth last_;
   yearview::YearCharts charts_;
+  QWidget* pages_[3] = {};  // the tabs' pages, each holding its chart view once made
   bool read_ = false;      // charts_ holds a reading of the book
   quint64 readAt_ = 0;     // the book's change count (ledger::changeCount) when it was read
   bool drawn_[3] = {};     // whether each tab's chart shows charts_

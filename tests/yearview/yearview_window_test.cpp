@@ -120,10 +120,10 @@ TEST_F(YearWindowTest, TheChartsCarryTheSeriesOfTheLogic) {
   EXPECT_EQ(w.windowTitle(), "年間グラフ");
   EXPECT_EQ(w.lblRange->text(), "2023/03〜2024/02");
   ASSERT_EQ(w.findChild<QChartView*>("chartSpending"), w.chartSpending);
-  // Only the chart of the tab shown is drawn on opening.
+  // Only the chart of the tab shown is made on opening.
   EXPECT_EQ(w.chartSpending->chart()->series().size(), 3);
-  EXPECT_TRUE(w.chartCategories->chart()->series().isEmpty());
-  EXPECT_TRUE(w.chartBalances->chart()->series().isEmpty());
+  EXPECT_EQ(w.chartCategories, nullptr);
+  EXPECT_EQ(w.chartBalances, nullptr);
   expectChartsOf(w, book);
   const yearview::YearCharts expected = yearview::buildYearCharts(book, *YearMonth::of(2024, 2));
   ASSERT_EQ(expected.balance.accounts.size(), 2);  // 現金, 銀行 (and the total)
