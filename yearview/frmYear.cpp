@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -30,6 +31,7 @@
 #include <cmath>
 
 #include "ledger/datastore.h"
+#include "platform/eventfilter.h"
 #include "platform/messages.h"
 #include "platform/named.h"
 
@@ -58,6 +60,8 @@ void setUpChart(QChartView* view) {
   chart->legend()->setFont(chartFont(8));
   chart->legend()->setAlignment(Qt::AlignRight);
   chart->setAnimationOptions(QChart::NoAnimation);
+  chart->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+  chart->setLocalizeNumbers(true);
 }
 
 QBarCategoryAxis* monthAxis() {
@@ -67,12 +71,12 @@ QBarCategoryAxis* monthAxis() {
   return axis;
 }
 
+// Amounts with thousands separators and the yen after them ("300,000円"), upright; the chart
+// formats them by its Japanese locale (setUpChart).
 QValueAxis* amountAxis() {
   auto* axis = new QValueAxis;
-  axis->setLabelFormat(QStringLiteral("%.0f"));
+  axis->setLabelFormat(QStringLiteral("%.0f円"));
   axis->setLabelsFont(chartFont(8));
-  axis->setTitleText(QStringLiteral("円"));
-  axis->setTitleFont(chartFont(8));
   return axis;
 }
 
@@ -117,10 +121,6 @@ void widen(double& low, double& high, const QList<double>& values) {
   }
 }
 
-void showTip(const QString& text) {
-  if (text.isEmpty()) QToolTip::hideText();
-  else QToolTip::showText(QCursor::pos(), text);
-}
 
 }  // namespace
 
@@ -221,6 +221,12 @@ void frmYear::redraw() {
   drawTab(tabCharts->currentIndex());
 }
 
+void frmYear::showTip(QChartView* over, const QString& text) {
+  tip_ = text;
+  if (text.isEmpty()) QToolTip::hideText();
+  else QToolTip::showText(QCursor::pos(), text, over);
+}
+
 QChartView* frmYear::chartView(int tab) {
   QChartView*& view = tab == 0 ? chartSpending : tab == 1 ? chartCategories : chartBalances;
   if (view) return view;
@@ -230,6 +236,14 @@ QChartView* frmYear::chartView(int tab) {
   view->setMinimumSize(520, 360);
   setUpChart(view);
   if (tab == 1) view->chart()->legend()->setVisible(false);  // each slice carries its own label
+  // The chart's scene answers the view's tooltip request (when the mouse rests) by hiding any
+  // tooltip, its items having none of their own: it would take away the hovered segment's text
+  // a moment after it shows. The request shows that text instead.
+  view->viewport()->installEventFilter(new platform::FunctionFilter(view, [this, view](QObject*, QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return false;
+    if (!tip_.isEmpty()) QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip_, view);
+    return true;
+  }));
   pages_[tab]->layout()->addWidget(view);
   return view;
 }
@@ -267,7 +281,7 @@ void frmYear::drawSpending() {
     for (auto [line, which] : {std::pair{incomeLine_, 0}, std::pair{netLine_, 1}})
       connect(line, &QLineSeries::hovered, this, [this, which](const QPointF& p, bool on) {
         const yearview::LineSeries& s = which == 0 ? charts_.spending.income : charts_.spending.net;
-        showTip(on ? yearview::lineTip(s, charts_.spending.monthLabels, int(std::lround(p.x()))) : QString());
+        showTip(chartSpending, on ? yearview::lineTip(s, charts_.spending.monthLabels, int(std::lround(p.x()))) : QString());
       });
   }
   setMonths(spendingMonths_, c.monthLabels);
@@ -283,7 +297,7 @@ void frmYear::drawSpending() {
       set->setColor(colourOf(c.bars[b].colour));
       set->setBorderColor(colourOf(c.bars[b].colour).darker(130));
       connect(set, &QBarSet::hovered, this, [this, b](bool on, int month) {
-        showTip(on ? yearview::barTip(charts_.spending, b, month) : QString());
+        showTip(chartSpending, on ? yearview::barTip(charts_.spending, b, month) : QString());
       });
       connect(set, &QBarSet::clicked, this, [this, b](int month) { barClicked(b, month); });
       sets.append(set);
@@ -325,7 +339,7 @@ void frmYear::drawCategories() {
     connect(pie_, &QPieSeries::hovered, this, [this](QPieSlice* slice, bool on) {
       const int s = int(pie_->slices().indexOf(slice));
       slice->setExploded(on);
-      showTip(on && s >= 0 && s < charts_.donut.slices.size() ? yearview::sliceTip(charts_.donut.slices[s]) : QString());
+      showTip(chartCategories, on && s >= 0 && s < charts_.donut.slices.size() ? yearview::sliceTip(charts_.donut.slices[s]) : QString());
     });
     connect(pie_, &QPieSeries::clicked, this, [this](QPieSlice* slice) { sliceClicked(int(pie_->slices().indexOf(slice))); });
     chart->addSeries(pie_);
@@ -385,7 +399,7 @@ void frmYear::drawBalances() {
       connect(line, &QLineSeries::hovered, this, [this, n](const QPointF& p, bool on) {
         const yearview::BalanceChart& b = charts_.balance;
         const yearview::LineSeries& s = n < b.accounts.size() ? b.accounts[n] : b.total;
-        showTip(on ? yearview::lineTip(s, b.monthLabels, int(std::lround(p.x()))) : QString());
+        showTip(chartBalances, on ? yearview::lineTip(s, b.monthLabels, int(std::lround(p.x()))) : QString());
       });
       balanceLines_.append(line);
     }

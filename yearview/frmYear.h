@@ -86,6 +86,8 @@ class frmYear : public QDialog {
   void drawCategories();
   void drawBalances();
   void showLines(const QString& heading, const QList<ledger::YearMonth>& months, int category);
+  // Shows the hovered part's text as the tooltip over the chart view (empty: hides it).
+  void showTip(QChartView* over, const QString& text);
 
   ledger::Book book_;
   ledger::YearMonth last_;
@@ -95,6 +97,7 @@ class frmYear : public QDialog {
   quint64 readAt_ = 0;     // the book's change count (ledger::changeCount) when it was read
   bool drawn_[3] = {};     // whether each tab's chart shows charts_
   bool redrawPending_ = false;
+  QString tip_;  // the text of the part under the mouse, shown as the tooltip
 
   // The charts' objects, made when each chart is first drawn and then given the new numbers:
   // a series is made anew only when its categories or accounts change.

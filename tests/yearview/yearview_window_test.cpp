@@ -24,6 +24,10 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QCursor>
 
 #include "common/testsupport.h"
 #include "entry/frmMain.h"
@@ -153,6 +157,33 @@ TEST_F(YearWindowTest, RedrawnChartsCarryTheNewNumbers) {
   ASSERT_EQ(w.charts().spending.bars.size(), 3);
   ASSERT_EQ(w.charts().balance.accounts.size(), 3);
   expectChartsOf(w, book);
+}
+
+// Hovering a bar segment shows its month, category and amount as the tooltip, and it stays when
+// the mouse rests (the chart's scene would otherwise hide it at the view's tooltip request).
+TEST_F(YearWindowTest, AHoveredSegmentsTooltipStaysWhileTheMouseRests) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.resize(800, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto* bars = qobject_cast<QStackedBarSeries*>(w.chartSpending->chart()->series().value(0));
+  ASSERT_TRUE(bars);
+  QBarSet* food = bars->barSets().value(0);
+  ASSERT_TRUE(food);
+  const QPoint at = w.chartSpending->viewport()->rect().center();
+  QCursor::setPos(w.chartSpending->viewport()->mapToGlobal(at));
+  emit food->hovered(true, 11);  // as Qt Charts tells of the mouse over 2024/02's segment
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "2024/02 " + w.charts().spending.bars[0].name + " 1,400円");
+  QHelpEvent rest(QEvent::ToolTip, at, w.chartSpending->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.chartSpending->viewport(), &rest);
+  QTest::qWait(600);  // longer than a tooltip takes to go once hidden
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "2024/02 " + w.charts().spending.bars[0].name + " 1,400円");
+  emit food->hovered(false, 11);
+  QTest::qWait(600);
+  EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(YearWindowTest, MonthButtonsAndTheYearPickerMoveTheTwelveMonths) {
