@@ -1,14 +1,20 @@
 // Opening the year charts against the subtotal report of the same twelve months, on a ten-year
-// book: the window-free computation with the drawing of the three charts (frmYear::showMonth)
-// against report::buildReport, run side by side, the median of several runs each.
+// book: a new window made and given its month (the reading of the months and the chart of the
+// tab shown, frmYear's constructor and showMonth) against report::buildReport, run side by side
+// (interleaved), the median of several runs each. Also timed: the window-free part alone, a
+// month back or forward in a window already open, and the first picture of a new window.
 //
 // Usage: yearview_bench [runs]   (QT_QPA_PLATFORM=offscreen needs no display)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <utility>
+#include <vector>
 
 #include "ledger/book.h"
 #include "ledger/datastore.h"
@@ -50,6 +56,33 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// A stopwatch of the wall clock and of the processor time of this thread: with other programs
+// sharing the cores the wall clock also counts the time spent waiting for one, the processor
+// time does not.
+struct Stopwatch {
+  QElapsedTimer wall;
+  double cpuStart = 0;
+  static double cpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+  }
+  void start() {
+    wall.start();
+    cpuStart = cpuNow();
+  }
+  // Milliseconds since start (wall, processor).
+  std::pair<double, double> lap() const { return {wall.nsecsElapsed() / 1e6, cpuNow() - cpuStart}; }
+};
+
+struct Samples {
+  std::vector<double> wall, cpu;
+  void add(std::pair<double, double> t) {
+    wall.push_back(t.first);
+    cpu.push_back(t.second);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,35 +94,61 @@ int main(int argc, char** argv) {
   const auto last = ledger::YearMonth::of(2024, 6);
   const report::Range range{2023, 7, 2024, 6};
 
-  frmYear window(book);
-  window.resize(820, 700);
-  std::vector<double> reportMs, yearMs, computeMs;
+  // The window the menu opens the first time sets up Qt's fonts and styles for the whole
+  // program; the main window has done that before the year charts open, so it is not counted.
+  delete new frmYear(book);
+
+  frmYear open(book);  // an open window, moved a month back and forth
+  open.resize(820, 700);
+  open.showMonth(last);
+  Samples report, opening, made, move, compute, paint;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches and is not counted
-    QElapsedTimer t;
+    const bool counted = i > 0;
+    Stopwatch t;
     t.start();
     const report::ReportResult r = report::buildReport(book, range, report::Layout::Subtotal);
-    const double a = t.nsecsElapsed() / 1e6;
+    if (counted) report.add(t.lap());
     if (!r.built()) return 1;
-    t.restart();
-    window.showMonth(last);
-    const double b = t.nsecsElapsed() / 1e6;
-    if (!window.charts().ok()) return 1;
-    t.restart();
+
+    // Opening: the window made and given its month, as the menu item does before showing it.
+    t.start();
+    auto* w = new frmYear(book);
+    w->resize(820, 700);
+    if (counted) made.add(t.lap());
+    w->showMonth(last);
+    if (counted) opening.add(t.lap());
+    if (!w->charts().ok()) return 1;
+    // Its first picture (not in the ratio: the report's figure has no drawing either).
+    t.start();
+    const QPixmap picture = w->grab();
+    if (counted) paint.add(t.lap());
+    delete w;
+    if (picture.isNull()) return 1;
+
+    t.start();
+    open.showMonth(i % 2 ? last : last->previous());
+    if (counted) move.add(t.lap());
+
+    t.start();
     const yearview::YearCharts alone = yearview::buildYearCharts(book, *last);
-    const double c = t.nsecsElapsed() / 1e6;
+    if (counted) compute.add(t.lap());
     if (!alone.ok()) return 1;
-    if (i > 0) {
-      computeMs.push_back(c);
-      reportMs.push_back(a);
-      yearMs.push_back(b);
-    }
   }
-  const double rm = median(reportMs), ym = median(yearMs);
-  std::printf("subtotal report, 12 months: median %.2f ms (min %.2f) over %d runs\n", rm,
-              *std::min_element(reportMs.begin(), reportMs.end()), runs);
-  std::printf("year charts, 12 months:     median %.2f ms (min %.2f) over %d runs\n", ym,
-              *std::min_element(yearMs.begin(), yearMs.end()), runs);
-  std::printf("of which the window-free part: median %.2f ms\n", median(computeMs));
-  std::printf("ratio year charts / report: %.2f (goal: at most 1.5)\n", ym / rm);
+  const double rw = median(report.wall), rc = median(report.cpu);
+  auto line = [&](const char* label, const Samples& s) {
+    std::printf("%-34s %7.2f %7.2f %6.2fx   %7.2f %7.2f %6.2fx\n", label, median(s.wall),
+                *std::min_element(s.wall.begin(), s.wall.end()), median(s.wall) / rw, median(s.cpu),
+                *std::min_element(s.cpu.begin(), s.cpu.end()), median(s.cpu) / rc);
+  };
+  std::printf("%d runs each, interleaved; ms; ratios of the medians to the report's\n", runs);
+  std::printf("%-34s %7s %7s %7s   %7s %7s %7s\n", "", "wall", "min", "ratio", "cpu", "min", "ratio");
+  line("subtotal report, 12 months", report);
+  line("year charts: opening the window", opening);
+  line("  of which making the window", made);
+  line("  the window-free part (alone)", compute);
+  line("year charts: a month back/forward", move);
+  line("year charts: first picture (grab)", paint);
+  std::printf("ratio opening / report (goal: at most 1.5): wall clock %.2f, processor time %.2f\n",
+              median(opening.wall) / rw, median(opening.cpu) / rc);
   return 0;
 }

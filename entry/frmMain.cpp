@@ -640,7 +640,8 @@ void frmMain::openYear() {
   w->show();
 }
 
-// The grid is rebuilt after every action on the book: an open year window draws anew.
+// The grid is rebuilt after every action on the book and every move of the date: an open year
+// window is told, and draws anew when the action changed a file.
 void frmMain::tellYearWindow() {
   for (frmYear* open : findChildren<frmYear*>(Qt::FindDirectChildrenOnly))
     if (open->isVisible()) open->bookChanged();

@@ -303,7 +303,7 @@ class frmMain : public QMainWindow {
   void openOptions();
   void openRecurring();
   void openReport();
-  // Shows the year charts window; tellYearWindow has an open one draw the book anew.
+  // Shows the year charts window; tellYearWindow tells an open one that the book may have changed.
   void openYear();
   void tellYearWindow();
   void openBackup();

@@ -70,12 +70,14 @@ QString lookup(const Book& book, const QString& name) {
 // After a write or removal of ours: take the change into the listing and its time, so that our
 // own writes cause no new listing.
 void noteWritten(const Book& book, const QString& actual) {
+  ++book.state().changes;
   detail::NameIndex& idx = book.state().index;
   if (!idx.listed) return;
   idx.byLower.insert(actual.toLower(), actual);
   if (!dirTime(book.folder(), &idx.sec, &idx.nsec)) idx.sec = idx.nsec = -1;
 }
 void noteRemoved(const Book& book, const QString& actual) {
+  ++book.state().changes;
   detail::NameIndex& idx = book.state().index;
   if (!idx.listed) return;
   idx.byLower.remove(actual.toLower());
@@ -171,6 +173,8 @@ QString resolveName(const Book& book, const QString& name) {
 }
 
 bool fileExists(const Book& book, const QString& name) { return !lookup(book, name).isEmpty(); }
+
+quint64 changeCount(const Book& book) { return book.isNull() ? 0 : book.state().changes; }
 
 void forgetListing(const Book& book) {
   book.state().index.listed = false;

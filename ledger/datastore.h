@@ -38,6 +38,12 @@ QString resolveName(const Book& book, const QString& name);
 // time-stamp resolution (start-up recovery, tests that change the folder behind the store).
 void forgetListing(const Book& book);
 
+// How many times a file of the book's folder has been written or removed through this store in
+// this process (every action, undo and redo, the journal's recovery), for a window that shows
+// numbers read from the files: it reads them again only when the count has moved since. Changes
+// made by other programs are not counted.
+quint64 changeCount(const Book& book);
+
 // Whether a file of that name exists (any letter case).
 bool fileExists(const Book& book, const QString& name);
 

@@ -64,6 +64,7 @@ struct Active {
 struct BookState {
   QString folder;  // absolute, clean
   NameIndex index;
+  quint64 changes = 0;  // files of the folder written or removed through this process (changeCount)
   bool readOnly = false;
   Active active;
 };

@@ -68,8 +68,13 @@ void tallyFile(const ledger::Book& book, const QString& fileName, CategorySums& 
     warnings.append(QStringLiteral("%1（このファイルは集計に入れていません）").arg(file.error));
     return;
   }
+  tallyText(fileName, file.text, sums, warnings, seen);
+}
+
+bool tallyText(const QString& fileName, const QString& text, CategorySums& sums, QStringList& warnings,
+               const LineCounted& seen, const LineRead& read) {
   const QString restLeftOut = QStringLiteral("この行から後は集計に入れていません");
-  const QStringList lines = ledger::splitLines(file.text);
+  const QStringList lines = ledger::splitLines(text);
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (line.trimmed().isEmpty()) continue;  // a blank line carries no entry
@@ -77,27 +82,29 @@ void tallyFile(const ledger::Book& book, const QString& fileName, CategorySums& 
     if (fields.size() != 3) {
       warnings.append(QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）。%3")
                           .arg(fileName).arg(i + 1).arg(restLeftOut));
-      return;
+      return false;
     }
     const QString& d = fields[0];
     const QString& amountText = fields[2];
     const double c = ledger::numberReading(fields[1]);
+    if (read) read(c, ledger::numberReading(amountText));
     if (c == ledger::kTransferOutCategory || c == ledger::kTransferInCategory) continue;
     if (c == ledger::kIncomeCategory && d.contains(QStringLiteral("繰越"))) continue;
     const double place = std::nearbyint(c);
     if (place < 0 || place > kReportCategories) {
       warnings.append(QStringLiteral("%1 の %2 行目の項目番号「%3」は集計できません。%4")
                           .arg(fileName).arg(i + 1).arg(fields[1], restLeftOut));
-      return;
+      return false;
     }
     if (d.size() < 2) {
       warnings.append(QStringLiteral("%1 の %2 行目の日付が短すぎます。%3").arg(fileName).arg(i + 1).arg(restLeftOut));
-      return;
+      return false;
     }
     const int k = int(place);
     sums[k] += ledger::numberReading(amountText);
     if (seen) seen(k, d, amountText);
   }
+  return true;
 }
 
 QHash<QString, QString> monthFileIndex(const ledger::Book& book) {

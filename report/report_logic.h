@@ -92,12 +92,21 @@ using CategorySums = std::array<double, kReportCategories + 1>;
 // Told of every line counted: its category (0 to 14), its first field and its amount text.
 using LineCounted = std::function<void(int category, const QString& dateField, const QString& amountText)>;
 
+// Told of every line of three fields as it is read, before the counting rule (carry-overs and
+// transfers included): its category number and its amount, as number reading gives them.
+using LineRead = std::function<void(double category, double amount)>;
+
 // Adds one month ledger file to `sums`: carry-over income lines (first field containing "繰越")
 // and transfers (15, 16) are left out. A line that does not read as three fields, a category
 // number outside 0 to 14 or a first field shorter than two characters ends the file there with
 // a warning (what came before counts); a file that cannot be read adds a warning and nothing.
 void tallyFile(const ledger::Book& book, const QString& fileName, CategorySums& sums, QStringList& warnings,
                const LineCounted& seen = {});
+// The same for the text of a month file already read and decoded (tallyFile reads the file and
+// calls this), so that a caller that needs more from the file than the sums reads it once. True
+// when every line was taken in; false when a line ended the file early (with its warning).
+bool tallyText(const QString& fileName, const QString& text, CategorySums& sums, QStringList& warnings,
+               const LineCounted& seen = {}, const LineRead& read = {});
 // The month ledger files of the book by lower-case name ("g002405.d20"), from one listing.
 QHash<QString, QString> monthFileIndex(const ledger::Book& book);
 // Adds month YY/MM of accounts 00 to koza_max to `sums` (tallyFile on each file that exists).

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -30,6 +31,7 @@
 #include <cmath>
 
 #include "ledger/datastore.h"
+#include "platform/eventfilter.h"
 #include "platform/messages.h"
 #include "platform/named.h"
 
@@ -42,55 +44,64 @@ QColor colourOf(unsigned rgb) { return QColor::fromRgb(QRgb(0xff000000u | rgb));
 // The charts' font: the application's, with Noto Sans CJK JP behind it for the Japanese texts
 // where the system's own font has none.
 QFont chartFont(int pointSize) {
+  static const bool noto = QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK JP"));
   QFont f = QApplication::font();
   QStringList families{f.family()};
-  if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK JP"))) families.append(QStringLiteral("Noto Sans CJK JP"));
+  if (noto) families.append(QStringLiteral("Noto Sans CJK JP"));
   f.setFamilies(families);
   f.setPointSize(pointSize);
   return f;
 }
 
-QChart* freshChart(QChartView* view, const QString& title) {
-  auto* chart = new QChart;
-  chart->setTitle(title);
+// The view's chart with the window's fonts, no animation and the legend beside the plot.
+void setUpChart(QChartView* view) {
+  QChart* chart = view->chart();
   chart->setTitleFont(chartFont(11));
   chart->legend()->setFont(chartFont(8));
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->legend()->setAlignment(Qt::AlignRight);
   chart->setAnimationOptions(QChart::NoAnimation);
-  QChart* old = view->chart();
-  view->setChart(chart);
-  delete old;
-  return chart;
+  chart->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+  chart->setLocalizeNumbers(true);
 }
 
-QBarCategoryAxis* monthAxis(const QStringList& labels) {
+QBarCategoryAxis* monthAxis() {
   auto* axis = new QBarCategoryAxis;
-  axis->append(labels);
   axis->setLabelsFont(chartFont(8));
   axis->setLabelsAngle(-90);
   return axis;
 }
 
+// Amounts with thousands separators and the yen after them ("300,000円"), upright; the chart
+// formats them by its Japanese locale (setUpChart).
 QValueAxis* amountAxis() {
   auto* axis = new QValueAxis;
-  axis->setLabelFormat(QStringLiteral("%.0f"));
+  axis->setLabelFormat(QStringLiteral("%.0f円"));
   axis->setLabelsFont(chartFont(8));
-  axis->setTitleText(QStringLiteral("円"));
-  axis->setTitleFont(chartFont(8));
   return axis;
 }
 
-// A line series over the month categories (x = 0, 1, … the month's position).
-QLineSeries* lineOf(const yearview::LineSeries& s, qreal width, Qt::PenStyle style = Qt::SolidLine) {
+// An empty line series drawn in the colour, width and style given, with its points marked.
+QLineSeries* lineOf(const QString& name, unsigned colour, qreal width, Qt::PenStyle style = Qt::SolidLine) {
   auto* line = new QLineSeries;
-  line->setName(s.name);
-  for (int i = 0; i < s.values.size(); ++i) line->append(i, s.values[i]);
-  QPen pen(colourOf(s.colour));
+  line->setName(name);
+  QPen pen(colourOf(colour));
   pen.setWidthF(width);
   pen.setStyle(style);
   line->setPen(pen);
   line->setPointsVisible(true);
   return line;
+}
+
+// The line's points: the values over the month categories (x = 0, 1, … the month's position).
+void setPoints(QLineSeries* line, const QList<double>& values) {
+  QList<QPointF> points;
+  points.reserve(values.size());
+  for (int i = 0; i < values.size(); ++i) points.append(QPointF(i, values[i]));
+  if (line->points() != points) line->replace(points);
+}
+
+void setMonths(QBarCategoryAxis* axis, const QStringList& labels) {
+  if (axis->categories() != labels) axis->setCategories(labels);
 }
 
 // The amount axis over every value drawn (the stacked bars' tops and bottoms and the lines),
@@ -110,10 +121,6 @@ void widen(double& low, double& high, const QList<double>& values) {
   }
 }
 
-void showTip(const QString& text) {
-  if (text.isEmpty()) QToolTip::hideText();
-  else QToolTip::showText(QCursor::pos(), text);
-}
 
 }  // namespace
 
@@ -146,16 +153,15 @@ frmYear::frmYear(const ledger::Book& book, QWidget* parent)
   outer->addLayout(top);
 
   tabCharts = named<QTabWidget>("tabCharts", this);
-  chartSpending = named<QChartView>("chartSpending", this);
-  chartCategories = named<QChartView>("chartCategories", this);
-  chartBalances = named<QChartView>("chartBalances", this);
-  for (QChartView* v : {chartSpending, chartCategories, chartBalances}) {
-    v->setRenderHint(QPainter::Antialiasing);
-    v->setMinimumSize(520, 360);
+  // Each tab is a page that gets its chart view when the tab is first shown.
+  const QString tabNames[3] = {QStringLiteral("月別の収支"), QStringLiteral("項目別の支出"), QStringLiteral("口座の残高")};
+  for (int tab = 0; tab < 3; ++tab) {
+    pages_[tab] = new QWidget(tabCharts);
+    auto* layout = new QVBoxLayout(pages_[tab]);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabCharts->addTab(pages_[tab], tabNames[tab]);
   }
-  tabCharts->addTab(chartSpending, QStringLiteral("月別の収支"));
-  tabCharts->addTab(chartCategories, QStringLiteral("項目別の支出"));
-  tabCharts->addTab(chartBalances, QStringLiteral("口座の残高"));
+  chartView(0);
   outer->addWidget(tabCharts, 1);
 
   lblLines = named<QLabel>("lblLines", this);
@@ -174,6 +180,7 @@ frmYear::frmYear(const ledger::Book& book, QWidget* parent)
   connect(cboYear, &QComboBox::activated, this, &frmYear::cboYear_Activated);
   connect(cmdSave, &QPushButton::clicked, this, &frmYear::cmdSave_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(tabCharts, &QTabWidget::currentChanged, this, &frmYear::drawTab);
   resize(860, 760);
 }
 
@@ -183,7 +190,8 @@ void frmYear::showMonth(std::optional<ledger::YearMonth> month) {
 }
 
 void frmYear::bookChanged() {
-  if (redrawPending_) return;
+  // A move of the main window's date writes nothing: the same numbers would be read again.
+  if (!read_ || redrawPending_ || ledger::changeCount(book_) == readAt_) return;
   redrawPending_ = true;
   QTimer::singleShot(0, this, [this] {
     redrawPending_ = false;
@@ -200,51 +208,115 @@ void frmYear::fillYears() {
 }
 
 void frmYear::redraw() {
+  readAt_ = ledger::changeCount(book_);
   charts_ = yearview::buildYearCharts(book_, last_);
+  read_ = true;
   lblRange->setText(charts_.title);
   fillYears();
-  drawSpending();
-  drawCategories();
-  drawBalances();
   lstLines->clear();
   const QStringList notices = charts_.notices();
   lblNotice->setText(notices.join(QLatin1Char('\n')));
   lblNotice->setVisible(!notices.isEmpty());
+  std::fill(std::begin(drawn_), std::end(drawn_), false);
+  drawTab(tabCharts->currentIndex());
+}
+
+void frmYear::showTip(QChartView* over, const QString& text) {
+  tip_ = text;
+  if (text.isEmpty()) QToolTip::hideText();
+  else QToolTip::showText(QCursor::pos(), text, over);
+}
+
+QChartView* frmYear::chartView(int tab) {
+  QChartView*& view = tab == 0 ? chartSpending : tab == 1 ? chartCategories : chartBalances;
+  if (view) return view;
+  static const char* const names[3] = {"chartSpending", "chartCategories", "chartBalances"};
+  view = named<QChartView>(names[tab], pages_[tab]);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(520, 360);
+  setUpChart(view);
+  if (tab == 1) view->chart()->legend()->setVisible(false);  // each slice carries its own label
+  // The chart's scene answers the view's tooltip request (when the mouse rests) by hiding any
+  // tooltip, its items having none of their own: it would take away the hovered segment's text
+  // a moment after it shows. The request shows that text instead.
+  view->viewport()->installEventFilter(new platform::FunctionFilter(view, [this, view](QObject*, QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return false;
+    if (!tip_.isEmpty()) QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip_, view);
+    return true;
+  }));
+  pages_[tab]->layout()->addWidget(view);
+  return view;
+}
+
+void frmYear::drawTab(int tab) {
+  if (!read_ || tab < 0 || tab >= 3 || drawn_[tab]) return;
+  drawn_[tab] = true;
+  chartView(tab);
+  if (tab == 0) drawSpending();
+  else if (tab == 1) drawCategories();
+  else drawBalances();
 }
 
 void frmYear::drawSpending() {
   const yearview::SpendingChart& c = charts_.spending;
-  QChart* chart = freshChart(chartSpending, QStringLiteral("月別の支出（項目別）と収入・収支 %1").arg(charts_.title));
-  if (!charts_.ok()) return;
-  auto* bars = new QStackedBarSeries;
-  for (int b = 0; b < c.bars.size(); ++b) {
-    auto* set = new QBarSet(c.bars[b].name);
-    for (double v : c.bars[b].values) set->append(v);
-    set->setColor(colourOf(c.bars[b].colour));
-    set->setBorderColor(colourOf(c.bars[b].colour).darker(130));
-    connect(set, &QBarSet::hovered, this, [this, b](bool on, int month) {
-      showTip(on ? yearview::barTip(charts_.spending, b, month) : QString());
-    });
-    connect(set, &QBarSet::clicked, this, [this, b](int month) { barClicked(b, month); });
-    bars->append(set);
+  QChart* chart = chartSpending->chart();
+  chart->setTitle(QStringLiteral("月別の支出（項目別）と収入・収支 %1").arg(charts_.title));
+  if (!bars_) {
+    // Made empty, put into the chart and onto the axes, then filled: cheaper for Qt Charts than
+    // adding series that already hold their values.
+    bars_ = new QStackedBarSeries;
+    incomeLine_ = lineOf(QStringLiteral("収入"), yearview::kIncomeColour, 2.5);
+    netLine_ = lineOf(QStringLiteral("収支"), yearview::kNetColour, 2.0, Qt::DashLine);
+    chart->addSeries(bars_);
+    chart->addSeries(incomeLine_);
+    chart->addSeries(netLine_);
+    spendingMonths_ = monthAxis();
+    spendingAmounts_ = amountAxis();
+    chart->addAxis(spendingMonths_, Qt::AlignBottom);
+    chart->addAxis(spendingAmounts_, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+      s->attachAxis(spendingMonths_);
+      s->attachAxis(spendingAmounts_);
+    }
+    for (auto [line, which] : {std::pair{incomeLine_, 0}, std::pair{netLine_, 1}})
+      connect(line, &QLineSeries::hovered, this, [this, which](const QPointF& p, bool on) {
+        const yearview::LineSeries& s = which == 0 ? charts_.spending.income : charts_.spending.net;
+        showTip(chartSpending, on ? yearview::lineTip(s, charts_.spending.monthLabels, int(std::lround(p.x()))) : QString());
+      });
   }
-  chart->addSeries(bars);
-  QLineSeries* income = lineOf(c.income, 2.5);
-  QLineSeries* net = lineOf(c.net, 2.0, Qt::DashLine);
-  for (auto [line, series] : {std::pair{income, &c.income}, std::pair{net, &c.net}}) {
-    chart->addSeries(line);
-    connect(line, &QLineSeries::hovered, this, [this, series](const QPointF& p, bool on) {
-      showTip(on ? yearview::lineTip(*series, charts_.spending.monthLabels, int(std::lround(p.x()))) : QString());
-    });
+  setMonths(spendingMonths_, c.monthLabels);
+
+  QList<std::pair<int, QString>> keys;
+  for (const yearview::BarSet& b : c.bars) keys.append({b.category, b.name});
+  if (keys != barKeys_) {
+    bars_->clear();
+    QList<QBarSet*> sets;
+    for (int b = 0; b < c.bars.size(); ++b) {
+      auto* set = new QBarSet(c.bars[b].name);
+      set->append(c.bars[b].values);
+      set->setColor(colourOf(c.bars[b].colour));
+      set->setBorderColor(colourOf(c.bars[b].colour).darker(130));
+      connect(set, &QBarSet::hovered, this, [this, b](bool on, int month) {
+        showTip(chartSpending, on ? yearview::barTip(charts_.spending, b, month) : QString());
+      });
+      connect(set, &QBarSet::clicked, this, [this, b](int month) { barClicked(b, month); });
+      sets.append(set);
+    }
+    bars_->append(sets);
+    barKeys_ = keys;
+  } else {
+    const QList<QBarSet*> sets = bars_->barSets();
+    for (int b = 0; b < sets.size(); ++b) {
+      QList<qreal> now;
+      for (int m = 0; m < sets[b]->count(); ++m) now.append(sets[b]->at(m));
+      if (now == c.bars[b].values) continue;
+      sets[b]->remove(0, sets[b]->count());
+      sets[b]->append(c.bars[b].values);
+    }
   }
-  QBarCategoryAxis* x = monthAxis(c.monthLabels);
-  QValueAxis* y = amountAxis();
-  chart->addAxis(x, Qt::AlignBottom);
-  chart->addAxis(y, Qt::AlignLeft);
-  for (QAbstractSeries* s : chart->series()) {
-    s->attachAxis(x);
-    s->attachAxis(y);
-  }
+  setPoints(incomeLine_, c.income.values);
+  setPoints(netLine_, c.net.values);
+
   double low = 0, high = 0;
   for (int m = 0; m < c.monthLabels.size(); ++m) {
     double up = 0, down = 0;  // stacked: positive amounts upwards, negative ones downwards
@@ -253,57 +325,92 @@ void frmYear::drawSpending() {
   }
   widen(low, high, c.income.values);
   widen(low, high, c.net.values);
-  niceRange(y, low, high);
-  chart->legend()->setAlignment(Qt::AlignRight);
+  niceRange(spendingAmounts_, low, high);
 }
 
 void frmYear::drawCategories() {
   const yearview::DonutChart& c = charts_.donut;
-  QChart* chart = freshChart(chartCategories, QStringLiteral("項目別の支出 %1　合計 %2").arg(charts_.title, yearview::yenText(c.total)));
-  if (!charts_.ok()) return;
-  auto* pie = new QPieSeries;
-  pie->setHoleSize(0.42);
-  pie->setPieSize(0.62);
-  for (int s = 0; s < c.slices.size(); ++s) {
-    QPieSlice* slice = pie->append(c.slices[s].label, c.slices[s].amount);
-    slice->setColor(colourOf(c.slices[s].colour));
-    slice->setLabelVisible(true);
-    slice->setLabelFont(chartFont(8));
-    slice->setLabelPosition(QPieSlice::LabelOutside);
+  QChart* chart = chartCategories->chart();
+  chart->setTitle(QStringLiteral("項目別の支出 %1　合計 %2").arg(charts_.title, yearview::yenText(c.total)));
+  if (!pie_) {
+    pie_ = new QPieSeries;
+    pie_->setHoleSize(0.42);
+    pie_->setPieSize(0.62);
+    connect(pie_, &QPieSeries::hovered, this, [this](QPieSlice* slice, bool on) {
+      const int s = int(pie_->slices().indexOf(slice));
+      slice->setExploded(on);
+      showTip(chartCategories, on && s >= 0 && s < charts_.donut.slices.size() ? yearview::sliceTip(charts_.donut.slices[s]) : QString());
+    });
+    connect(pie_, &QPieSeries::clicked, this, [this](QPieSlice* slice) { sliceClicked(int(pie_->slices().indexOf(slice))); });
+    chart->addSeries(pie_);
   }
-  connect(pie, &QPieSeries::hovered, this, [this, pie](QPieSlice* slice, bool on) {
-    const int s = int(pie->slices().indexOf(slice));
-    slice->setExploded(on);
-    showTip(on && s >= 0 ? yearview::sliceTip(charts_.donut.slices[s]) : QString());
-  });
-  connect(pie, &QPieSeries::clicked, this, [this, pie](QPieSlice* slice) { sliceClicked(int(pie->slices().indexOf(slice))); });
-  chart->addSeries(pie);
-  chart->legend()->setVisible(false);
+  QList<int> keys;
+  for (const yearview::Slice& s : c.slices) keys.append(s.category);
+  if (keys != sliceKeys_) {
+    pie_->clear();
+    QList<QPieSlice*> slices;
+    for (const yearview::Slice& s : c.slices) {
+      auto* slice = new QPieSlice(s.label, s.amount);
+      slice->setColor(colourOf(s.colour));
+      slice->setLabelVisible(true);
+      slice->setLabelFont(chartFont(8));
+      slice->setLabelPosition(QPieSlice::LabelOutside);
+      slices.append(slice);
+    }
+    pie_->append(slices);
+    sliceKeys_ = keys;
+  } else {
+    const QList<QPieSlice*> slices = pie_->slices();
+    for (int s = 0; s < slices.size(); ++s) {
+      if (slices[s]->value() != c.slices[s].amount) slices[s]->setValue(c.slices[s].amount);
+      if (slices[s]->label() != c.slices[s].label) slices[s]->setLabel(c.slices[s].label);
+    }
+  }
 }
 
 void frmYear::drawBalances() {
   const yearview::BalanceChart& c = charts_.balance;
-  QChart* chart = freshChart(chartBalances, QStringLiteral("口座ごとの月末残高 %1").arg(charts_.title));
-  QList<std::pair<QLineSeries*, const yearview::LineSeries*>> lines;
-  for (const yearview::LineSeries& a : c.accounts) lines.append({lineOf(a, 1.8), &a});
-  lines.append({lineOf(c.total, 3.0), &c.total});
-  QBarCategoryAxis* x = monthAxis(c.monthLabels);
-  QValueAxis* y = amountAxis();
-  chart->addAxis(x, Qt::AlignBottom);
-  chart->addAxis(y, Qt::AlignLeft);
-  for (auto [line, series] : lines) {
-    chart->addSeries(line);
-    line->attachAxis(x);
-    line->attachAxis(y);
-    connect(line, &QLineSeries::hovered, this, [this, series](const QPointF& p, bool on) {
-      showTip(on ? yearview::lineTip(*series, charts_.balance.monthLabels, int(std::lround(p.x()))) : QString());
-    });
+  QChart* chart = chartBalances->chart();
+  chart->setTitle(QStringLiteral("口座ごとの月末残高 %1").arg(charts_.title));
+  if (!balanceMonths_) {
+    balanceMonths_ = monthAxis();
+    balanceAmounts_ = amountAxis();
+    chart->addAxis(balanceMonths_, Qt::AlignBottom);
+    chart->addAxis(balanceAmounts_, Qt::AlignLeft);
   }
+  setMonths(balanceMonths_, c.monthLabels);
+  QStringList keys;
+  for (const yearview::LineSeries& a : c.accounts) keys.append(a.name);
+  keys.append(c.total.name);
+  if (keys != balanceKeys_) {
+    for (QLineSeries* line : balanceLines_) {
+      chart->removeSeries(line);
+      delete line;
+    }
+    balanceLines_.clear();
+    for (int n = 0; n <= c.accounts.size(); ++n) {
+      const bool total = n == c.accounts.size();
+      const yearview::LineSeries& s = total ? c.total : c.accounts[n];
+      QLineSeries* line = lineOf(s.name, s.colour, total ? 3.0 : 1.8);
+      chart->addSeries(line);
+      line->attachAxis(balanceMonths_);
+      line->attachAxis(balanceAmounts_);
+      // The series by its position: the numbers behind it are read anew on each redraw.
+      connect(line, &QLineSeries::hovered, this, [this, n](const QPointF& p, bool on) {
+        const yearview::BalanceChart& b = charts_.balance;
+        const yearview::LineSeries& s = n < b.accounts.size() ? b.accounts[n] : b.total;
+        showTip(chartBalances, on ? yearview::lineTip(s, b.monthLabels, int(std::lround(p.x()))) : QString());
+      });
+      balanceLines_.append(line);
+    }
+    balanceKeys_ = keys;
+  }
+  for (int n = 0; n < balanceLines_.size(); ++n)
+    setPoints(balanceLines_[n], n < c.accounts.size() ? c.accounts[n].values : c.total.values);
   double low = 0, high = 0;
   for (const yearview::LineSeries& a : c.accounts) widen(low, high, a.values);
   widen(low, high, c.total.values);
-  niceRange(y, low, high);
-  chart->legend()->setAlignment(Qt::AlignRight);
+  niceRange(balanceAmounts_, low, high);
 }
 
 void frmYear::cmdPrev_Click() {
@@ -324,11 +431,6 @@ void frmYear::cboYear_Activated(int index) {
 void frmYear::showLines(const QString& heading, const QList<ledger::YearMonth>& months, int category) {
   const yearview::CategoryLines lines = yearview::categoryLines(book_, months, category);
   lstLines->clear();
-  if (!lines.failure.isEmpty()) {
-    lblLines->setText(heading);
-    platform::message(this, lines.failure, true);
-    return;
-  }
   lblLines->setText(heading);
   lstLines->addItems(lines.rows);
 }
@@ -359,8 +461,10 @@ QString frmYear::saveImage(const QString& fileName) {
   if (!kind) return yearview::kImageKindRefused;
   if (ledger::isDataFileName(QFileInfo(fileName).fileName()))
     return QStringLiteral("%1 は帳簿のデータファイルの名前です。別の名前にしてください").arg(fileName);
-  auto* view = qobject_cast<QChartView*>(tabCharts->currentWidget());
-  if (!view) return QStringLiteral("保存するグラフがありません");
+  const int tab = tabCharts->currentIndex();
+  if (tab < 0 || tab >= 3) return QStringLiteral("保存するグラフがありません");
+  drawTab(tab);
+  QChartView* view = chartView(tab);
   if (view->size().isEmpty() || !view->isVisible()) view->resize(view->size().expandedTo(QSize(820, 560)));
 
   QSaveFile file(fileName);

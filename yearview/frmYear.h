@@ -16,6 +16,11 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QChartView;
+class QBarCategoryAxis;
+class QLineSeries;
+class QPieSeries;
+class QStackedBarSeries;
+class QValueAxis;
 
 class frmYear : public QDialog {
   Q_OBJECT
@@ -24,12 +29,15 @@ class frmYear : public QDialog {
 
   // The last of the twelve months shown: the month the main window shows, handed over when the
   // window opens and when it is asked for again. Empty (no month in the main window's fields)
-  // shows the twelve months ending with this month.
+  // shows the twelve months ending with this month. Reads the book and draws.
   void showMonth(std::optional<ledger::YearMonth> month);
-  // The book changed (an entry, an undo, a recurring run…): the charts are drawn again once the
-  // handler that changed it has finished.
+  // The book may have changed (the main window says so after every action and every move of
+  // its date): when something was written or removed since the charts were read (an entry, an
+  // undo, an import…), they are read and drawn again once the handler that changed the book has
+  // finished; otherwise nothing is done.
   void bookChanged();
-  // Reads the book and draws the three charts.
+  // Reads the book and draws the chart of the tab shown; the other tabs are drawn when they are
+  // first shown.
   void redraw();
 
   // "<" and ">": one month back or forward. Picking a year in cboYear shows its January to
@@ -57,6 +65,8 @@ class frmYear : public QDialog {
   QPushButton* cmdNext = nullptr;
   QComboBox* cboYear = nullptr;
   QTabWidget* tabCharts = nullptr;
+  // The chart views of the three tabs; the second and third are made when their tab is first
+  // shown (null before).
   QChartView* chartSpending = nullptr;
   QChartView* chartCategories = nullptr;
   QChartView* chartBalances = nullptr;
@@ -68,13 +78,39 @@ class frmYear : public QDialog {
 
  private:
   void fillYears();
+  // The chart view of tab `tab` (0 to 2), made when first asked for.
+  QChartView* chartView(int tab);
+  // Brings the chart of tab `tab` up to the numbers read, when it does not show them yet.
+  void drawTab(int tab);
   void drawSpending();
   void drawCategories();
   void drawBalances();
   void showLines(const QString& heading, const QList<ledger::YearMonth>& months, int category);
+  // Shows the hovered part's text as the tooltip over the chart view (empty: hides it).
+  void showTip(QChartView* over, const QString& text);
 
   ledger::Book book_;
   ledger::YearMonth last_;
   yearview::YearCharts charts_;
+  QWidget* pages_[3] = {};  // the tabs' pages, each holding its chart view once made
+  bool read_ = false;      // charts_ holds a reading of the book
+  quint64 readAt_ = 0;     // the book's change count (ledger::changeCount) when it was read
+  bool drawn_[3] = {};     // whether each tab's chart shows charts_
   bool redrawPending_ = false;
+  QString tip_;  // the text of the part under the mouse, shown as the tooltip
+
+  // The charts' objects, made when each chart is first drawn and then given the new numbers:
+  // a series is made anew only when its categories or accounts change.
+  QStackedBarSeries* bars_ = nullptr;
+  QList<std::pair<int, QString>> barKeys_;  // category and name of each bar set shown
+  QLineSeries* incomeLine_ = nullptr;
+  QLineSeries* netLine_ = nullptr;
+  QBarCategoryAxis* spendingMonths_ = nullptr;
+  QValueAxis* spendingAmounts_ = nullptr;
+  QPieSeries* pie_ = nullptr;
+  QList<int> sliceKeys_;  // category of each slice shown
+  QList<QLineSeries*> balanceLines_;  // each account's, then the total's
+  QStringList balanceKeys_;           // their names
+  QBarCategoryAxis* balanceMonths_ = nullptr;
+  QValueAxis* balanceAmounts_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "yearview/yearview_logic.h"
 
 #include <QHash>
+#include <array>
+#include <optional>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,69 +35,137 @@ double MonthSums::spending(int monthIndex) const {
   return total;
 }
 
-MonthSums monthCategorySums(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last) {
-  MonthSums out;
-  const std::optional<QStringList> names = report::reportCategoryNames(book, &out.error);
-  if (!names) return out;
-  out.ok = true;
-  out.names = *names;
-  out.months = monthsBetween(first, last);
+namespace {
+
+// The sums and the balances of a run of months from one reading of each month file.
+struct MonthNumbers {
+  MonthSums sums;
+  BalanceTable balances;
+};
+
+// Reads each month file of the months once: its text goes through the report's tally (the sums)
+// and, for the accounts the balances show, the same pass over its lines gives the month net.
+// A file whose lines do not all read as three fields, or that holds a double quote (a quoted
+// field may run on over a line end), is read again by the month-net reader of the ledger, whose
+// reading of such a file the balances keep. The balance before the first month is read only
+// for an account that needs it (no file in the first month, or one that cannot be read).
+MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last, bool wantSums,
+                        bool wantBalances) {
+  MonthNumbers out;
+  MonthSums& sums = out.sums;
+  BalanceTable& table = out.balances;
+  if (wantSums) {
+    const std::optional<QStringList> names = report::reportCategoryNames(book, &sums.error);
+    if (names) {
+      sums.ok = true;
+      sums.names = *names;
+    } else {
+      wantSums = false;
+    }
+  }
+  if (!wantSums && !wantBalances) return out;
+  const QList<ledger::YearMonth> months = monthsBetween(first, last);
+  if (sums.ok) sums.months = months;
+  table.months = months;
+
+  // The accounts the balances show: 現金, then each named account of the list; row[a] is the
+  // position of account a among them, -1 for an account not shown.
+  std::array<int, ledger::koza_max + 1> row;
+  row.fill(-1);
+  if (wantBalances) {
+    table.accounts.append(AccountBalances{ledger::kCashAccount, ledger::kCashName, {}});
+    row[0] = 0;
+    const ledger::AccountList list = ledger::AccountList::read(book);
+    if (list.ok) {
+      for (int n = 1; n <= std::min(list.count(), ledger::koza_max); ++n)
+        if (!list.names[n - 1].trimmed().isEmpty()) {
+          row[n] = int(table.accounts.size());
+          table.accounts.append(AccountBalances{ledger::twoDigits(n), list.names[n - 1], {}});
+        }
+    } else if (ledger::fileExists(book, ledger::kAccountListFile)) {
+      table.warnings.append(list.error + QStringLiteral("。現金だけを示します"));
+    }
+    table.totals.fill(0.0, months.size());
+  }
+
+  // One listing for the whole run.
   const QHash<QString, QString> files = report::monthFileIndex(book);
-  for (const ledger::YearMonth& m : out.months) {
-    report::CategorySums sums{};
-    report::tallyMonth(book, files, m.yy(), m.mm(), sums, out.warnings);
-    out.sums.append(sums);
+
+  // The month net of a file by the ledger's month-net reader; `carried()` when it cannot be read
+  // to its end.
+  auto netRead = [&](const QString& fileName, const auto& carried) {
+    const ledger::LedgerRead read = ledger::readLedger(book, fileName);
+    if (read.complete) return ledger::monthNet(read.entries);
+    table.warnings.append(read.error + QStringLiteral("（この月は前の月の残高のままにしています）"));
+    return carried();
+  };
+  // The balance of account `a` at the end of the latest month before the first one that has a
+  // file (0 without one).
+  auto opening = [&](int a) -> double {
+    const QString prefix = QLatin1Char('g') + ledger::twoDigits(a);
+    int latest = -1;
+    QString latestName;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+      if (!it.key().startsWith(prefix)) continue;
+      const auto m = ledger::YearMonth::fromTexts(it.key().mid(3, 2), it.key().mid(5, 2));
+      if (m && m->index() < first.index() && m->index() > latest) {
+        latest = m->index();
+        latestName = it.value();
+      }
+    }
+    return latest < 0 ? 0.0 : netRead(latestName, [] { return 0.0; });
+  };
+
+  std::array<std::optional<double>, ledger::koza_max + 1> balance;
+  // The balance account `a` carries into the month: the month before's, or the opening one.
+  auto carried = [&](int a) { return balance[a] ? *balance[a] : opening(a); };
+  for (int i = 0; i < months.size(); ++i) {
+    const ledger::YearMonth& m = months[i];
+    report::CategorySums monthSums{};
+    const QString tail = m.yy() + m.mm() + QStringLiteral(".d20");
+    for (int a = 0; a <= ledger::koza_max; ++a) {
+      const bool shown = wantBalances && row[a] >= 0;
+      const auto found = files.constFind(QLatin1Char('g') + ledger::twoDigits(a) + tail);
+      if (found == files.cend()) {
+        if (shown) balance[a] = carried(a);
+      } else if (!wantSums) {
+        if (shown) balance[a] = netRead(found.value(), [&] { return carried(a); });
+      } else {
+        const ledger::FileText file = ledger::readText(book, found.value());
+        if (!file.ok) {
+          sums.warnings.append(QStringLiteral("%1（このファイルは集計に入れていません）").arg(file.error));
+          if (shown) balance[a] = netRead(found.value(), [&] { return carried(a); });
+        } else {
+          double net = 0;
+          const report::LineRead addToNet = [&net](double category, double amount) {
+            net += (category == ledger::kIncomeCategory || category == ledger::kTransferInCategory) ? amount : -amount;
+          };
+          const bool whole = report::tallyText(found.value(), file.text, monthSums, sums.warnings, {},
+                                               shown ? addToNet : report::LineRead{});
+          if (shown) {
+            if (whole && !file.text.contains(QLatin1Char('"'))) balance[a] = net;
+            else balance[a] = netRead(found.value(), [&] { return carried(a); });
+          }
+        }
+      }
+      if (shown) {
+        table.accounts[row[a]].balances.append(*balance[a]);
+        table.totals[i] += *balance[a];
+      }
+    }
+    if (sums.ok) sums.sums.append(monthSums);
   }
   return out;
 }
 
+}  // namespace
+
+MonthSums monthCategorySums(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last) {
+  return readMonths(book, first, last, true, false).sums;
+}
+
 BalanceTable monthEndBalances(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last) {
-  BalanceTable out;
-  out.months = monthsBetween(first, last);
-
-  QList<std::pair<QString, QString>> accounts{{ledger::kCashAccount, ledger::kCashName}};
-  const ledger::AccountList list = ledger::AccountList::read(book);
-  if (list.ok) {
-    for (int n = 1; n <= std::min(list.count(), ledger::koza_max); ++n)
-      if (!list.names[n - 1].trimmed().isEmpty()) accounts.append({ledger::twoDigits(n), list.names[n - 1]});
-  } else if (ledger::fileExists(book, ledger::kAccountListFile)) {
-    out.warnings.append(list.error + QStringLiteral("。現金だけを示します"));
-  }
-
-  // One listing: each account's month files by month index.
-  QHash<QString, QHash<int, QString>> filesOf;
-  const QHash<QString, QString> files = report::monthFileIndex(book);
-  for (auto it = files.cbegin(); it != files.cend(); ++it) {
-    const QString& n = it.value();
-    const auto month = ledger::YearMonth::fromTexts(n.mid(3, 2), n.mid(5, 2));
-    if (month) filesOf[n.mid(1, 2)].insert(month->index(), n);
-  }
-
-  out.totals.fill(0.0, out.months.size());
-  for (const auto& [account, name] : accounts) {
-    AccountBalances row{account, name, {}};
-    const QHash<int, QString>& own = filesOf.value(account);
-    // The month net of a month file; `carried` when it cannot be read to its end.
-    auto netOf = [&](const QString& fileName, double carried) {
-      const ledger::LedgerRead read = ledger::readLedger(book, fileName);
-      if (read.complete) return ledger::monthNet(read.entries);
-      out.warnings.append(read.error + QStringLiteral("（この月は前の月の残高のままにしています）"));
-      return carried;
-    };
-    double balance = 0;
-    int latestBefore = -1;
-    for (auto it = own.cbegin(); it != own.cend(); ++it)
-      if (it.key() < first.index() && it.key() > latestBefore) latestBefore = it.key();
-    if (latestBefore >= 0) balance = netOf(own.value(latestBefore), 0.0);
-    for (int i = 0; i < out.months.size(); ++i) {
-      const auto found = own.constFind(out.months[i].index());
-      if (found != own.cend()) balance = netOf(found.value(), balance);
-      row.balances.append(balance);
-      out.totals[i] += balance;
-    }
-    out.accounts.append(row);
-  }
-  return out;
+  return readMonths(book, first, last, false, true).balances;
 }
 
 namespace {
@@ -264,8 +334,9 @@ YearCharts buildYearCharts(const ledger::Book& book, ledger::YearMonth last) {
   out.last = last;
   const QList<ledger::YearMonth> months = yearEndingWith(last);
   out.title = months.first().shown() + QStringLiteral("〜") + last.shown();
-  out.sums = monthCategorySums(book, months.first(), last);
-  out.balances = monthEndBalances(book, months.first(), last);
+  MonthNumbers numbers = readMonths(book, months.first(), last, true, true);
+  out.sums = std::move(numbers.sums);
+  out.balances = std::move(numbers.balances);
   if (out.sums.ok) {
     out.spending = spendingChart(out.sums);
     out.donut = donutChart(out.sums);
@@ -290,16 +361,35 @@ QString sliceTip(const Slice& slice) { return slice.label; }
 
 CategoryLines categoryLines(const ledger::Book& book, const QList<ledger::YearMonth>& months, int category) {
   CategoryLines out;
+  const ledger::AccountList accounts = ledger::AccountList::read(book);
+  const QHash<QString, QString> files = report::monthFileIndex(book);
   for (const ledger::YearMonth& m : months) {
-    const analysis::Breakdown b = analysis::breakdownRows(book, m.yymm(), category, ledger::koza_max);
-    if (!b.failure.isEmpty()) {
-      out.failure = b.failure;
-      out.rows.clear();
-      return out;
+    QStringList rows;
+    double monthTotal = 0;  // added up line by line as the month's sum is
+    for (int a = 0; a <= ledger::koza_max; ++a) {
+      const QString account = ledger::twoDigits(a);
+      const auto found = files.constFind(QLatin1Char('g') + account + m.yy() + m.mm() + QStringLiteral(".d20"));
+      if (found == files.cend()) continue;
+      bool first = true;
+      report::CategorySums unused{};
+      QStringList warnings;  // the charts show them already
+      report::tallyFile(book, found.value(), unused, warnings,
+                        [&](int k, const QString& dateField, const QString& amountText) {
+                          if (k != category) return;
+                          if (first) {
+                            rows.append(QLatin1Char('[') + analysis::accountCaption(accounts, account) + QLatin1Char(']'));
+                            first = false;
+                          }
+                          const double amount = ledger::numberReading(amountText);
+                          rows.append(QLatin1Char(' ') + dateField + QLatin1Char('(') + ledger::blankOrMinus(amount) +
+                                      QLatin1Char(')'));
+                          monthTotal += amount;
+                        });
     }
-    if (b.rows.isEmpty()) continue;
+    if (rows.isEmpty()) continue;
     out.rows.append(m.shown());
-    out.rows += b.rows;
+    out.rows += rows;
+    out.total += monthTotal;
   }
   return out;
 }

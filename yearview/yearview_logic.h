@@ -156,12 +156,14 @@ QString barTip(const SpendingChart& chart, int barIndex, int monthIndex);       
 QString lineTip(const LineSeries& series, const QStringList& labels, int monthIndex);  // "2024/05 現金 12,000円"
 QString sliceTip(const Slice& slice);                                               // the slice's label
 
-// The lines of category `category` (1 to 14) in `months`, as the analysis window's breakdown
-// lists them ("[" + account + "]" before each account's first line, then " " + date-and-product
-// + "(" + amount + ")"), each month headed by "YYYY/MM". `failure` says why they cannot be listed.
+// The lines of category `category` (1 to 14) in `months` that the sums count, by the period
+// report's rule (so a product that merely holds "繰越" is listed, a carry-over income line is
+// not), listed as the analysis window's breakdown lists them: each month headed by "YYYY/MM",
+// "[" + account + "]" before each account's first line, then " " + date-and-product + "(" +
+// amount + ")". `total` is their sum: the bar segment's or the slice's amount.
 struct CategoryLines {
-  QString failure;
   QStringList rows;
+  double total = 0;
 };
 CategoryLines categoryLines(const ledger::Book& book, const QList<ledger::YearMonth>& months, int category);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <sys/wait.h>
@@ -88,6 +89,36 @@ TEST_F(JournalTest, UndoGivesBackTheFolderBeforeAndRedoTheFolderAfter) {
   EXPECT_EQ(folder(), after);
   EXPECT_EQ(undoName(book), "入力 0510パン");
   EXPECT_EQ(redoName(book), "");
+}
+
+// The change count, by which a window knows whether to read the files again: moved by every file
+// an action, an undo or a redo writes or removes; not by a write that changes nothing, nor by
+// one that is refused.
+TEST_F(JournalTest, TheChangeCountMovesWithEveryChangeAndOnlyThen) {
+  writeThreeFiles();
+  const quint64 start = changeCount(book);
+  changeThree();  // two files written, one removed
+  EXPECT_EQ(changeCount(book), start + 3);
+  {
+    Operation op(book, QStringLiteral("同じ内容"));
+    ASSERT_TRUE(writeLines(book, "G012405.D20", {"0501繰越,1,0"}).ok);
+  }
+  EXPECT_EQ(changeCount(book), start + 3);
+  ASSERT_TRUE(undoLast(book).ok);
+  const quint64 undone = changeCount(book);
+  EXPECT_GT(undone, start + 3);
+  ASSERT_TRUE(redoNext(book).ok);
+  EXPECT_GT(changeCount(book), undone);
+  const quint64 redone = changeCount(book);
+  setReadOnly(book, true);
+  {
+    Operation op(book, QStringLiteral("読み取り専用"));
+    EXPECT_FALSE(writeLines(book, "G012405.D20", {"0501繰越,1,5"}).ok);
+  }
+  EXPECT_EQ(changeCount(book), redone);
+  // Another book's count is its own.
+  QTemporaryDir other;
+  EXPECT_EQ(changeCount(Book::at(other.path())), 0u);
 }
 
 TEST_F(JournalTest, UndoIsRefusedWhenAFileWasChangedSince) {

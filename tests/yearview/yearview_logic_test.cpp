@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "ledger/datastore.h"
+#include "ledger/fieldreader.h"
 #include "ledger/numbers.h"
 #include "report/reportbook.h"
 #include "yearview/yearview_logic.h"
@@ -163,8 +164,115 @@ TEST_F(YearBookTest, TheChartSeriesOfTheYear) {
 
 TEST_F(YearBookTest, AClickedCategoryListsItsLinesAsTheBreakdownDoes) {
   const yearview::CategoryLines lines = yearview::categoryLines(book, {ym(2024, 1), ym(2024, 2), ym(2024, 3)}, 2);
-  EXPECT_TRUE(lines.failure.isEmpty());
+  EXPECT_EQ(lines.total, 2400);
   EXPECT_EQ(lines.rows, (QStringList{"2024/01", "[現金]", " 0105米( 1000)", "2024/02", "[現金]", " 0210外食( 1400)"}));
+}
+
+// The sums and the balances come from one reading of each file. Where that reading and the
+// ledger's month-net reader could part (a line the report cannot place, a quoted field running
+// on over a line end, bytes that are not CP932), the balances are the month-net reader's and
+// the sums the report's.
+class YearOnePassTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    setToday(2024, 4, 20);
+    writeLinesCrLf("menuna.dat", sixteenLineMenu());
+    writeLinesCrLf("口座名.dat", {"銀行"});
+    // Cash: the file before the months is unreadable, but January's own file makes it unneeded.
+    writeBytes("G002312.d20", QByteArray("1201\x81\r\n", 7));
+    // A category the report cannot place ends the report's reading (the rest is not counted);
+    // the month-net reader reads all of it: 50 - 7 - 10.
+    writeLinesCrLf("G002401.d20", {"0101繰越,1, 50", "0102謎,20, 7", "0103パン,2, 10"});
+    // Three fields on each line, but the quote opened in the third field of the second line runs
+    // on over the line end for the month-net reader.
+    writeLinesCrLf("G002402.d20", {"0201繰越,1, 33", "0202電気,4,\"500", "0203外食,2, 100"});
+    // 銀行: its opening from November 2023; no January file; February unreadable.
+    writeLinesCrLf("G012311.d20", {"1101繰越,1, 9000"});
+    writeBytes("G012402.d20", QByteArray("0201\x81\r\n", 7));
+    writeLinesCrLf("G012403.d20", {"0301繰越,1, 9000", "0302引出>現金,15, 1000"});
+  }
+  // The month net of a file as the ledger's reader gives it.
+  double ledgerNet(const QString& name) {
+    const ledger::LedgerRead read = ledger::readLedger(book, name);
+    EXPECT_TRUE(read.complete) << name.toStdString();
+    return ledger::monthNet(read.entries);
+  }
+};
+
+TEST_F(YearOnePassTest, BalancesAreTheMonthNetReadersAndSumsTheReports) {
+  const yearview::BalanceTable b = yearview::monthEndBalances(book, ym(2024, 1), ym(2024, 3));
+  ASSERT_EQ(b.accounts.size(), 2);
+  const QList<double>& cash = b.accounts[0].balances;
+  EXPECT_EQ(cash[0], 33);
+  EXPECT_EQ(cash[0], ledgerNet("G002401.d20"));
+  EXPECT_EQ(cash[1], ledgerNet("G002402.d20"));
+  EXPECT_NE(cash[1], 33 - 500 - 100);  // the line-by-line net: the case really differs
+  EXPECT_EQ(cash[2], cash[1]);         // no March file
+  EXPECT_EQ(b.accounts[1].balances, (QList<double>{9000, 9000, 8000}));
+  ASSERT_EQ(b.warnings.size(), 1) << b.warnings.join("|").toStdString();
+  EXPECT_TRUE(b.warnings[0].contains("G012402.d20")) << b.warnings[0].toStdString();
+
+  // The sums and their warnings are the subtotal report's.
+  const yearview::MonthSums s = yearview::monthCategorySums(book, ym(2024, 1), ym(2024, 3));
+  const report::ReportResult r = report::buildReport(book, report::Range{2024, 1, 2024, 3}, report::Layout::Subtotal);
+  ASSERT_TRUE(r.built());
+  EXPECT_EQ(tableOf(s), tableOfSubtotal(r.lines, 3));
+  EXPECT_EQ(s.warnings, r.warnings);
+  EXPECT_EQ(s.warnings.size(), 2);  // January stops at its second line; 銀行's February is unreadable
+  EXPECT_EQ(s.sums[0][2], 0);       // January's bread comes after the line the report stops at
+  EXPECT_EQ(s.sums[1][4], 500);
+  EXPECT_EQ(s.sums[1][2], 100);
+
+  // The window's one pass gives the same as the two functions apart.
+  const yearview::YearCharts c = yearview::buildYearCharts(book, ym(2024, 3));
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.balances.accounts[0].balances.mid(9), cash);
+  EXPECT_EQ(c.balances.accounts[1].balances.mid(9), b.accounts[1].balances);
+  EXPECT_EQ(c.balances.totals.mid(9), b.totals);
+  EXPECT_EQ(c.sums.sums.mid(9), s.sums);
+  const report::ReportResult year = report::buildReport(book, report::Range{2023, 4, 2024, 3}, report::Layout::Subtotal);
+  EXPECT_EQ(c.sums.warnings, year.warnings);
+}
+
+// The lines a click lists are the lines the sums count: the report's rule, not the breakdown's
+// (which leaves out every line holding "繰越"); they add up to the segment and to the slice.
+class YearClickTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    setToday(2024, 4, 20);
+    writeLinesCrLf("menuna.dat", sixteenLineMenu());
+    writeLinesCrLf("口座名.dat", {"銀行"});
+    writeLinesCrLf("G002401.d20", {"0101繰越,1, 400", "0105米,2, 1000", "0106繰越し手数料,2, 110",
+                                   "0110前月繰越分利息,1, 3", "0125給料,1, 30000", "0126パン,2.4, 150"});
+    writeLinesCrLf("G012401.d20", {"0101繰越,1, 9000", "0107弁当,2, 500.5", "0108引出>現金,15, 2000"});
+    // Account 05 has no name in the list; its line counts all the same.
+    writeLinesCrLf("G052402.d20", {"0201繰越,1, 0", "0203繰越豆,2, 20", "0204壊れた行", "0205茶,2, 999"});
+    writeLinesCrLf("G002402.d20", {"0201繰越,1, 31400", "0210外食,2, -40"});
+  }
+};
+
+TEST_F(YearClickTest, ListsTheLinesTheSumsCountAndTheyAddUp) {
+  const QList<YearMonth> months{ym(2024, 1), ym(2024, 2)};
+  const yearview::CategoryLines food = yearview::categoryLines(book, months, 2);
+  EXPECT_EQ(food.rows, (QStringList{"2024/01", "[現金]", " 0105米( 1000)", " 0106繰越し手数料( 110)",
+                                    " 0126パン( 150)", "[銀行]", " 0107弁当( 500.5)", "2024/02", "[現金]",
+                                    " 0210外食(-40)", "[口座05]", " 0203繰越豆( 20)"}));
+  EXPECT_EQ(food.total, 1000 + 110 + 150 + 500.5 - 40 + 20);
+  const yearview::CategoryLines income = yearview::categoryLines(book, {ym(2024, 1)}, 1);
+  EXPECT_EQ(income.rows, (QStringList{"2024/01", "[現金]", " 0125給料( 30000)"}));
+
+  // Every category of every month, and every slice of the donut, adds up.
+  const yearview::YearCharts c = yearview::buildYearCharts(book, ym(2024, 2));
+  ASSERT_TRUE(c.ok());
+  for (int i = 0; i < c.sums.months.size(); ++i)
+    for (int cat = 1; cat <= report::kReportCategories; ++cat)
+      EXPECT_EQ(yearview::categoryLines(book, {c.sums.months[i]}, cat).total, c.sums.sums[i][cat])
+          << c.sums.months[i].shown().toStdString() << " category " << cat;
+  ASSERT_FALSE(c.donut.slices.isEmpty());
+  for (const yearview::Slice& s : c.donut.slices)
+    EXPECT_EQ(yearview::categoryLines(book, c.sums.months, s.category).total, s.amount) << s.name.toStdString();
 }
 
 TEST(YearColours, FixedOkabeItoThenTints) {

@@ -2,17 +2,20 @@
 // window, follows the book, lists a clicked category's lines and writes its images.
 #include <QAction>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -21,6 +24,10 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QCursor>
 
 #include "common/testsupport.h"
 #include "entry/frmMain.h"
@@ -29,6 +36,14 @@
 #include "yearview/frmYear.h"
 
 using ledger::YearMonth;
+
+namespace {
+QStringList rowsOf(const frmYear* w) {
+  QStringList rows;
+  for (int i = 0; i < w->lstLines->count(); ++i) rows.append(w->lstLines->item(i)->text());
+  return rows;
+}
+}  // namespace
 
 class YearWindowTest : public DataDirTest {
  protected:
@@ -41,6 +56,8 @@ class YearWindowTest : public DataDirTest {
     writeLinesCrLf("G012401.d20", {"0101繰越,1, 9000"});
     writeLinesCrLf("G002402.d20", {"0201繰越,1, 29400", "0203電気,4, 5000", "0210外食,2, 1400"});
   }
+
+ public:
   static QList<double> valuesOf(const QBarSet* set) {
     QList<double> v;
     for (int i = 0; i < set->count(); ++i) v.append(set->at(i));
@@ -53,14 +70,14 @@ class YearWindowTest : public DataDirTest {
   }
 };
 
-TEST_F(YearWindowTest, TheChartsCarryTheSeriesOfTheLogic) {
-  frmYear w(book);
-  w.showMonth(YearMonth::of(2024, 2));
-  const yearview::YearCharts expected = yearview::buildYearCharts(book, *YearMonth::of(2024, 2));
-  EXPECT_EQ(w.windowTitle(), "年間グラフ");
-  EXPECT_EQ(w.lblRange->text(), "2023/03〜2024/02");
-  ASSERT_EQ(w.findChild<QChartView*>("chartSpending"), w.chartSpending);
+// Each tab's chart carries the logic's series for the window's twelve months (the tab is shown
+// first: a chart is drawn when its tab is shown).
+void expectChartsOf(frmYear& w, const ledger::Book& book) {
+  const yearview::YearCharts expected = yearview::buildYearCharts(book, w.lastMonth());
+  const int shown = w.tabCharts->currentIndex();
+  EXPECT_EQ(w.lblRange->text(), expected.title);
 
+  w.tabCharts->setCurrentIndex(0);
   const QList<QAbstractSeries*> spending = w.chartSpending->chart()->series();
   ASSERT_EQ(spending.size(), 3);
   auto* bars = qobject_cast<QStackedBarSeries*>(spending[0]);
@@ -68,26 +85,105 @@ TEST_F(YearWindowTest, TheChartsCarryTheSeriesOfTheLogic) {
   ASSERT_EQ(bars->count(), expected.spending.bars.size());
   for (int b = 0; b < bars->count(); ++b) {
     EXPECT_EQ(bars->barSets()[b]->label(), expected.spending.bars[b].name);
-    EXPECT_EQ(valuesOf(bars->barSets()[b]), expected.spending.bars[b].values);
+    EXPECT_EQ(YearWindowTest::valuesOf(bars->barSets()[b]), expected.spending.bars[b].values);
     EXPECT_EQ(bars->barSets()[b]->color().rgb() & 0xffffff, expected.spending.bars[b].colour);
   }
-  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(spending[1])), expected.spending.income.values);
-  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(spending[2])), expected.spending.net.values);
+  EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[1])), expected.spending.income.values);
+  EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[2])), expected.spending.net.values);
+  auto* months = qobject_cast<QBarCategoryAxis*>(w.chartSpending->chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_TRUE(months);
+  EXPECT_EQ(months->categories(), expected.spending.monthLabels);
 
+  w.tabCharts->setCurrentIndex(1);
   auto* pie = qobject_cast<QPieSeries*>(w.chartCategories->chart()->series().value(0));
   ASSERT_TRUE(pie);
   ASSERT_EQ(pie->count(), expected.donut.slices.size());
   for (int s = 0; s < pie->count(); ++s) {
     EXPECT_EQ(pie->slices()[s]->label(), expected.donut.slices[s].label);
     EXPECT_EQ(pie->slices()[s]->value(), expected.donut.slices[s].amount);
+    EXPECT_EQ(pie->slices()[s]->color().rgb() & 0xffffff, expected.donut.slices[s].colour);
   }
 
+  w.tabCharts->setCurrentIndex(2);
   const QList<QAbstractSeries*> balances = w.chartBalances->chart()->series();
-  ASSERT_EQ(balances.size(), 3);  // 現金, 銀行, 合計
-  EXPECT_EQ(balances[0]->name(), "現金");
-  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(balances[0])), expected.balance.accounts[0].values);
-  EXPECT_EQ(balances[2]->name(), "合計");
-  EXPECT_EQ(valuesOf(qobject_cast<QLineSeries*>(balances[2])), expected.balance.total.values);
+  ASSERT_EQ(balances.size(), expected.balance.accounts.size() + 1);
+  for (int n = 0; n < balances.size(); ++n) {
+    const yearview::LineSeries& line = n < expected.balance.accounts.size() ? expected.balance.accounts[n] : expected.balance.total;
+    EXPECT_EQ(balances[n]->name(), line.name);
+    EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(balances[n])), line.values) << n;
+  }
+  months = qobject_cast<QBarCategoryAxis*>(w.chartBalances->chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_TRUE(months);
+  EXPECT_EQ(months->categories(), expected.balance.monthLabels);
+  w.tabCharts->setCurrentIndex(shown);
+}
+
+TEST_F(YearWindowTest, TheChartsCarryTheSeriesOfTheLogic) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  EXPECT_EQ(w.windowTitle(), "年間グラフ");
+  EXPECT_EQ(w.lblRange->text(), "2023/03〜2024/02");
+  ASSERT_EQ(w.findChild<QChartView*>("chartSpending"), w.chartSpending);
+  // Only the chart of the tab shown is made on opening.
+  EXPECT_EQ(w.chartSpending->chart()->series().size(), 3);
+  EXPECT_EQ(w.chartCategories, nullptr);
+  EXPECT_EQ(w.chartBalances, nullptr);
+  expectChartsOf(w, book);
+  const yearview::YearCharts expected = yearview::buildYearCharts(book, *YearMonth::of(2024, 2));
+  ASSERT_EQ(expected.balance.accounts.size(), 2);  // 現金, 銀行 (and the total)
+  ASSERT_EQ(expected.spending.bars.size(), 2);
+}
+
+// The charts keep their series from one drawing to the next and take the new numbers: moved a
+// month (on another tab, drawn when shown again), with a category that appears, and with an
+// account that is added.
+TEST_F(YearWindowTest, RedrawnChartsCarryTheNewNumbers) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  expectChartsOf(w, book);
+  w.cmdNext->click();
+  expectChartsOf(w, book);
+  w.tabCharts->setCurrentIndex(2);
+  w.cmdPrev->click();
+  w.cmdPrev->click();
+  expectChartsOf(w, book);
+
+  // Written behind the store's back, as another program would; the menu's showMonth reads anew.
+  writeLinesCrLf("G002402.d20", {"0201繰越,1, 29400", "0203電気,4, 5000", "0210外食,2, 1400", "0211靴,7, 8000"});
+  writeLinesCrLf("口座名.dat", {"銀行", "カード"});
+  writeLinesCrLf("G022402.d20", {"0201繰越,1, 100"});
+  ledger::forgetListing(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  ASSERT_EQ(w.charts().spending.bars.size(), 3);
+  ASSERT_EQ(w.charts().balance.accounts.size(), 3);
+  expectChartsOf(w, book);
+}
+
+// Hovering a bar segment shows its month, category and amount as the tooltip, and it stays when
+// the mouse rests (the chart's scene would otherwise hide it at the view's tooltip request).
+TEST_F(YearWindowTest, AHoveredSegmentsTooltipStaysWhileTheMouseRests) {
+  frmYear w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.resize(800, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto* bars = qobject_cast<QStackedBarSeries*>(w.chartSpending->chart()->series().value(0));
+  ASSERT_TRUE(bars);
+  QBarSet* food = bars->barSets().value(0);
+  ASSERT_TRUE(food);
+  const QPoint at = w.chartSpending->viewport()->rect().center();
+  QCursor::setPos(w.chartSpending->viewport()->mapToGlobal(at));
+  emit food->hovered(true, 11);  // as Qt Charts tells of the mouse over 2024/02's segment
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "2024/02 " + w.charts().spending.bars[0].name + " 1,400円");
+  QHelpEvent rest(QEvent::ToolTip, at, w.chartSpending->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.chartSpending->viewport(), &rest);
+  QTest::qWait(600);  // longer than a tooltip takes to go once hidden
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "2024/02 " + w.charts().spending.bars[0].name + " 1,400円");
+  emit food->hovered(false, 11);
+  QTest::qWait(600);
+  EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(YearWindowTest, MonthButtonsAndTheYearPickerMoveTheTwelveMonths) {
@@ -130,13 +226,39 @@ TEST_F(YearWindowTest, TheMainWindowOpensOneBesideItAndItFollowsTheBook) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->lastMonth(), *YearMonth::of(2024, 4));
   const double before = w->charts().spending.net.values.last();
+  w->barClicked(0, 9);  // 食費 in 2024/01
+  ASSERT_GT(w->lstLines->count(), 0);
+  const QStringList listed = rowsOf(w);
+
+  // Moving the main window's date changes nothing in the book: nothing is read again (a file
+  // changed behind the store's back stays unseen) and the listed lines stay.
+  // (The main window made this month's file of each account when it opened.)
+  writeLinesCrLf(ledger::resolveName(book, "G012404.d20"), {"0401繰越,1, 9000", "0402本,5, 777"});  // not the account shown
+  ledger::forgetListing(book);
+  const QString shownMonth = main.gatu->text();
+  for (int step = 0; step < 3; ++step) {
+    main.VScroll2->setValue(main.VScroll2->value() + (step == 1 ? -1 : 1));  // rebuilds the grid
+    QApplication::processEvents();
+  }
+  EXPECT_NE(main.gatu->text(), shownMonth);
+  EXPECT_EQ(w->charts().spending.net.values.last(), before);
+  EXPECT_EQ(rowsOf(w), listed);
+  EXPECT_EQ(w->lastMonth(), *YearMonth::of(2024, 4));
+
+  // An entry is drawn at once (the file written behind the store's back is read with it).
   {
     ledger::Operation op(book, QStringLiteral("入力 テスト"));
     ASSERT_TRUE(ledger::appendLines(book, "G002404.d20", {"0420本,5, 2500"}));
   }
   main.gridsakusei();  // what every action on the book ends with
   QApplication::processEvents();
-  EXPECT_EQ(w->charts().spending.net.values.last(), before - 2500);
+  EXPECT_EQ(w->charts().spending.net.values.last(), before - 777 - 2500);
+  EXPECT_EQ(w->lstLines->count(), 0);
+
+  // So is its undo.
+  main.mnuUndo_Click();
+  QApplication::processEvents();
+  EXPECT_EQ(w->charts().spending.net.values.last(), before - 777);
   w->close();
 }
 
