@@ -11,11 +11,12 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G "Unix Makefiles" -DQUILMO_F
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
 status=0
-for target in fieldreader numbers cp932 menu accounts recurring totals search backup; do
+for target in fieldreader numbers cp932 menu accounts recurring totals search backup statement statement_fields ofx; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   echo "== fuzz_$target for ${seconds}s"
   if ! (cd "$build" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0" \
         "./fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
         "$work" "$here/fuzz/corpus/$target" 2>"$build/fuzz_$target.log"); then
     tail -40 "$build/fuzz_$target.log"

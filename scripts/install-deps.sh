@@ -5,7 +5,7 @@
 #            passes (clang), the PDF check of printing, hledger and ledger (the reference tools of
 #            the export test and the benchmark) and the desktop-file validator.
 set -euo pipefail
-packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev)
+packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev libofx-dev pkg-config)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils)
 fi

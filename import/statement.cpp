@@ -1,0 +1,975 @@
+#include "import/statement.h"
+
+#include <libofx/libofx.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <cmath>
+
+#include "ledger/datastore.h"
+
+namespace statement {
+
+namespace {
+
+// ---- Small text helpers ----
+
+bool isBlankChar(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000) || c == QChar(0x00A0);
+}
+
+// Trimmed of ASCII blanks, the ideographic space and no-break spaces.
+QString trimBlanks(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && (isBlankChar(text[begin]) || text[begin].isSpace())) ++begin;
+  while (end > begin && (isBlankChar(text[end - 1]) || text[end - 1].isSpace())) --end;
+  return text.mid(begin, end - begin);
+}
+
+// Full-width digits, letters and signs of a short field (a date, an amount, a header name)
+// turned into their ASCII forms. Only for reading such fields, never for descriptions.
+QString narrowed(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
+
+bool allAsciiDigits(QStringView text) {
+  for (QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+// ---- Encoding ----
+
+bool isValidUtf8(const QByteArray& bytes) {
+  QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = dec.decode(bytes);
+  return !dec.hasError();
+}
+
+bool isAscii(const QByteArray& bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Whether a text decoded as UTF-8 holds characters that a Japanese statement in UTF-8 would
+// not, but that CP932 bytes read as UTF-8 give: two-byte sequences from a half-width katakana
+// byte followed by another (ﾗｱ = D7 B1 reads as a Hebrew letter), and C1 control characters.
+bool looksLikeMisreadCp932(const QString& text) {
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x80 && u < 0xA0) || (u >= 0x100 && u < 0x800)) return true;
+  }
+  return false;
+}
+
+struct Decoded {
+  bool ok = false;
+  QString text;
+  QString encoding;
+};
+
+// The text of a CSV statement: UTF-8 (with or without a byte order mark) when the bytes are
+// valid UTF-8, otherwise CP932. Pure ASCII is both; it is called UTF-8. Bytes valid in both
+// whose UTF-8 reading holds characters no Japanese statement has are taken as CP932.
+Decoded decodeStatementBytes(const QByteArray& bytes) {
+  Decoded d;
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    d.text = dec.decode(bytes.mid(3));
+    if (dec.hasError()) return d;
+    d.ok = true;
+    d.encoding = QStringLiteral("UTF-8");
+    return d;
+  }
+  QString cp932;
+  const bool cp932Ok = ledger::decodeCp932(bytes, &cp932);
+  if (isAscii(bytes) || isValidUtf8(bytes)) {
+    const QString utf8 = QString::fromUtf8(bytes);
+    if (!(cp932Ok && looksLikeMisreadCp932(utf8))) {
+      d.ok = true;
+      d.text = utf8;
+      d.encoding = QStringLiteral("UTF-8");
+      return d;
+    }
+  }
+  if (!cp932Ok) return d;
+  d.ok = true;
+  d.text = cp932;
+  d.encoding = QStringLiteral("CP932");
+  return d;
+}
+
+// ---- Header names ----
+
+// A header name as compared: full-width forms narrowed, blanks removed, a "(円)" unit dropped,
+// English in lower case.
+QString headerKey(const QString& name) {
+  QString key = narrowed(name);
+  static const QRegularExpression blanks(QStringLiteral("\\s"));
+  key.remove(blanks);
+  if (key.endsWith(QStringLiteral("(円)"))) key.chop(3);
+  return key.toLower();
+}
+
+// The names each column goes by, best first (where a file has two, the earlier name wins).
+const QStringList& dateNames() {
+  static const QStringList names = {
+      QStringLiteral("日付"),   QStringLiteral("取引日"),         QStringLiteral("お取引日"),
+      QStringLiteral("利用日"), QStringLiteral("ご利用日"),       QStringLiteral("勘定日"),
+      QStringLiteral("date"),   QStringLiteral("transactiondate"), QStringLiteral("posteddate"),
+      QStringLiteral("postingdate")};
+  return names;
+}
+const QStringList& descriptionNames() {
+  static const QStringList names = {
+      QStringLiteral("摘要"),          QStringLiteral("内容"),
+      QStringLiteral("お取引内容"),    QStringLiteral("取引内容"),
+      QStringLiteral("利用店名"),      QStringLiteral("ご利用店名"),
+      QStringLiteral("ご利用店名・商品名"), QStringLiteral("description"),
+      QStringLiteral("payee"),         QStringLiteral("name"),
+      QStringLiteral("memo")};
+  return names;
+}
+const QStringList& outNames() {
+  static const QStringList names = {
+      QStringLiteral("出金"),       QStringLiteral("出金金額"),   QStringLiteral("お引出し"),
+      QStringLiteral("お支払金額"), QStringLiteral("支払金額"),   QStringLiteral("withdrawal"),
+      QStringLiteral("withdrawals"), QStringLiteral("debit"),     QStringLiteral("moneyout"),
+      QStringLiteral("paidout")};
+  return names;
+}
+const QStringList& inNames() {
+  static const QStringList names = {
+      QStringLiteral("入金"),     QStringLiteral("入金金額"), QStringLiteral("お預入れ"),
+      QStringLiteral("お預り金額"), QStringLiteral("deposit"), QStringLiteral("deposits"),
+      QStringLiteral("credit"),   QStringLiteral("moneyin"),  QStringLiteral("paidin")};
+  return names;
+}
+const QStringList& cardAmountNames() {
+  static const QStringList names = {QStringLiteral("利用金額"), QStringLiteral("ご利用金額")};
+  return names;
+}
+const QStringList& englishAmountNames() {
+  static const QStringList names = {QStringLiteral("amount")};
+  return names;
+}
+
+// The column whose name comes first in `names` (the leftmost of equals); -1 when none.
+int findColumn(const QStringList& keys, const QStringList& names) {
+  int best = -1, bestRank = names.size();
+  for (int i = 0; i < keys.size(); ++i) {
+    const int rank = names.indexOf(keys[i]);
+    if (rank >= 0 && rank < bestRank) {
+      best = i;
+      bestRank = rank;
+    }
+  }
+  return best;
+}
+
+// How a single amount column is signed.
+enum class AmountSign {
+  Card,  // positive = money spent (Out), negative = money back (Refund)
+  Bank,  // negative = money out (Out), positive = money in (In)
+};
+
+struct HeaderMatch {
+  Columns columns;
+  AmountSign sign = AmountSign::Card;
+};
+
+std::optional<HeaderMatch> matchHeader(const QStringList& fields) {
+  QStringList keys;
+  for (const QString& f : fields) keys << headerKey(f);
+  HeaderMatch m;
+  m.columns.date = findColumn(keys, dateNames());
+  m.columns.description = findColumn(keys, descriptionNames());
+  const int out = findColumn(keys, outNames());
+  const int in = findColumn(keys, inNames());
+  const int card = findColumn(keys, cardAmountNames());
+  const int english = findColumn(keys, englishAmountNames());
+  if (in >= 0 || (out >= 0 && card < 0 && english < 0)) {
+    // A bank statement's two columns (or one of them).
+    m.columns.out = out;
+    m.columns.in = in;
+  } else if (card >= 0) {
+    // A card statement: its single column is the amount used (お支払金額 beside it is the
+    // amount billed this month, not a second direction).
+    m.columns.amount = card;
+  } else if (english >= 0) {
+    m.columns.amount = english;
+    m.sign = AmountSign::Bank;
+  }
+  if (m.columns.date < 0 || m.columns.description < 0) return std::nullopt;
+  if (m.columns.out < 0 && m.columns.in < 0 && m.columns.amount < 0) return std::nullopt;
+  return m;
+}
+
+// ---- Amounts ----
+
+// An amount read, or why it could not be.
+struct AmountRead {
+  std::optional<qint64> value;
+  QString problem;  // "" when read
+};
+
+constexpr qint64 kAmountLimit = 1000000000000000LL;  // 10^15: the ledger's exact limit
+
+AmountRead readAmount(const QString& original) {
+  AmountRead r;
+  QString t = trimBlanks(narrowed(original));
+  const auto refuse = [&](const QString& why) {
+    r.problem = why;
+    return r;
+  };
+  if (t.isEmpty()) return refuse(QStringLiteral("金額がありません"));
+  bool negative = false;
+  bool sawSign = false;
+  bool sawYen = false;
+  // Signs and the yen mark may come in either order in front: "-￥1,234", "￥-1,234".
+  for (;;) {
+    if (t.isEmpty()) break;
+    const QChar c = t[0];
+    if (!sawSign && (c == QLatin1Char('-') || c == QChar(0x2212) || c == QChar(0x25B3) ||
+                     c == QChar(0x25B2) || c == QLatin1Char('+'))) {
+      negative = c != QLatin1Char('+');
+      sawSign = true;
+    } else if (!sawYen && (c == QChar(0x00A5) || c == QLatin1Char('\\'))) {
+      sawYen = true;
+    } else {
+      break;
+    }
+    t = trimBlanks(t.mid(1));
+  }
+  if (t.endsWith(QChar(0x5186))) t = trimBlanks(t.chopped(1));  // 円
+  // Digits, in groups of three between commas when there are commas, and an optional
+  // fraction that must be zero.
+  const qsizetype dot = t.indexOf(QLatin1Char('.'));
+  const QStringView whole = dot < 0 ? QStringView(t) : QStringView(t).left(dot);
+  const QStringView fraction = dot < 0 ? QStringView() : QStringView(t).mid(dot + 1);
+  const auto unreadable = [&] { return refuse(QStringLiteral("金額「%1」が読めません").arg(trimBlanks(original))); };
+  if (whole.isEmpty() || !allAsciiDigits(fraction)) return unreadable();
+  QString digits;
+  if (whole.contains(QLatin1Char(','))) {
+    const QList<QStringView> groups = whole.split(QLatin1Char(','));
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+      const qsizetype len = groups[g].size();
+      if (!allAsciiDigits(groups[g]) || (g == 0 ? (len < 1 || len > 3) : len != 3)) return unreadable();
+      digits += groups[g];
+    }
+  } else {
+    if (!allAsciiDigits(whole)) return unreadable();
+    digits = whole.toString();
+  }
+  for (QChar c : fraction)
+    if (c != QLatin1Char('0'))
+      return refuse(QStringLiteral("金額「%1」に円未満の端数があります").arg(trimBlanks(original)));
+  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  if (digits.size() > 15)
+    return refuse(QStringLiteral("金額「%1」が大きすぎます").arg(trimBlanks(original)));
+  const qint64 value = digits.toLongLong();
+  if (value >= kAmountLimit)
+    return refuse(QStringLiteral("金額「%1」が大きすぎます").arg(trimBlanks(original)));
+  r.value = negative ? -value : value;
+  return r;
+}
+
+// ---- CSV records ----
+
+}  // namespace
+
+namespace {
+
+// The line breaks in a piece of text: CR LF, a lone CR and a lone LF each count once.
+int lineBreaks(QStringView text) {
+  int count = 0;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    if (text[k] == QLatin1Char('\n')) {
+      ++count;
+    } else if (text[k] == QLatin1Char('\r')) {
+      ++count;
+      if (k + 1 < text.size() && text[k + 1] == QLatin1Char('\n')) ++k;
+    }
+  }
+  return count;
+}
+
+// Where an unquoted field (or what follows a closing quote) ends: at a comma, a line end or
+// the end of the text.
+qsizetype fieldEnd(const QString& text, qsizetype from) {
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
+  while (from < n && s[from] != QLatin1Char(',') && s[from] != QLatin1Char('\r') && s[from] != QLatin1Char('\n')) ++from;
+  return from;
+}
+
+}  // namespace
+
+QList<Record> splitCsvRecords(const QString& text) {
+  QList<Record> records;
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  int line = 1;
+  while (i < n) {
+    Record rec;
+    rec.line = line;
+    const qsizetype start = i;
+    for (;;) {
+      // One field: quoted when its first character after any blanks is a double quote.
+      qsizetype j = i;
+      while (j < n && (s[j] == QLatin1Char(' ') || s[j] == QLatin1Char('\t'))) ++j;
+      QString field;
+      if (j < n && s[j] == QLatin1Char('"')) {
+        i = j + 1;
+        for (;;) {
+          const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+          if (quote < 0) {
+            field += QStringView(text).mid(i);
+            line += lineBreaks(QStringView(text).mid(i));
+            i = n;
+            rec.unclosedQuote = true;
+            break;
+          }
+          field += QStringView(text).mid(i, quote - i);
+          line += lineBreaks(QStringView(text).mid(i, quote - i));
+          if (quote + 1 < n && s[quote + 1] == QLatin1Char('"')) {
+            field += QLatin1Char('"');
+            i = quote + 2;
+          } else {
+            i = quote + 1;
+            break;
+          }
+        }
+        // Anything between the closing quote and the comma is kept as it stands.
+        const qsizetype k = fieldEnd(text, i);
+        field += QStringView(text).mid(i, k - i);
+        i = k;
+      } else {
+        const qsizetype k = fieldEnd(text, i);
+        field = text.mid(i, k - i);
+        i = k;
+      }
+      rec.fields << field;
+      if (i < n && s[i] == QLatin1Char(',')) {
+        ++i;
+        continue;
+      }
+      rec.text = text.mid(start, i - start);
+      if (i < n) {
+        // The record's line end.
+        if (s[i] == QLatin1Char('\r') && i + 1 < n && s[i + 1] == QLatin1Char('\n')) ++i;
+        ++i;
+        ++line;
+      }
+      break;
+    }
+    records << rec;
+  }
+  return records;
+}
+
+std::optional<Columns> columnsOfHeader(const QStringList& header) {
+  const auto m = matchHeader(header);
+  if (!m) return std::nullopt;
+  return m->columns;
+}
+
+std::optional<qint64> parseAmount(const QString& text) { return readAmount(text).value; }
+
+// ---- Dates ----
+
+std::optional<QDate> parseDate(const QString& original) {
+  QString t = trimBlanks(narrowed(original));
+  // A time of day after the date ("2024/05/03 12:34", "2024/05/03 12:34:56") is dropped.
+  if (t.contains(QLatin1Char(':'))) {
+    static const QRegularExpression time(QStringLiteral("\\s+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?$"));
+    t.remove(time);
+  }
+  const auto day = [](int y, int m, int d) -> std::optional<QDate> {
+    const QDate date(y, m, d);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+  };
+  // 20240503
+  if (t.size() == 8 && allAsciiDigits(t))
+    return day(QStringView(t).left(4).toInt(), QStringView(t).mid(4, 2).toInt(), QStringView(t).mid(6, 2).toInt());
+  // 2024/05/03, 2024-5-3, 2024.05.03: one separator twice.
+  if (t.size() >= 8 && allAsciiDigits(QStringView(t).left(4))) {
+    const QChar sep = t[4];
+    if (sep == QLatin1Char('/') || sep == QLatin1Char('-') || sep == QLatin1Char('.')) {
+      const QList<QStringView> parts = QStringView(t).split(sep);
+      if (parts.size() != 3) return std::nullopt;
+      for (qsizetype k = 1; k < 3; ++k)
+        if (parts[k].isEmpty() || parts[k].size() > 2 || !allAsciiDigits(parts[k])) return std::nullopt;
+      return day(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+    }
+  }
+  static const QRegularExpression kanji(QStringLiteral("^([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日$"));
+  static const QRegularExpression era(QStringLiteral(
+      "^(令和|平成|昭和|[RHSrhs])(元|[0-9]{1,2})(?:([/.\\-])([0-9]{1,2})\\3([0-9]{1,2})|年([0-9]{1,2})月([0-9]{1,2})日)$"));
+  QRegularExpressionMatch m = kanji.match(t);
+  if (m.hasMatch()) return day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  m = era.match(t);
+  if (!m.hasMatch()) return std::nullopt;
+  struct Era {
+    QChar letter;
+    int firstYear;  // the western year of its year 1
+    QDate first, last;
+  };
+  static const Era eras[] = {
+      {QLatin1Char('R'), 2019, QDate(2019, 5, 1), QDate(9999, 12, 31)},
+      {QLatin1Char('H'), 1989, QDate(1989, 1, 8), QDate(2019, 4, 30)},
+      {QLatin1Char('S'), 1926, QDate(1926, 12, 25), QDate(1989, 1, 7)},
+  };
+  const QString name = m.captured(1).toUpper();
+  const QChar letter = name == QStringLiteral("令和")   ? QLatin1Char('R')
+                       : name == QStringLiteral("平成") ? QLatin1Char('H')
+                       : name == QStringLiteral("昭和") ? QLatin1Char('S')
+                                                        : name[0];
+  const int eraYear = m.captured(2) == QStringLiteral("元") ? 1 : m.captured(2).toInt();
+  if (eraYear < 1) return std::nullopt;
+  const bool kanjiForm = m.captured(3).isEmpty();
+  const int month = (kanjiForm ? m.captured(6) : m.captured(4)).toInt();
+  const int dd = (kanjiForm ? m.captured(7) : m.captured(5)).toInt();
+  for (const Era& e : eras) {
+    if (e.letter != letter) continue;
+    const auto date = day(e.firstYear + eraYear - 1, month, dd);
+    if (!date || *date < e.first || *date > e.last) return std::nullopt;
+    return date;
+  }
+  return std::nullopt;
+}
+
+// ---- Products ----
+
+QString productOf(const QString& description, bool* changed) {
+  if (changed) *changed = false;
+  QString text = description;
+  // A line break inside a quoted description (or any other control character) would end the
+  // ledger line: one space stands for each run of them.
+  static const QRegularExpression controls(QStringLiteral("[\\x{0000}-\\x{001F}\\x{007F}]+"));
+  text.replace(controls, QStringLiteral(" "));
+  text = trimBlanks(text);
+  // Half-width katakana (and the half-width 。「」、・ and sound marks) become full-width, the
+  // voiced marks joining the letter before them; nothing else is normalised.
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size();) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0xFF61 && c <= 0xFF9F) {
+      qsizetype j = i;
+      while (j < text.size() && text[j].unicode() >= 0xFF61 && text[j].unicode() <= 0xFF9F) ++j;
+      QString wide = text.mid(i, j - i).normalized(QString::NormalizationForm_KC);
+      // A sound mark that joins no letter stays a mark of its own (゛ ゜), not a combining one.
+      wide.replace(QChar(0x3099), QChar(0x309B));
+      wide.replace(QChar(0x309A), QChar(0x309C));
+      out += wide;
+      i = j;
+    } else {
+      out += text[i];
+      ++i;
+    }
+  }
+  // The comma separates a ledger line's fields; ">" and "<" mark a transfer; a first field
+  // holding "繰越" is a carry-over line. Each gets a look-alike that keeps the text readable.
+  out.replace(QLatin1Char(','), QChar(0xFF0C));
+  out.replace(QLatin1Char('>'), QChar(0xFF1E));
+  out.replace(QLatin1Char('<'), QChar(0xFF1C));
+  out.replace(QStringLiteral("繰越"), QStringLiteral("繰り越"));
+  out = ledger::toCp932Forms(out);
+  // What CP932 still cannot hold becomes "？", a surrogate pair as one character.
+  if (!ledger::encodeCp932(out, nullptr)) {
+    QString kept;
+    kept.reserve(out.size());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+      const qsizetype len = (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) ? 2 : 1;
+      const QString ch = out.mid(i, len);
+      if (ledger::encodeCp932(ch, nullptr)) {
+        kept += ch;
+      } else {
+        kept += QChar(0xFF1F);
+        if (changed) *changed = true;
+      }
+      i += len - 1;
+    }
+    out = kept;
+  }
+  return out;
+}
+
+// ---- Reading CSV statements ----
+
+namespace {
+
+QString fieldAt(const Record& r, int column) {
+  if (column < 0 || column >= r.fields.size()) return QString();
+  return trimBlanks(r.fields[column]);
+}
+
+// How many of the first records are searched for the header row (a few lines of account
+// number and period may come first).
+constexpr int kHeaderSearch = 10;
+
+Line readLine(const Record& r, const Columns& c, AmountSign sign) {
+  Line line;
+  line.number = r.line;
+  line.text = r.text;
+  line.description = fieldAt(r, c.description);
+  const auto refuse = [&](const QString& why) {
+    line.problem = why;
+    return line;
+  };
+  if (r.unclosedQuote) return refuse(QStringLiteral("「\"」が閉じられていません"));
+  const QString dateText = fieldAt(r, c.date);
+  if (dateText.isEmpty()) return refuse(QStringLiteral("日付がありません"));
+  const auto date = parseDate(dateText);
+  if (!date) return refuse(QStringLiteral("日付「%1」が読めないか、ない日付です").arg(dateText));
+  line.date = *date;
+  if (c.amount >= 0) {
+    const AmountRead a = readAmount(fieldAt(r, c.amount));
+    if (!a.value) return refuse(a.problem);
+    if (*a.value == 0) return refuse(QStringLiteral("金額が 0 です"));
+    line.amount = *a.value < 0 ? -*a.value : *a.value;
+    if (sign == AmountSign::Card)
+      line.direction = *a.value > 0 ? Direction::Out : Direction::Refund;
+    else
+      line.direction = *a.value < 0 ? Direction::Out : Direction::In;
+    return line;
+  }
+  const QString outText = fieldAt(r, c.out);
+  const QString inText = fieldAt(r, c.in);
+  AmountRead out, in;
+  if (!outText.isEmpty()) {
+    out = readAmount(outText);
+    if (!out.value) return refuse(QStringLiteral("出金の") + out.problem);
+  }
+  if (!inText.isEmpty()) {
+    in = readAmount(inText);
+    if (!in.value) return refuse(QStringLiteral("入金の") + in.problem);
+  }
+  const qint64 o = out.value.value_or(0), i = in.value.value_or(0);
+  if (o < 0 || i < 0) return refuse(QStringLiteral("出金・入金の金額が負の数です"));
+  if (o != 0 && i != 0) return refuse(QStringLiteral("出金と入金の両方に金額があります"));
+  if (o == 0 && i == 0) {
+    if (outText.isEmpty() && inText.isEmpty()) return refuse(QStringLiteral("出金も入金も空です"));
+    return refuse(QStringLiteral("金額が 0 です"));
+  }
+  line.amount = o != 0 ? o : i;
+  line.direction = o != 0 ? Direction::Out : Direction::In;
+  return line;
+}
+
+bool allBlank(const Record& r) {
+  for (const QString& f : r.fields)
+    if (!trimBlanks(f).isEmpty()) return false;
+  return true;
+}
+
+// Whether any of the money fields of a record holds something.
+bool hasMoney(const Record& r, const Columns& c) {
+  return !fieldAt(r, c.amount).isEmpty() || !fieldAt(r, c.out).isEmpty() || !fieldAt(r, c.in).isEmpty();
+}
+
+// Whether a record before the first statement line is a preamble or header row: none of its
+// chosen fields reads as a date or an amount.
+bool isPreamble(const Record& r, const Columns& c) {
+  if (parseDate(fieldAt(r, c.date))) return false;
+  for (int col : {c.amount, c.out, c.in})
+    if (col >= 0 && readAmount(fieldAt(r, col)).value) return false;
+  return true;
+}
+
+bool columnsUsable(const Columns& c) {
+  return c.date >= 0 && (c.amount >= 0 || c.out >= 0 || c.in >= 0);
+}
+
+Statement readCsv(const QByteArray& bytes, const std::optional<Columns>& chosen) {
+  Statement st;
+  st.format = Format::Csv;
+  const Decoded d = decodeStatementBytes(bytes);
+  if (!d.ok) {
+    st.error = QStringLiteral("文字コードが読めません（CP932（Shift_JIS）か UTF-8 の CSV ファイルを選んでください）");
+    return st;
+  }
+  st.encoding = d.encoding;
+  const QList<Record> records = splitCsvRecords(d.text);
+  // The header: the first of the first few records whose names are recognised.
+  int headerIndex = -1;
+  HeaderMatch match;
+  for (int i = 0; i < records.size() && i < kHeaderSearch; ++i) {
+    if (const auto m = matchHeader(records[i].fields)) {
+      headerIndex = i;
+      match = *m;
+      break;
+    }
+  }
+  if (headerIndex >= 0) {
+    st.header = records[headerIndex].fields;
+    st.headerRecognised = true;
+  } else {
+    // For picking columns: the first record as wide as the widest of the first few, so that
+    // a preamble of shorter records is passed over.
+    qsizetype widest = 0;
+    for (int i = 0; i < records.size() && i < kHeaderSearch; ++i)
+      widest = std::max(widest, records[i].fields.size());
+    for (int i = 0; i < records.size() && i < kHeaderSearch; ++i)
+      if (records[i].fields.size() == widest && !allBlank(records[i])) {
+        st.header = records[i].fields;
+        break;
+      }
+  }
+  for (QString& h : st.header) h = trimBlanks(h);
+  AmountSign sign = match.sign;
+  if (chosen) {
+    st.columns = *chosen;
+    // Picked columns read a single amount column the card way unless the header found names
+    // it "Amount" (a bank's export: negative = money out).
+    if (!(headerIndex >= 0 && chosen->amount >= 0 && chosen->amount == match.columns.amount)) sign = AmountSign::Card;
+  } else if (headerIndex >= 0) {
+    st.columns = match.columns;
+  } else {
+    if (records.isEmpty() || (records.size() == 1 && allBlank(records[0])))
+      st.error = QStringLiteral("ファイルが空です");
+    else
+      st.error = QStringLiteral("見出しの行（日付・摘要・金額など）が見つかりません。列を選んでください");
+    return st;
+  }
+  if (!columnsUsable(st.columns)) {
+    st.error = QStringLiteral("日付の列と金額（出金・入金または利用金額）の列を選んでください");
+    return st;
+  }
+  const Columns& c = st.columns;
+  int first = headerIndex + 1;
+  if (headerIndex < 0) {
+    // Picked columns without a recognised header: leading records that hold neither a date
+    // nor an amount in those columns are the preamble and the header row.
+    while (first < records.size() && first < kHeaderSearch && isPreamble(records[first], c)) ++first;
+    if (first >= kHeaderSearch || first >= records.size()) first = 0;
+  }
+  // Records after the last dated one without a date are the totals a card statement ends
+  // with; they are not lines.
+  int last = static_cast<int>(records.size()) - 1;
+  while (last >= first && fieldAt(records[last], c.date).isEmpty()) --last;
+  for (int i = first; i <= last; ++i) {
+    const Record& r = records[i];
+    if (allBlank(r)) continue;
+    // A record with neither a date nor an amount (a note under a card purchase) is no line.
+    if (fieldAt(r, c.date).isEmpty() && !hasMoney(r, c)) continue;
+    st.lines << readLine(r, c, sign);
+  }
+  st.ok = true;
+  return st;
+}
+
+bool looksLikeOfx(const QByteArray& bytes) {
+  QByteArray head = bytes.left(4096);
+  if (head.startsWith("\xEF\xBB\xBF")) head = head.mid(3);
+  const QByteArray start = head.trimmed().left(16).toUpper();
+  if (start.startsWith("OFXHEADER:")) return true;
+  const QByteArray upper = head.toUpper();
+  return upper.contains("<OFX>") || upper.contains("<?OFX");
+}
+
+Statement readOfx(const QByteArray& bytes);
+
+}  // namespace
+
+Format formatOf(const QByteArray& bytes) { return looksLikeOfx(bytes) ? Format::Ofx : Format::Csv; }
+
+Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns) {
+  if (looksLikeOfx(bytes)) return readOfx(bytes);
+  return readCsv(bytes, columns);
+}
+
+Statement readStatementFile(const QString& path, const std::optional<Columns>& columns) {
+  QFile file(path);
+  const QString name = QFileInfo(path).fileName();
+  if (!file.exists()) {
+    Statement st;
+    st.error = QStringLiteral("%1 が見つかりません").arg(name);
+    return st;
+  }
+  if (QFileInfo(path).isDir()) {
+    Statement st;
+    st.error = QStringLiteral("%1 はフォルダです。明細のファイルを選んでください").arg(name);
+    return st;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    Statement st;
+    st.error = QStringLiteral("%1 を読めません（%2）").arg(name, file.errorString());
+    return st;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    Statement st;
+    st.error = QStringLiteral("%1 を読めません（%2）").arg(name, file.errorString());
+    return st;
+  }
+  Statement st = readStatement(bytes, columns);
+  if (!st.ok) st.error = QStringLiteral("%1: %2").arg(name, st.error);
+  return st;
+}
+
+// ---- Reading OFX statements ----
+
+namespace {
+
+// One STMTTRN element as it stands in the file, found by a plain scan of the bytes: the
+// statement's own date text and a short form of the element for messages.
+struct RawTransaction {
+  QString posted;  // the first eight digits of DTPOSTED ("" when it has none)
+  QString name;    // NAME and MEMO with the entities of SGML and XML replaced
+  QString memo;
+  QString text;    // "DTPOSTED TRNAMT NAME/MEMO" as written
+};
+
+// The text of an element with &amp; &lt; &gt; &quot; &apos; and numeric references replaced.
+QString unescaped(QString text) {
+  static const QRegularExpression numeric(QStringLiteral("&#(x[0-9A-Fa-f]{1,6}|[0-9]{1,7});"));
+  QString out;
+  qsizetype at = 0;
+  for (QRegularExpressionMatchIterator it = numeric.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += text.mid(at, m.capturedStart() - at);
+    const QString n = m.captured(1);
+    bool ok = false;
+    const uint code = n.startsWith(QLatin1Char('x')) ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok, 10);
+    if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+      out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+    else
+      out += m.captured(0);
+    at = m.capturedEnd();
+  }
+  out += text.mid(at);
+  out.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+  out.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+  out.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+  out.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+  out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  return out;
+}
+
+QString elementValue(const QString& block, const QString& tag) {
+  const QRegularExpression re(QStringLiteral("<%1>\\s*([^<\\r\\n]*)").arg(tag),
+                              QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = re.match(block);
+  return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+QList<RawTransaction> scanTransactions(const QString& text) {
+  QList<RawTransaction> found;
+  static const QRegularExpression open(QStringLiteral("<STMTTRN>"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression end(QStringLiteral("</STMTTRN>|<STMTTRN>|</BANKTRANLIST>"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  qsizetype at = 0;
+  for (;;) {
+    const QRegularExpressionMatch m = open.match(text, at);
+    if (!m.hasMatch()) break;
+    const qsizetype begin = m.capturedEnd();
+    const QRegularExpressionMatch e = end.match(text, begin);
+    const qsizetype stop = e.hasMatch() ? e.capturedStart() : text.size();
+    const QString block = text.mid(begin, stop - begin);
+    RawTransaction t;
+    const QString posted = elementValue(block, QStringLiteral("DTPOSTED"));
+    static const QRegularExpression eight(QStringLiteral("^(\\d{8})"));
+    const QRegularExpressionMatch d = eight.match(posted);
+    if (d.hasMatch()) t.posted = d.captured(1);
+    QString name = elementValue(block, QStringLiteral("NAME"));
+    t.name = unescaped(name);
+    t.memo = unescaped(elementValue(block, QStringLiteral("MEMO")));
+    if (name.isEmpty()) name = elementValue(block, QStringLiteral("MEMO"));
+    t.text = QStringList({posted, elementValue(block, QStringLiteral("TRNAMT")), name}).join(QLatin1Char(' ')).trimmed();
+    found << t;
+    at = stop;
+  }
+  return found;
+}
+
+// What libofx hands over for one transaction.
+struct OfxTransaction {
+  bool dateValid = false;
+  qint64 posted = 0;  // seconds since the epoch
+  bool amountValid = false;
+  double amount = 0;
+  QByteArray name;
+  QByteArray memo;
+};
+
+int onTransaction(const struct OfxTransactionData data, void* user) {
+  // Investment trades are not bank or card lines.
+  if (data.invtransactiontype_valid && data.invtransactiontype != OFX_INVBANKTRAN) return 0;
+  OfxTransaction t;
+  t.dateValid = data.date_posted_valid;
+  t.posted = static_cast<qint64>(data.date_posted);
+  t.amountValid = data.amount_valid;
+  t.amount = data.amount;
+  if (data.name_valid) t.name = QByteArray(data.name, static_cast<qsizetype>(qstrnlen(data.name, sizeof data.name)));
+  if (data.memo_valid) t.memo = QByteArray(data.memo, static_cast<qsizetype>(qstrnlen(data.memo, sizeof data.memo)));
+  static_cast<QList<OfxTransaction>*>(user)->append(t);
+  return 0;
+}
+
+// A text as libofx gives it. libofx cuts NAME at 96 bytes and MEMO at 390, possibly inside a
+// character: an incomplete character at the end is dropped, and where the file's own text
+// goes on from what libofx kept, the file's whole text is taken.
+QString fromOfxText(QByteArray bytes, const QString& written) {
+  for (int cut = 0; cut < 4 && !bytes.isEmpty() && !isValidUtf8(bytes); ++cut) bytes.chop(1);
+  const QString kept = QString::fromUtf8(bytes).trimmed();
+  if (!kept.isEmpty() && written.size() > kept.size() && written.startsWith(kept)) return written;
+  return kept;
+}
+
+// The OFX 1 header's value of a key ("" when missing); the header ends where the first element
+// begins.
+QByteArray ofxHeaderValue(const QByteArray& bytes, const QByteArray& key) {
+  const qsizetype headerEnd = bytes.indexOf('<');
+  const QByteArray header = headerEnd < 0 ? bytes : bytes.left(headerEnd);
+  for (const QByteArray& line : header.split('\n')) {
+    const QByteArray t = line.trimmed();
+    if (t.toUpper().startsWith(key + ':')) return t.mid(key.size() + 1).trimmed().toUpper();
+  }
+  return QByteArray();
+}
+
+// The bytes handed to libofx: always UTF-8 with the header saying so. libofx reads an OFX 1
+// header's ENCODING and CHARSET itself, but takes a Japanese charset for a Western one, so a
+// UTF-8 or CP932 file is given to it as UTF-8 with "ENCODING:UTF-8" / "CHARSET:CSUNICODE" (or
+// an XML declaration of UTF-8). A file that says it is Western (1252, ISO-8859) and is not
+// UTF-8 is left to libofx.
+QByteArray ofxAsUtf8(const QByteArray& bytes, QString* encoding, QString* text) {
+  QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  const QByteArray charset = ofxHeaderValue(body, "CHARSET");
+  QString decoded;
+  if (isValidUtf8(body)) {
+    decoded = QString::fromUtf8(body);
+    *encoding = QStringLiteral("UTF-8");
+  } else if (charset == "1252" || charset.startsWith("ISO-8859") || charset.startsWith("8859") ||
+             !ledger::decodeCp932(body, &decoded)) {
+    *text = QString::fromLatin1(body);
+    *encoding = QString::fromLatin1(charset.isEmpty() ? QByteArray("?") : charset);
+    return body;
+  } else {
+    *encoding = QStringLiteral("CP932");
+  }
+  if (isAscii(body)) {
+    *text = decoded;
+    return body;
+  }
+  const qsizetype firstElement = decoded.indexOf(QLatin1Char('<'));
+  QString header = firstElement < 0 ? decoded : decoded.left(firstElement);
+  QString rest = firstElement < 0 ? QString() : decoded.mid(firstElement);
+  static const QRegularExpression encodingLine(QStringLiteral("^(\\s*)ENCODING:[^\\r\\n]*"),
+                                               QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression charsetLine(QStringLiteral("^(\\s*)CHARSET:[^\\r\\n]*"),
+                                              QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  header.replace(encodingLine, QStringLiteral("\\1ENCODING:UTF-8"));
+  header.replace(charsetLine, QStringLiteral("\\1CHARSET:CSUNICODE"));
+  static const QRegularExpression xmlEncoding(QStringLiteral("(<\\?xml[^>]*encoding\\s*=\\s*)([\"'])[^\"']*\\2"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  rest.replace(xmlEncoding, QStringLiteral("\\1\\2UTF-8\\2"));
+  *text = header + rest;
+  return text->toUtf8();
+}
+
+// The place of the statement's date: the date as the file writes it (the bank's own day);
+// libofx's time converted to this machine's day only where the file's text cannot be matched
+// to its transactions.
+QDate ofxDate(const OfxTransaction& t, const RawTransaction* raw) {
+  if (!t.dateValid) return QDate();
+  const QDateTime when = QDateTime::fromSecsSinceEpoch(t.posted);
+  if (raw && !raw->posted.isEmpty()) {
+    const QDate written = QDate::fromString(raw->posted, QStringLiteral("yyyyMMdd"));
+    if (written.isValid() && qAbs(written.daysTo(when.toUTC().date())) <= 1) return written;
+  }
+  return when.toLocalTime().date();
+}
+
+Statement readOfx(const QByteArray& bytes) {
+  Statement st;
+  st.format = Format::Ofx;
+  QString text;
+  const QByteArray utf8 = ofxAsUtf8(bytes, &st.encoding, &text);
+  const QList<RawTransaction> raw = scanTransactions(text);
+
+  QTemporaryFile file(QDir::tempPath() + QStringLiteral("/quilmo-ofx-XXXXXX.ofx"));
+  if (!file.open() || file.write(utf8) != utf8.size() || !file.flush()) {
+    st.error = QStringLiteral("OFX ファイルを読むための一時ファイルを書けません（%1）").arg(file.errorString());
+    return st;
+  }
+  file.close();
+
+  QList<OfxTransaction> transactions;
+  int result = 0;
+  {
+    // libofx keeps its settings in globals and prints every message to the console unless told
+    // not to; one statement at a time.
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
+    ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = 0;
+    ofx_ERROR_msg = ofx_show_position = 0;
+    LibofxContextPtr context = libofx_get_new_context();
+    ofx_set_transaction_cb(context, onTransaction, &transactions);
+    result = libofx_proc_file(context, QFile::encodeName(file.fileName()).constData(), OFX);
+    libofx_free_context(context);
+  }
+
+  // Every STMTTRN of the file must have come through: a file cut short or broken part way
+  // gives some transactions and an error, and importing those alone would lose the rest
+  // without a word.
+  if (transactions.isEmpty() && (result != 0 || !raw.isEmpty())) {
+    st.error = QStringLiteral("OFX ファイルとして読めません（壊れているか、OFX ではありません）");
+    return st;
+  }
+  static const QRegularExpression closing(QStringLiteral("</OFX>"), QRegularExpression::CaseInsensitiveOption);
+  if (!closing.match(text).hasMatch()) {
+    st.error = QStringLiteral("OFX ファイルが途中で切れています（終わりの </OFX> がありません）");
+    return st;
+  }
+  if (transactions.size() != raw.size()) {
+    st.error = QStringLiteral("OFX ファイルの取引 %1 件のうち %2 件しか読めません（ファイルが壊れているか途中で切れています）")
+                   .arg(raw.size())
+                   .arg(transactions.size());
+    return st;
+  }
+  for (qsizetype i = 0; i < transactions.size(); ++i) {
+    const OfxTransaction& t = transactions[i];
+    const RawTransaction* r = i < raw.size() ? &raw[i] : nullptr;
+    Line line;
+    line.number = static_cast<int>(i + 1);
+    line.text = r ? r->text : QString();
+    line.description = fromOfxText(t.name, r ? r->name : QString());
+    if (line.description.isEmpty()) line.description = fromOfxText(t.memo, r ? r->memo : QString());
+    line.date = ofxDate(t, r);
+    if (!line.date.isValid()) {
+      line.problem = QStringLiteral("日付（DTPOSTED）がありません");
+    } else if (!t.amountValid || !std::isfinite(t.amount)) {
+      line.problem = QStringLiteral("金額（TRNAMT）がありません");
+    } else if (std::fabs(t.amount) >= static_cast<double>(kAmountLimit)) {
+      line.problem = QStringLiteral("金額「%1」が大きすぎます").arg(t.amount, 0, 'f', 0);
+    } else if (std::round(t.amount) != t.amount) {
+      line.problem = QStringLiteral("金額「%1」に円未満の端数があります").arg(t.amount, 0, 'f', 2);
+    } else if (t.amount == 0) {
+      line.problem = QStringLiteral("金額が 0 です");
+    } else {
+      // Negative: money out (a withdrawal, a card purchase). Positive: money in (a deposit,
+      // and on a card a payment or a refund).
+      const qint64 yen = static_cast<qint64>(std::llround(t.amount));
+      line.amount = yen < 0 ? -yen : yen;
+      line.direction = yen < 0 ? Direction::Out : Direction::In;
+    }
+    st.lines << line;
+  }
+  st.ok = true;
+  return st;
+}
+
+}  // namespace
+
+}  // namespace statement

@@ -1,0 +1,595 @@
+// The statement reader: CSV files of each header family and encoding, quoted fields, the date
+// and amount forms, refused lines, OFX 1 and 2 files, and the product a description becomes.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
+
+#include "import/statement.h"
+#include "import/statementfiles.h"
+#include "ledger/textchecks.h"
+
+using namespace statement;
+using stmtfiles::u;
+
+namespace {
+
+struct ExpectedLine {
+  int number;
+  QDate date;
+  const char* description;
+  qint64 amount;
+  Direction direction;
+};
+
+void expectLines(const Statement& st, const std::vector<ExpectedLine>& expected, const std::string& what) {
+  ASSERT_EQ(st.lines.size(), static_cast<qsizetype>(expected.size())) << what;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Line& l = st.lines[static_cast<qsizetype>(i)];
+    const ExpectedLine& e = expected[i];
+    EXPECT_EQ(l.problem, QString()) << what << " line " << i;
+    EXPECT_EQ(l.number, e.number) << what << " line " << i;
+    EXPECT_EQ(l.date, e.date) << what << " line " << i;
+    EXPECT_EQ(l.description, u(e.description)) << what << " line " << i;
+    EXPECT_EQ(l.amount, e.amount) << what << " line " << i;
+    EXPECT_STREQ(stmtfiles::directionName(l.direction), stmtfiles::directionName(e.direction))
+        << what << " line " << i;
+  }
+}
+
+}  // namespace
+
+// ---- CSV: header families and encodings ----
+
+TEST(StatementCsv, EachHeaderFamilyAndEncodingIsRead) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const char* encoding;
+    Columns columns;
+    std::vector<ExpectedLine> lines;
+  } cases[] = {
+      {"bank, two columns, CP932, CR LF, half-width kana",
+       stmtfiles::cp932("日付,摘要,出金金額(円),入金金額(円),残高(円)\r\n"
+                        "2024/05/03,ﾃﾞﾝｷﾀﾞｲ,5400,,94600\r\n"
+                        "2024/05/25,ｷﾕｳﾖ,,\"250,000\",344600\r\n"),
+       "CP932",
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "ﾃﾞﾝｷﾀﾞｲ", 5400, Direction::Out},
+        {3, QDate(2024, 5, 25), "ｷﾕｳﾖ", 250000, Direction::In}}},
+      {"card, single column, UTF-8 with BOM, totals row at the end",
+       stmtfiles::utf8Bom("ご利用日,ご利用店名・商品名,ご利用金額,支払区分,お支払金額\n"
+                          "2024/05/03,スーパーまるや,\"1,280\",1回,\"1,280\"\n"
+                          "2024/05/04,スーパーまるや（返品）,-150,1回,-150\n"
+                          ",,,合計,\"1,130\"\n"),
+       "UTF-8",
+       {.date = 0, .description = 1, .amount = 2},
+       {{2, QDate(2024, 5, 3), "スーパーまるや", 1280, Direction::Out},
+        {3, QDate(2024, 5, 4), "スーパーまるや（返品）", 150, Direction::Refund}}},
+      {"bank, UTF-8 without BOM, era dates, お引出し/お預入れ",
+       stmtfiles::utf8("お取引日,お取引内容,お引出し,お預入れ,残高\n"
+                       "令和6年5月3日,ATM,\"10,000\",,5000\n"
+                       "R6.5.10,振込　カ）ヤマダ,,3000,8000\n"),
+       "UTF-8",
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "ATM", 10000, Direction::Out},
+        {3, QDate(2024, 5, 10), "振込　カ）ヤマダ", 3000, Direction::In}}},
+      {"card, 利用日/利用店名/利用金額 (the billed amount beside it ignored)",
+       stmtfiles::cp932("利用日,利用店名,利用金額,支払金額,備考\r\n"
+                        "2024/5/3,ｺﾝﾋﾞﾆ,498,498,\r\n"),
+       "CP932",
+       {.date = 0, .description = 1, .amount = 2},
+       {{2, QDate(2024, 5, 3), "ｺﾝﾋﾞﾆ", 498, Direction::Out}}},
+      {"bank, full-width names and units, 勘定日/内容/出金/入金",
+       stmtfiles::cp932("勘定日,内容,出金（円）,入金（円）\r\n20240503,手数料,110,\r\n"),
+       "CP932",
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "手数料", 110, Direction::Out}}},
+      {"English, one signed Amount column: negative is money out",
+       stmtfiles::utf8("Date,Description,Amount,Balance\r\n"
+                       "2024-05-03,Coffee shop,-450.00,9550.00\r\n"
+                       "2024-05-25,Salary,250000.00,259550.00\r\n"),
+       "UTF-8",
+       {.date = 0, .description = 1, .amount = 2},
+       {{2, QDate(2024, 5, 3), "Coffee shop", 450, Direction::Out},
+        {3, QDate(2024, 5, 25), "Salary", 250000, Direction::In}}},
+      {"English, Debit and Credit columns, Payee",
+       stmtfiles::utf8("Transaction Date,Payee,Memo,Debit,Credit\n"
+                       "2024/05/03,Bakery,bread,320,\n"
+                       "2024/05/04,Refund,,,100\n"),
+       "UTF-8",
+       {.date = 0, .description = 1, .out = 3, .in = 4},
+       {{2, QDate(2024, 5, 3), "Bakery", 320, Direction::Out},
+        {3, QDate(2024, 5, 4), "Refund", 100, Direction::In}}},
+      {"preamble of account and period lines before the header",
+       stmtfiles::cp932("口座番号,1234567\r\n"
+                        "照会期間,2024/05/01～2024/05/31\r\n"
+                        "\r\n"
+                        "取引日,取引内容,支払金額,入金金額,残高\r\n"
+                        "2024/5/3,カード,100,,900\r\n"),
+       "CP932",
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{5, QDate(2024, 5, 3), "カード", 100, Direction::Out}}},
+  };
+  for (const auto& c : cases) {
+    const Statement st = readStatement(c.bytes);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_EQ(st.format, Format::Csv) << c.what;
+    EXPECT_EQ(st.encoding, QString::fromLatin1(c.encoding)) << c.what;
+    EXPECT_TRUE(st.headerRecognised) << c.what;
+    EXPECT_EQ(st.columns, c.columns) << c.what;
+    expectLines(st, c.lines, c.what);
+  }
+}
+
+TEST(StatementCsv, Cp932HalfWidthKanaThatIsAlsoValidUtf8IsReadAsCp932) {
+  // ﾗｱ in CP932 is D7 B1, a valid two-byte UTF-8 sequence (a Hebrew letter).
+  const QByteArray bytes = stmtfiles::cp932("Date,Description,Amount\r\n2024-05-03,ﾗｱ,-100\r\n");
+  ASSERT_EQ(bytes.mid(bytes.indexOf("03,") + 3, 2), QByteArray("\xD7\xB1"));
+  const Statement st = readStatement(bytes);
+  ASSERT_TRUE(st.ok);
+  EXPECT_EQ(st.encoding, QStringLiteral("CP932"));
+  ASSERT_EQ(st.lines.size(), 1);
+  EXPECT_EQ(st.lines[0].description, u("ﾗｱ"));
+}
+
+TEST(StatementCsv, BytesOfNeitherEncodingAndEmptyFilesAreRefused) {
+  for (const QByteArray& bytes : {QByteArray("\xEF\xBB\xBF\xFF\xFE,\x80"), QByteArray("a,b\r\n\x81"), QByteArray(), QByteArray("\r\n\r\n")}) {
+    const Statement st = readStatement(bytes);
+    EXPECT_FALSE(st.ok) << bytes.toHex().toStdString();
+    EXPECT_FALSE(st.error.isEmpty()) << bytes.toHex().toStdString();
+  }
+}
+
+TEST(StatementCsv, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
+  const QByteArray bytes = stmtfiles::cp932(
+      "日付,摘要,出金,入金\r\n"
+      "2024/05/03,\"ABC,DEF\r\n2行目 \"\"特売\"\"\",\"1,234\",\r\n"
+      "2024/05/04,\"\",100,\r\n");
+  const Statement st = readStatement(bytes);
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
+  expectLines(st,
+              {{2, QDate(2024, 5, 3), "ABC,DEF\r\n2行目 \"特売\"", 1234, Direction::Out},
+               {4, QDate(2024, 5, 4), "", 100, Direction::Out}},
+              "quoted");
+  EXPECT_EQ(st.lines[0].text, u("2024/05/03,\"ABC,DEF\r\n2行目 \"\"特売\"\"\",\"1,234\","));
+  EXPECT_EQ(productOf(st.lines[0].description), u("ABC，DEF 2行目 \"特売\""));
+}
+
+TEST(StatementCsv, SplittingRecordsFollowsRfc4180) {
+  const QList<Record> records = splitCsvRecords(u("a,\"b\"\"c\",\"d\ne\"\r\nf,,\rg\n\"open,\nrest"));
+  ASSERT_EQ(records.size(), 4);
+  EXPECT_EQ(records[0].fields, QStringList({"a", "b\"c", "d\ne"}));
+  EXPECT_EQ(records[0].line, 1);
+  EXPECT_EQ(records[1].fields, QStringList({"f", "", ""}));
+  EXPECT_EQ(records[1].line, 3);
+  EXPECT_EQ(records[2].fields, QStringList({"g"}));
+  EXPECT_EQ(records[2].line, 4);
+  EXPECT_EQ(records[3].line, 5);
+  EXPECT_TRUE(records[3].unclosedQuote);
+  EXPECT_FALSE(records[0].unclosedQuote);
+}
+
+TEST(StatementCsv, AnUnclosedQuoteRefusesItsRecordOnly) {
+  const Statement st = readStatement(stmtfiles::utf8("日付,摘要,出金,入金\n2024/05/03,A,100,\n2024/05/04,\"B,200,\n"));
+  ASSERT_TRUE(st.ok);
+  ASSERT_EQ(st.lines.size(), 2);
+  EXPECT_TRUE(st.lines[0].problem.isEmpty());
+  EXPECT_EQ(st.lines[1].number, 3);
+  EXPECT_TRUE(st.lines[1].problem.contains(u("\""))) << st.lines[1].problem.toStdString();
+}
+
+TEST(StatementCsv, UnrecognisedHeaderGivesTheHeaderToPickColumnsFrom) {
+  const QByteArray bytes = stmtfiles::cp932(
+      "口座,0001234\r\n"
+      "年月日,お取扱内容,金額,残高\r\n"
+      "2024/05/03,ｽｰﾊﾟｰ,\"1,500\",8500\r\n"
+      "2024/05/04,返金,-200,8700\r\n");
+  const Statement st = readStatement(bytes);
+  EXPECT_FALSE(st.ok);
+  EXPECT_FALSE(st.headerRecognised);
+  EXPECT_FALSE(st.error.isEmpty());
+  EXPECT_EQ(st.header, QStringList({u("年月日"), u("お取扱内容"), u("金額"), u("残高")}));
+  EXPECT_TRUE(st.lines.isEmpty());
+
+  // The picked columns: the preamble and the header row are passed over; a single amount
+  // column is read the card way.
+  const Statement picked = readStatement(bytes, Columns{.date = 0, .description = 1, .amount = 2});
+  ASSERT_TRUE(picked.ok) << picked.error.toStdString();
+  EXPECT_FALSE(picked.headerRecognised);
+  expectLines(picked,
+              {{3, QDate(2024, 5, 3), "ｽｰﾊﾟｰ", 1500, Direction::Out},
+               {4, QDate(2024, 5, 4), "返金", 200, Direction::Refund}},
+              "picked");
+
+  // Picked out and in columns of a headerless file.
+  const Statement twoColumns =
+      readStatement(stmtfiles::utf8("2024/05/03,A,100,\n2024/05/04,B,,50\n"), Columns{.date = 0, .description = 1, .out = 2, .in = 3});
+  ASSERT_TRUE(twoColumns.ok);
+  expectLines(twoColumns,
+              {{1, QDate(2024, 5, 3), "A", 100, Direction::Out}, {2, QDate(2024, 5, 4), "B", 50, Direction::In}},
+              "headerless");
+
+  // Columns without a date or any amount are refused as a whole.
+  const Statement noAmount = readStatement(bytes, Columns{.date = 0, .description = 1});
+  EXPECT_FALSE(noAmount.ok);
+  EXPECT_FALSE(noAmount.error.isEmpty());
+}
+
+TEST(StatementCsv, PickedColumnsOverrideARecognisedHeader) {
+  const QByteArray bytes = stmtfiles::utf8("日付,摘要,メモ,出金,入金\n2024/05/03,ATM,コンビニ,1000,\n");
+  const Statement st = readStatement(bytes, Columns{.date = 0, .description = 2, .out = 3, .in = 4});
+  ASSERT_TRUE(st.ok);
+  EXPECT_TRUE(st.headerRecognised);
+  expectLines(st, {{2, QDate(2024, 5, 3), "コンビニ", 1000, Direction::Out}}, "override");
+
+  // The column an English header names "Amount" keeps the bank's signs when picked; another
+  // single column picked is read the card way.
+  const QByteArray english = stmtfiles::utf8("Date,Description,Amount,Fee\n2024-05-03,Shop,-450,-100\n");
+  const Statement same = readStatement(english, Columns{.date = 0, .description = 1, .amount = 2});
+  ASSERT_TRUE(same.ok);
+  expectLines(same, {{2, QDate(2024, 5, 3), "Shop", 450, Direction::Out}}, "English amount picked");
+  const Statement other = readStatement(english, Columns{.date = 0, .description = 1, .amount = 3});
+  ASSERT_TRUE(other.ok);
+  expectLines(other, {{2, QDate(2024, 5, 3), "Shop", 100, Direction::Refund}}, "another column picked");
+}
+
+TEST(StatementCsv, ColumnsOfAHeaderAreFoundByTheirNames) {
+  EXPECT_EQ(columnsOfHeader({u("残高"), u("入金"), u("出金"), u("摘要"), u("日付")}),
+            (Columns{.date = 4, .description = 3, .out = 2, .in = 1}));
+  // Two date columns: the earlier name of the list wins (取引日 over 勘定日).
+  EXPECT_EQ(columnsOfHeader({u("勘定日"), u("取引日"), u("摘要"), u("出金"), u("入金")}),
+            (Columns{.date = 1, .description = 2, .out = 3, .in = 4}));
+  EXPECT_EQ(columnsOfHeader({u("DATE"), u("ＭＥＭＯ"), u(" amount ")}), (Columns{.date = 0, .description = 1, .amount = 2}));
+  EXPECT_FALSE(columnsOfHeader({u("日付"), u("摘要")}));
+  EXPECT_FALSE(columnsOfHeader({u("日付"), u("出金")}));
+  EXPECT_FALSE(columnsOfHeader({}));
+}
+
+TEST(StatementCsv, BadLinesAreRefusedWithTheirReasonAmongGoodOnes) {
+  const QByteArray bytes = stmtfiles::cp932(
+      "日付,摘要,出金,入金\r\n"
+      "2024/05/01,良い行,100,\r\n"
+      "2024/2/30,ない日,100,\r\n"
+      "2024/05/02,両方空,,\r\n"
+      "2024/05/03,両方あり,100,200\r\n"
+      "小計,日付でない,300,\r\n"
+      ",日付なし,400,\r\n"
+      "2024/05/04,端数,12.5,\r\n"
+      "2024/05/05,読めない,abc,\r\n"
+      "2024/05/06,ゼロ,0,\r\n"
+      "2024/05/06,片方ゼロ,0,700\r\n"
+      ",（注記の行）,,\r\n"
+      ",,,\r\n"
+      "2024/05/07,最後の良い行,,800\r\n");
+  const Statement st = readStatement(bytes);
+  ASSERT_TRUE(st.ok);
+  const struct {
+    int number;
+    const char* problemHas;  // "" = taken
+  } expected[] = {
+      {2, ""},         {3, "2024/2/30"}, {4, "空"},    {5, "両方"}, {6, "小計"}, {7, "日付がありません"},
+      {8, "端数"},     {9, "abc"},       {10, "0"},    {11, ""},   {14, ""},
+  };
+  ASSERT_EQ(st.lines.size(), static_cast<qsizetype>(std::size(expected)));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Line& l = st.lines[static_cast<qsizetype>(i)];
+    EXPECT_EQ(l.number, expected[i].number) << i;
+    if (*expected[i].problemHas == 0) {
+      EXPECT_TRUE(l.problem.isEmpty()) << l.number << ": " << l.problem.toStdString();
+    } else {
+      EXPECT_TRUE(l.problem.contains(u(expected[i].problemHas)))
+          << l.number << ": " << l.problem.toStdString();
+    }
+  }
+  EXPECT_EQ(st.lines[1].text, u("2024/2/30,ない日,100,"));
+  EXPECT_FALSE(st.lines[1].date.isValid());
+  EXPECT_EQ(st.lines[9].amount, 700);
+  EXPECT_EQ(st.lines[9].direction, Direction::In);
+}
+
+// ---- Dates ----
+
+TEST(StatementFields, DateForms) {
+  const struct {
+    const char* text;
+    QDate date;  // invalid = refused
+  } cases[] = {
+      {"2024/05/03", QDate(2024, 5, 3)},
+      {"2024/5/3", QDate(2024, 5, 3)},
+      {"2024-05-03", QDate(2024, 5, 3)},
+      {"2024.05.03", QDate(2024, 5, 3)},
+      {"20240503", QDate(2024, 5, 3)},
+      {"2024年5月3日", QDate(2024, 5, 3)},
+      {"２０２４／０５／０３", QDate(2024, 5, 3)},
+      {" 2024/05/03 ", QDate(2024, 5, 3)},
+      {"2024/05/03 12:34", QDate(2024, 5, 3)},
+      {"2024/05/03 12:34:56", QDate(2024, 5, 3)},
+      {"R6.5.3", QDate(2024, 5, 3)},
+      {"R06/05/03", QDate(2024, 5, 3)},
+      {"r6-5-3", QDate(2024, 5, 3)},
+      {"令和6年5月3日", QDate(2024, 5, 3)},
+      {"Ｒ６．５．３", QDate(2024, 5, 3)},
+      {"H31.4.30", QDate(2019, 4, 30)},
+      {"R1.5.1", QDate(2019, 5, 1)},
+      {"令和元年5月1日", QDate(2019, 5, 1)},
+      {"平成元年1月8日", QDate(1989, 1, 8)},
+      {"H1.1.8", QDate(1989, 1, 8)},
+      {"S64.1.7", QDate(1989, 1, 7)},
+      {"昭和64年1月7日", QDate(1989, 1, 7)},
+      {"2024/02/29", QDate(2024, 2, 29)},
+      // Refused.
+      {"2024/2/30", QDate()},
+      {"2023/02/29", QDate()},
+      {"2024/13/01", QDate()},
+      {"2024/05-03", QDate()},
+      {"24/05/03", QDate()},
+      {"2024/05", QDate()},
+      {"R1.4.30", QDate()},
+      {"H31.5.1", QDate()},
+      {"H1.1.7", QDate()},
+      {"S64.1.8", QDate()},
+      {"R0.5.1", QDate()},
+      {"R6.2.30", QDate()},
+      {"X6.5.3", QDate()},
+      {"合計", QDate()},
+      {"", QDate()},
+      {"2024/05/03x", QDate()},
+      {"٢٠٢٤/٠٥/٠٣", QDate()},
+      {"2024/٠٥/03", QDate()},
+  };
+  for (const auto& c : cases) {
+    const auto d = parseDate(u(c.text));
+    if (c.date.isValid()) {
+      ASSERT_TRUE(d.has_value()) << c.text;
+      EXPECT_EQ(*d, c.date) << c.text;
+    } else {
+      EXPECT_FALSE(d.has_value()) << c.text << " read as " << d->toString(Qt::ISODate).toStdString();
+    }
+  }
+}
+
+// ---- Amounts ----
+
+TEST(StatementFields, AmountForms) {
+  const struct {
+    const char* text;
+    std::optional<qint64> amount;
+  } cases[] = {
+      {"1234", 1234},
+      {"1,234", 1234},
+      {"1,234,567", 1234567},
+      {"￥1,234", 1234},
+      {"¥1,234", 1234},
+      {"\\1,234", 1234},
+      {"1,234円", 1234},
+      {"￥1,234円", 1234},
+      {"１，２３４", 1234},
+      {"１２３４円", 1234},
+      {"-1,234", -1234},
+      {"−1,234", -1234},
+      {"－1,234", -1234},
+      {"△1,234", -1234},
+      {"▲500", -500},
+      {"-￥500", -500},
+      {"￥-500", -500},
+      {"+500", 500},
+      {"-1234.00", -1234},
+      {"250000.0", 250000},
+      {"  1,234  ", 1234},
+      {"0", 0},
+      {"999999999999999", 999999999999999LL},
+      // Refused.
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"1,23", std::nullopt},
+      {"12,3456", std::nullopt},
+      {"12.5", std::nullopt},
+      {"1,234.50", std::nullopt},
+      {"1e3", std::nullopt},
+      {"--1", std::nullopt},
+      {"1 234", std::nullopt},
+      {"-", std::nullopt},
+      {"1000000000000000", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"1-", std::nullopt},
+      {"٣", std::nullopt},
+      {"1,٢٣٤", std::nullopt},
+      {"1.", 1},
+      {".5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto a = parseAmount(u(c.text));
+    if (c.amount) {
+      ASSERT_TRUE(a.has_value()) << c.text;
+      EXPECT_EQ(*a, *c.amount) << c.text;
+    } else {
+      EXPECT_FALSE(a.has_value()) << c.text << " read as " << *a;
+    }
+  }
+}
+
+// ---- Products ----
+
+TEST(StatementProduct, DescriptionsBecomeProductsALedgerLineCanHold) {
+  const struct {
+    const char* description;
+    const char* product;
+    bool changed;
+  } cases[] = {
+      {"ﾃﾞﾝｷﾀﾞｲ", "デンキダイ", false},
+      {"ｷﾕｳﾖ", "キユウヨ", false},
+      {"ｶﾞｽﾀﾞｲ 5月分", "ガスダイ 5月分", false},
+      {"ﾊﾟﾝ･ｹｰｷ｢ｱ｣", "パン・ケーキ「ア」", false},
+      {"ｱﾞﾝﾟ", "ア゛ン゜", false},
+      {"ﾞ", "゛", false},
+      {"ＡＢＣ１２３ ABC123", "ＡＢＣ１２３ ABC123", false},
+      {"①ｱ㈱", "①ア㈱", false},
+      {"A,B,,C", "A，B，，C", false},
+      {"振込>銀行<戻", "振込＞銀行＜戻", false},
+      {"前月繰越", "前月繰り越", false},
+      {"1行目\r\n2行目\n3行目", "1行目 2行目 3行目", false},
+      {"  前後の空白　", "前後の空白", false},
+      {"タブ\tあり", "タブ あり", false},
+      {"波〜ダッシュ−", "波～ダッシュ－", false},
+      {"Café", "Caf？", true},
+      {"絵😀文字", "絵？文字", true},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    bool changed = !c.changed;
+    const QString product = productOf(u(c.description), &changed);
+    EXPECT_EQ(product, u(c.product)) << c.description;
+    EXPECT_EQ(changed, c.changed) << c.description;
+    EXPECT_EQ(ledger::productTextProblem(product), QString()) << c.description;
+  }
+  EXPECT_EQ(productOf(u("ﾃﾞﾝｷ")), u("デンキ"));  // `changed` may be left out
+}
+
+// ---- OFX ----
+
+namespace {
+
+using stmtfiles::OfxAccount;
+
+// What a test's code writes to the standard error stream while `run` runs.
+template <typename F>
+QByteArray stderrOf(F run) {
+  QTemporaryFile capture;
+  if (!capture.open()) return QByteArray("<no capture file>");
+  fflush(stderr);
+  const int saved = dup(2);
+  dup2(capture.handle(), 2);
+  run();
+  fflush(stderr);
+  dup2(saved, 2);
+  ::close(saved);
+  capture.seek(0);
+  return capture.readAll();
+}
+
+}  // namespace
+
+TEST(StatementOfx, BankAndCardStatementsOfBothVersionsAreRead) {
+  const std::vector<stmtfiles::OfxTransaction> bank = {
+      {"20240503", "-5400", "ﾃﾞﾝｷﾀﾞｲ"},
+      {"20240525000000[+9:JST]", "250000.00", "", "給与 5月分"},
+      // Half past midnight in Japan is the day before in UTC: the statement's own day counts.
+      {"20240526003000[+9:JST]", "-1000", "A&amp;B"},
+  };
+  const std::vector<stmtfiles::OfxTransaction> card = {
+      {"20240503", "-1280", "スーパー,まるや"},
+      {"20240504", "150", "", "返品"},
+  };
+  const std::vector<ExpectedLine> bankLines = {
+      {1, QDate(2024, 5, 3), "ﾃﾞﾝｷﾀﾞｲ", 5400, Direction::Out},
+      {2, QDate(2024, 5, 25), "給与 5月分", 250000, Direction::In},
+      {3, QDate(2024, 5, 26), "A&B", 1000, Direction::Out},
+  };
+  const std::vector<ExpectedLine> cardLines = {
+      {1, QDate(2024, 5, 3), "スーパー,まるや", 1280, Direction::Out},
+      {2, QDate(2024, 5, 4), "返品", 150, Direction::In},
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const char* encoding;
+    const std::vector<ExpectedLine>& lines;
+  } cases[] = {
+      {"OFX 1 bank, UTF-8", stmtfiles::ofx1(OfxAccount::Bank, bank), "UTF-8", bankLines},
+      {"OFX 1 bank, CP932 said to be Windows' 932", stmtfiles::ofx1(OfxAccount::Bank, bank, "USASCII", "932", true), "CP932",
+       bankLines},
+      {"OFX 1 bank, UTF-8 said to be 1252", stmtfiles::ofx1(OfxAccount::Bank, bank, "USASCII", "1252"), "UTF-8", bankLines},
+      {"OFX 1 card", stmtfiles::ofx1(OfxAccount::Card, card), "UTF-8", cardLines},
+      {"OFX 2 bank", stmtfiles::ofx2(OfxAccount::Bank, bank), "UTF-8", bankLines},
+      {"OFX 2 card", stmtfiles::ofx2(OfxAccount::Card, card), "UTF-8", cardLines},
+      {"OFX 2 card with a byte order mark", QByteArray("\xEF\xBB\xBF") + stmtfiles::ofx2(OfxAccount::Card, card), "UTF-8",
+       cardLines},
+  };
+  for (const auto& c : cases) {
+    Statement st;
+    const QByteArray noise = stderrOf([&] { st = readStatement(c.bytes); });
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_EQ(st.format, Format::Ofx) << c.what;
+    EXPECT_EQ(st.encoding, QString::fromLatin1(c.encoding)) << c.what;
+    expectLines(st, c.lines, c.what);
+    EXPECT_EQ(noise, QByteArray()) << c.what;
+  }
+}
+
+TEST(StatementOfx, LongNamesFractionsAndZeroAmounts) {
+  // libofx keeps 96 bytes of a NAME: 40 kana are 120 bytes of UTF-8.
+  const QString longName = QString(40, QChar(0x30A2));
+  const QByteArray longNameUtf8 = longName.toUtf8();
+  const std::vector<stmtfiles::OfxTransaction> list = {
+      {"20240503", "-1234.00", longNameUtf8.constData()},
+      {"20240504", "-1234.50", "端数"},
+      {"20240505", "0.00", "ゼロ"},
+      {"20240506", "-300", ""},
+  };
+  for (const QByteArray& bytes : {stmtfiles::ofx1(OfxAccount::Bank, list), stmtfiles::ofx2(OfxAccount::Bank, list)}) {
+    const Statement st = readStatement(bytes);
+    ASSERT_TRUE(st.ok) << st.error.toStdString();
+    ASSERT_EQ(st.lines.size(), 4);
+    EXPECT_EQ(st.lines[0].description, longName);
+    EXPECT_EQ(st.lines[0].amount, 1234);
+    EXPECT_TRUE(st.lines[0].problem.isEmpty());
+    EXPECT_TRUE(st.lines[1].problem.contains(u("端数"))) << st.lines[1].problem.toStdString();
+    EXPECT_TRUE(st.lines[1].text.contains(u("-1234.50"))) << st.lines[1].text.toStdString();
+    EXPECT_TRUE(st.lines[2].problem.contains(u("0"))) << st.lines[2].problem.toStdString();
+    EXPECT_TRUE(st.lines[3].problem.isEmpty());
+    EXPECT_EQ(st.lines[3].description, QString());
+    EXPECT_EQ(st.lines[3].number, 4);
+  }
+}
+
+TEST(StatementOfx, BrokenOrForeignFilesAreRefusedQuietly) {
+  const QByteArray whole = stmtfiles::ofx1(OfxAccount::Bank, {{"20240503", "-5400", "A"}, {"20240504", "-100", "B"}});
+  const QByteArray cutShort = whole.left(whole.indexOf("<NAME>B"));
+  const QByteArray xml = stmtfiles::ofx2(OfxAccount::Card, {{"20240503", "-5400", "A"}, {"20240504", "-100", "B"}});
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"the header alone", QByteArray("OFXHEADER:100\r\n")},
+      {"header and garbage", QByteArray("OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><garbage")},
+      {"cut in the second transaction", cutShort},
+      {"XML cut in the second transaction", xml.left(xml.lastIndexOf("<NAME>"))},
+      {"an element that is not OFX", QByteArray("<OFX>hello</OFX>")},
+      {"binary after the header", QByteArray("OFXHEADER:100\r\n\r\n") + QByteArray(300, '\xFF') + QByteArray(20, '\0')},
+      {"XML declaration only", QByteArray("<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>\n")},
+  };
+  for (const auto& c : cases) {
+    Statement st;
+    const QByteArray noise = stderrOf([&] { st = readStatement(c.bytes); });
+    EXPECT_EQ(st.format, Format::Ofx) << c.what;
+    EXPECT_FALSE(st.ok) << c.what;
+    EXPECT_FALSE(st.error.isEmpty()) << c.what;
+    EXPECT_EQ(noise, QByteArray()) << c.what;
+  }
+}
+
+TEST(StatementFile, FilesAreReadAndMissingOnesNamed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString csv = dir.filePath(QStringLiteral("meisai.csv"));
+  {
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stmtfiles::cp932("日付,摘要,出金,入金\r\n2024/05/03,A,100,\r\n"));
+  }
+  const Statement st = readStatementFile(csv);
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
+  EXPECT_EQ(st.lines.size(), 1);
+
+  const Statement missing = readStatementFile(dir.filePath(QStringLiteral("nai.csv")));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(missing.error.contains(QStringLiteral("nai.csv"))) << missing.error.toStdString();
+
+  const Statement folder = readStatementFile(dir.path());
+  EXPECT_FALSE(folder.ok);
+  EXPECT_FALSE(folder.error.isEmpty());
+}
