@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G "Unix Makefiles" -DQUILMO_F
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
 status=0
-for target in fieldreader numbers cp932 menu accounts recurring totals statement statement_fields ofx; do
+for target in fieldreader numbers cp932 menu accounts recurring totals search backup statement statement_fields ofx; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   echo "== fuzz_$target for ${seconds}s"
