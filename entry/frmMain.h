@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include "entry/monthgrid_logic.h"
+#include "entry/startup_logic.h"
+#include "ledger/accounts.h"
 #include "ledger/book.h"
 #include "ledger/problems.h"
 #include "ledger/yearmonth.h"
@@ -59,6 +61,9 @@ class frmMain : public QMainWindow {
   void kozaload();
   // kozaload3: fills the transfer partner selector; ends the program without an account list.
   void kozaload3();
+  // The same two from an account list already read.
+  void kozaload(const ledger::AccountList& accounts);
+  void kozaload3(const ledger::AccountList& accounts);
 
   // The two-digit number of the account the window last showed or wrote.
   QString KOZA;
@@ -162,6 +167,11 @@ class frmMain : public QMainWindow {
   ledger::Book book_;  // the book the window shows
   entry::MonthGrid::Kind gridKind_ = entry::MonthGrid::Kind::NoData;
   platform::ReturnTracker returns_;  // when the lists are read again
+  // The cash balance file as load() read (or set up) it, for the account switch of the
+  // activation that follows at once; empty once used or once the event loop has run.
+  std::optional<entry::BalanceFile> startCash_;
+  // gridsakusei with the shown account's balance file as just read (null: not known).
+  void gridsakusei(const entry::BalanceFile* knownBalance);
   bool selectingAccount_ = false;
 
   // ---- Date navigation (frmMain_dates.cpp) ----
