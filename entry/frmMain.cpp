@@ -91,7 +91,6 @@ frmMain::frmMain(const ledger::Book& book, QWidget* parent) : QMainWindow(parent
   setupReceipt();
   load();
   entry::rememberRecentBook(book_.folder());
-  fillRecentBooks();
 }
 
 void frmMain::updateTitle() {
@@ -126,7 +125,6 @@ bool frmMain::openBook(const QString& folder) {
   activate();
   refreshUndoMenu();
   entry::rememberRecentBook(book_.folder());
-  fillRecentBooks();
   return true;
 }
 
@@ -353,6 +351,9 @@ void frmMain::buildMenus() {
   connect(mnuOpenBook, &QAction::triggered, this, &frmMain::chooseBook);
   mnuRecentBooks = file->addMenu(QStringLiteral("最近の帳簿"));
   mnuRecentBooks->setObjectName(QStringLiteral("mnuRecentBooks"));
+  // The list is read from the settings (and each folder looked up) when the menu opens, not at
+  // the start: the first screen does not show it.
+  connect(file, &QMenu::aboutToShow, this, &frmMain::fillRecentBooks);
   file->addSeparator();
   mnuPrint = file->addAction(QStringLiteral("印刷(&P)..."));
   mnuPrint->setObjectName(QStringLiteral("mnuPrint"));

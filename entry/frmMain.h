@@ -85,7 +85,7 @@ class frmMain : public QMainWindow {
   void load();
   // The title: the program, the book's folder name, and whether it is read-only.
   void updateTitle();
-  // Fills "最近の帳簿" from the user's settings.
+  // Fills "最近の帳簿" from the user's settings (when the file menu opens).
   void fillRecentBooks();
   // "帳簿を開く(&O)...": asks for a folder and opens it.
   void chooseBook();

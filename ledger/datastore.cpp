@@ -467,6 +467,10 @@ QStringList removeLeftoverTemporaries(const Book& book) {
   // listed it), and the listing kept: the start-up's lookups that follow need no second one.
   forgetListing(book);
   const QStringList names = listNames(book, [](const QString& n) {
+    // Both kinds end in six letters or digits after "." or "-": most names of a book (month
+    // files such as "G002405.d20") are passed over without a pattern match.
+    const qsizetype at = n.size() - 7;
+    if (at < 1 || (n[at] != QLatin1Char('.') && n[at] != QLatin1Char('-'))) return false;
     if (own.match(n).hasMatch()) return true;
     const auto m = earlier.match(n);
     return m.hasMatch() && !userLike.match(m.captured(2)).hasMatch();
