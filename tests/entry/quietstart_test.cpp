@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 #include <fcntl.h>
@@ -188,3 +189,50 @@ INSTANTIATE_TEST_SUITE_P(
                   {".quilmo"},
                   {".Z01.quilmo-a1B2c3"}}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// The same with the program itself, started twice as from the desktop (app/main.cpp: the real
+// clock, the user's settings, the main window shown and painted, then closed as by the user with
+// its automatic backup). Any write outside an operation would fail in it (the test programs pass
+// QUILMO_REQUIRE_OPERATION=1 on to it).
+class ProgramStartTest : public DataDirTest {};
+
+TEST_F(ProgramStartTest, TheSecondStartOfTheDayWritesNothing) {
+  writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("銀行"), QStringLiteral("カード")});
+  writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
+  const QString home = QFile::decodeName(qgetenv("HOME"));
+  auto start = [&] {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral(".config")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILMO_PATH), {QStringLiteral("--quit-after-first-paint"), book.folder()});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("painted\n"));
+  };
+  const QDate day = QDate::currentDate();
+  start();
+  const QDate today = QDate::currentDate();
+  // The first start set the book up for this month.
+  EXPECT_TRUE(exists(QStringLiteral("Z00")));
+  EXPECT_TRUE(exists(QStringLiteral("G00%1.D20").arg(today.toString(QStringLiteral("yyMM")))));
+  const QString backups = QDir(home).filePath(QStringLiteral("quilmo-backups"));
+  ASSERT_TRUE(QFileInfo::exists(backups)) << "the first start's quit made no backup";
+  ageAll(book.folder());
+  ageAll(backups);
+  ageAll(QDir(home).filePath(QStringLiteral(".config")));
+  const Snapshot folderBefore = snapshot(book.folder());
+  const Snapshot backupsBefore = snapshot(backups);
+  const Snapshot settingsBefore = snapshot(QDir(home).filePath(QStringLiteral(".config")));
+  ASSERT_TRUE(settingsBefore.contains(QStringLiteral("quilmo/quilmo.conf"))) << "the first start saved no recent books";
+
+  start();
+
+  if (QDate::currentDate() != day) GTEST_SKIP() << "the day changed during the test: run it again";
+  EXPECT_TRUE(folderBefore == snapshot(book.folder())) << differences(folderBefore, snapshot(book.folder())).toStdString();
+  EXPECT_TRUE(backupsBefore == snapshot(backups)) << differences(backupsBefore, snapshot(backups)).toStdString();
+  const Snapshot settingsAfter = snapshot(QDir(home).filePath(QStringLiteral(".config")));
+  EXPECT_TRUE(settingsBefore == settingsAfter) << differences(settingsBefore, settingsAfter).toStdString();
+}
