@@ -3,6 +3,9 @@
 //   quilmo --seed-starter data-folder    writes a starter book into an empty data folder
 //   quilmo --default-book                works on ~/quilmo-data, made and seeded when new (the
 //                                        desktop menu entry starts it so)
+//   quilmo --quit-after-first-paint ...  prints "painted" once the main window's first frame is
+//                                        on the screen, then quits as the user would (for the
+//                                        benchmark of the start, bench/firstpaint.py)
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -15,6 +18,7 @@
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/problems.h"
+#include "platform/firstpaint.h"
 #include "platform/messages.h"
 #include "settings/starterbook_logic.h"
 
@@ -114,6 +118,13 @@ int main(int argc, char* argv[]) {
   if (!opened.recoveryMessage.isEmpty())
     QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), opened.recoveryMessage);
   frmMain w(opened.book);
+  if (args.contains(QStringLiteral("--quit-after-first-paint"))) {
+    platform::onFirstPaint(&w, [&w] {
+      std::fputs("painted\n", stdout);
+      std::fflush(stdout);
+      w.close();
+    });
+  }
   w.show();
   if (!opened.writeProblem.isEmpty()) platform::message(&w, entry::readOnlyStartMessage(opened.writeProblem));
   return app.exec();

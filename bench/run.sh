@@ -10,10 +10,14 @@
 #      `quilmo-cli report` over the same months (both read every month file once);
 #   5. the import of a 2,000-line statement spread over 24 months of one account against the
 #      roll-forward of those 24 months alone (bench/import_bench, a book of its own);
+#   6. the main window's first paint against a bare Qt window of the same size showing the same
+#      number of rows (bench/firstpaint.py), under xvfb-run and offscreen;
 # and how often each operation lists the data folder. Prints min and median of RUNS runs each
 # (default 7, at least 5) and the ratios. Not a test: nothing here fails on a slow machine.
 #
-# Usage: bench/run.sh            (needs python3, hledger, ledger; strace for the listing count)
+# Usage: bench/run.sh            (needs python3, hledger, ledger; strace for the listing count;
+#                                 xvfb-run for the first paint under X11, valgrind for its
+#                                 instruction counts)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILMO_BUILD_DIR:-$here/build}"
@@ -195,3 +199,16 @@ PY
 echo
 echo "5. import of a statement against the roll-forward of the same months, $runs runs each"
 "$build/import_bench" "$runs" "$work"
+# --- 6. first paint ----------------------------------------------------------------------------
+cmake --build "$build" -j2 --target quilmo bench-barewindow >/dev/null
+echo
+echo "6. the main window's first paint against a bare Qt window (bench/firstpaint.py)"
+paint=(python3 "$here/bench/firstpaint.py" "$build/quilmo" "$build/bench-barewindow" "$here/bench/generate_book.py"
+       --runs "$((runs > 11 ? runs : 11))")
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" "${paint[@]}"
+else
+  echo "  xvfb-run is not installed: the X11 run is skipped"
+fi
+if command -v valgrind >/dev/null; then paint+=(--instructions); fi
+QT_QPA_PLATFORM=offscreen "${paint[@]}"

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "analysis/frmDisp.h"
@@ -90,7 +91,6 @@ frmMain::frmMain(const ledger::Book& book, QWidget* parent) : QMainWindow(parent
   setupReceipt();
   load();
   entry::rememberRecentBook(book_.folder());
-  fillRecentBooks();
 }
 
 void frmMain::updateTitle() {
@@ -125,7 +125,6 @@ bool frmMain::openBook(const QString& folder) {
   activate();
   refreshUndoMenu();
   entry::rememberRecentBook(book_.folder());
-  fillRecentBooks();
   return true;
 }
 
@@ -352,6 +351,9 @@ void frmMain::buildMenus() {
   connect(mnuOpenBook, &QAction::triggered, this, &frmMain::chooseBook);
   mnuRecentBooks = file->addMenu(QStringLiteral("最近の帳簿"));
   mnuRecentBooks->setObjectName(QStringLiteral("mnuRecentBooks"));
+  // The list is read from the settings (and each folder looked up) when the menu opens, not at
+  // the start: the first screen does not show it.
+  connect(file, &QMenu::aboutToShow, this, &frmMain::fillRecentBooks);
   file->addSeparator();
   mnuPrint = file->addAction(QStringLiteral("印刷(&P)..."));
   mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
@@ -430,21 +432,29 @@ void frmMain::load() {
   if (isReadOnly(book_)) Text5->setReadOnly(true);  // the rate is saved as it is typed
 
   Problems problems;
+  // The cash balance file is read once here; the first account switch, which follows at once,
+  // takes it from here instead of reading it again.
+  entry::BalanceFile cash = entry::readBalance(book_, QStringLiteral("00"));
   // Read-only: no first-run or new-month files; the grid shows what the folder holds.
-  if (!isReadOnly(book_) && !entry::readBalanceFile(book_, QStringLiteral("00"))) entry::firstRunSetup(book_, problems);
+  if (!isReadOnly(book_) && !cash.value && entry::firstRunSetup(book_, problems))
+    cash = entry::readBalance(book_, QStringLiteral("00"));
 
   const char* const headers[] = {"日", " 品目", " 支出", " 項目", " 収入", " 残高"};
   for (int c = 0; c < 6; ++c) MSFlexGrid1->setTextMatrix(0, c, QString::fromUtf8(headers[c]));
   KOZA = QStringLiteral("00");
 
   if (!isReadOnly(book_) && !entry::cashMonthFileExists(book_, nen->text(), gatu->text())) {
-    const double b = entry::readBalanceFile(book_, QStringLiteral("00")).value_or(0.0);
+    const double b = cash.value.value_or(0.0);
     MSFlexGrid1->addItem(QStringList{QString(), QStringLiteral("新規ﾌｧｲﾙ作成中"), QString(), QStringLiteral("1"),
                                      zettaiti(b), zettaiti(b)}
                              .join(QLatin1Char('\t')),
                          1);
-    entry::newMonthSetup(book_, nen->text(), gatu->text(), koza_max, problems);
+    entry::newMonthSetup(book_, nen->text(), gatu->text(), koza_max, cash.value, problems);
   }
+  // Handed to the first activation only while nothing else can have run: it is dropped as soon
+  // as the event loop gets control.
+  startCash_ = std::move(cash);
+  QTimer::singleShot(0, this, [this] { startCash_.reset(); });
   if (!problems.empty()) reportProblems(problems);
 }
 
@@ -483,8 +493,10 @@ void frmMain::changeEvent(QEvent* e) {
 
 void frmMain::activate() {
   returns_.markActivated();
-  kozaload();
-  kozaload3();
+  // The account list is read once for both pickers.
+  const ledger::AccountList accounts = ledger::AccountList::read(book_);
+  kozaload(accounts);
+  kozaload3(accounts);
 
   {
     const QSignalBlocker block(Combo4);
@@ -515,33 +527,36 @@ void frmMain::activate() {
   MSFlexGrid1->setRow(0);
 }
 
-void frmMain::kozaload() {
+void frmMain::kozaload() { kozaload(ledger::AccountList::read(book_)); }
+
+void frmMain::kozaload(const ledger::AccountList& accounts) {
   const QSignalBlocker b2(Combo2), b3(List3);
   Combo2->clear();
   List3->clear();
-  const auto names = entry::readAccountNames(book_);
-  if (!names) {
+  if (!accounts.ok) {
     platform::writeOnBackground(this, QStringLiteral("口座名.datがありません"));
     return;
   }
   Combo2->addItem(QStringLiteral("現金"));
   List3->addItem(QStringLiteral("現金"));
-  for (const QString& n : *names) {
+  for (const QString& n : accounts.names) {
     Combo2->addItem(n);
     List3->addItem(n);
   }
   selectAccount(0);
 }
 
-void frmMain::kozaload3() {
+void frmMain::kozaload3() { kozaload3(ledger::AccountList::read(book_)); }
+
+void frmMain::kozaload3(const ledger::AccountList& accounts) {
   const QSignalBlocker block(combo3);
   combo3->clear();
-  const auto names = entry::readPartnerNames(book_);
-  if (!names) {
+  // Whole lines, blank ones included, so that a position is the account number.
+  if (!accounts.ok) {
     platform::endProgram(this, QStringLiteral("口座名.datがありません"));
     return;
   }
-  combo3->addItems(*names);
+  combo3->addItems(accounts.withCash());
   combo3->setCurrentIndex(-1);
 }
 
@@ -556,13 +571,19 @@ void frmMain::selectAccount(int position) {
 void frmMain::c2ck() {
   Problems problems;
   const QString account = twoDigits(Combo2->currentIndex());
-  const double v = entry::switchAccountBalance(book_, account, problems);
+  // The balance file is read once for the switch and the grid's save of the balance after it.
+  entry::BalanceFile file = startCash_ && startCash_->account == account ? std::move(*startCash_)
+                                                                         : entry::readBalance(book_, account);
+  startCash_.reset();
+  const double v = entry::switchAccountBalance(book_, file, problems);
   zandaka->setText(zettaiti(v));
-  gridsakusei();
+  gridsakusei(&file);
   reportProblems(problems);
 }
 
-void frmMain::gridsakusei() {
+void frmMain::gridsakusei() { gridsakusei(nullptr); }
+
+void frmMain::gridsakusei(const entry::BalanceFile* knownBalance) {
   KOZA = Combo2->currentIndex() < 0 ? QStringLiteral("-01") : twoDigits(Combo2->currentIndex());
   const entry::MonthGrid grid = entry::buildMonthGrid(book_, KOZA, nen->text(), gatu->text());
 
@@ -575,7 +596,7 @@ void frmMain::gridsakusei() {
   if (grid.kind == entry::MonthGrid::Kind::Entries) zandaka->setText(zettaiti(grid.balance));
   if (!isReadOnly(book_) && entry::shouldSaveBalance(grid, nen->text(), gatu->text())) {
     Problems problems;
-    entry::saveShownBalance(book_, KOZA, zandaka->text(), problems);
+    entry::saveShownBalance(book_, KOZA, zandaka->text(), problems, knownBalance);
     reportProblems(problems);
   }
   tellYearWindow();

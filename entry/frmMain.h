@@ -12,6 +12,8 @@
 #include <QPointer>
 
 #include "entry/monthgrid_logic.h"
+#include "entry/startup_logic.h"
+#include "ledger/accounts.h"
 #include "ledger/book.h"
 #include "ledger/problems.h"
 #include "ledger/yearmonth.h"
@@ -60,6 +62,9 @@ class frmMain : public QMainWindow {
   void kozaload();
   // kozaload3: fills the transfer partner selector; ends the program without an account list.
   void kozaload3();
+  // The same two from an account list already read.
+  void kozaload(const ledger::AccountList& accounts);
+  void kozaload3(const ledger::AccountList& accounts);
 
   // The two-digit number of the account the window last showed or wrote.
   QString KOZA;
@@ -81,7 +86,7 @@ class frmMain : public QMainWindow {
   void load();
   // The title: the program, the book's folder name, and whether it is read-only.
   void updateTitle();
-  // Fills "最近の帳簿" from the user's settings.
+  // Fills "最近の帳簿" from the user's settings (when the file menu opens).
   void fillRecentBooks();
   // "帳簿を開く(&O)...": asks for a folder and opens it.
   void chooseBook();
@@ -164,6 +169,11 @@ class frmMain : public QMainWindow {
   ledger::Book book_;  // the book the window shows
   entry::MonthGrid::Kind gridKind_ = entry::MonthGrid::Kind::NoData;
   platform::ReturnTracker returns_;  // when the lists are read again
+  // The cash balance file as load() read (or set up) it, for the account switch of the
+  // activation that follows at once; empty once used or once the event loop has run.
+  std::optional<entry::BalanceFile> startCash_;
+  // gridsakusei with the shown account's balance file as just read (null: not known).
+  void gridsakusei(const entry::BalanceFile* knownBalance);
   bool selectingAccount_ = false;
 
   // ---- Date navigation (frmMain_dates.cpp) ----

@@ -67,21 +67,33 @@ bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString&
   return grid.kind == MonthGrid::Kind::Entries && nen == todayYY() && gatu == todayMM();
 }
 
-bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, Problems& problems) {
-  ledger::Operation op(book, QStringLiteral("残高の保存 %1").arg(account), ledger::OperationKind::Upkeep);
+bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, Problems& problems,
+                      const BalanceFile* known) {
   const auto name = balanceFileName(account);
   if (!name) return false;
+  if (known && known->bytesKnown && known->account == account && !isReadOnly(book)) {
+    // The file as read a moment ago already holds this text: nothing to write.
+    QByteArray bytes;
+    if (encodeCp932(zandakaText + QStringLiteral("\r\n"), &bytes) && bytes == known->bytes) return true;
+  }
+  ledger::Operation op(book, QStringLiteral("残高の保存 %1").arg(account), ledger::OperationKind::Upkeep);
   const WriteResult w = writeLines(book, *name, {zandakaText});
   if (!w) problems.add(w.error);
   return w.ok;
 }
 
 double switchAccountBalance(const ledger::Book& book, const QString& account, Problems& problems) {
-  ledger::Operation op(book, QStringLiteral("残高の保存 %1").arg(account), ledger::OperationKind::Upkeep);
-  if (const auto v = readBalanceFile(book, account)) return *v;
-  if (const auto name = balanceFileName(account)) {
+  BalanceFile file = readBalance(book, account);
+  return switchAccountBalance(book, file, problems);
+}
+
+double switchAccountBalance(const ledger::Book& book, BalanceFile& file, Problems& problems) {
+  if (file.value) return *file.value;
+  ledger::Operation op(book, QStringLiteral("残高の保存 %1").arg(file.account), ledger::OperationKind::Upkeep);
+  if (const auto name = balanceFileName(file.account)) {
     const WriteResult w = writeLines(book, *name, {printForm(0)});
     if (!w) problems.add(w.error);
+    file.bytesKnown = false;
   }
   return 0.0;
 }

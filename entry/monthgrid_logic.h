@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "entry/startup_logic.h"
 #include "ledger/problems.h"
 #include "ledger/book.h"
 
@@ -38,11 +39,17 @@ GridRow unreadableMarkerRow();
 // month with entries that is this month by the clock.
 bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString& gatu);
 
-// Writes the balance file "Z" + account holding the balance box's text.
-bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, ledger::Problems& problems);
+// Writes the balance file "Z" + account holding the balance box's text. `known`, the same
+// account's file as read a moment before in the same action, spares the write (and the
+// journal's reading of the file) when the file already holds exactly that text.
+bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, ledger::Problems& problems,
+                      const BalanceFile* known = nullptr);
 
 // The account switch's reading of the balance file: its value, and whether it had to be created
 // (a missing or unreadable file is created holding 0).
 double switchAccountBalance(const ledger::Book& book, const QString& account, ledger::Problems& problems);
+// The same with the file already read (readBalance); a file created here holding 0 no longer
+// has known bytes.
+double switchAccountBalance(const ledger::Book& book, BalanceFile& file, ledger::Problems& problems);
 
 }  // namespace entry

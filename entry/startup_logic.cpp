@@ -20,13 +20,24 @@ using namespace ledger;
 namespace entry {
 
 std::optional<double> readBalanceFile(const ledger::Book& book, const QString& account) {
+  return readBalance(book, account).value;
+}
+
+BalanceFile readBalance(const ledger::Book& book, const QString& account) {
+  BalanceFile out;
+  out.account = account;
   const auto name = balanceFileName(account);
-  if (!name) return std::nullopt;
-  const FileText ft = readText(book, *name);
-  if (!ft.ok) return std::nullopt;
-  const QStringList fields = readFields(ft.text);
-  if (fields.isEmpty()) return std::nullopt;  // an empty file has no first field to read
-  return numberReading(fields.first());
+  if (!name) return out;
+  FileBytes fb = readBytes(book, *name);
+  if (!fb.ok) return out;
+  out.bytesKnown = true;
+  out.bytes = std::move(fb.bytes);
+  QString text;
+  if (!decodeCp932(out.bytes, &text)) return out;
+  const QStringList fields = readFields(text);
+  if (fields.isEmpty()) return out;  // an empty file has no first field to read
+  out.value = numberReading(fields.first());
+  return out;
 }
 
 bool firstRunSetup(const ledger::Book& book, Problems& problems) {
@@ -49,6 +60,11 @@ bool cashMonthFileExists(const ledger::Book& book, const QString& nen, const QSt
 }
 
 double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax, Problems& problems) {
+  return newMonthSetup(book, nen, gatu, kozaMax, readBalanceFile(book, QStringLiteral("00")), problems);
+}
+
+double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax,
+                     std::optional<double> cashBalance, Problems& problems) {
   ledger::Operation op(book, QStringLiteral("起動時の準備"));
   auto writeCarry = [&](const QString& account, double balance) {
     const auto name = monthFileName(account, nen, gatu, Ext::Upper);
@@ -56,7 +72,7 @@ double newMonthSetup(const ledger::Book& book, const QString& nen, const QString
     const WriteResult w = writeLines(book, *name, {carryOverLine(gatu, zettaiti(balance))});
     if (!w) problems.add(w.error);
   };
-  const double cash = readBalanceFile(book, QStringLiteral("00")).value_or(0.0);
+  const double cash = cashBalance.value_or(0.0);
   writeCarry(QStringLiteral("00"), cash);
   for (int n = 1; n <= kozaMax; ++n) {
     const QString account = twoDigits(n);
@@ -139,11 +155,13 @@ QStringList recentBooks() {
 void rememberRecentBook(const QString& folder) {
   if (folder.isEmpty()) return;
   QSettings settings;
-  QStringList list = settings.value(kRecentKey).toStringList();
+  const QStringList before = settings.value(kRecentKey).toStringList();
+  QStringList list = before;
   list.removeAll(folder);
   list.prepend(folder);
   while (list.size() > kRecentBooks) list.removeLast();
-  settings.setValue(kRecentKey, list);
+  // Opening the book that is already first changes nothing: the settings file is not written.
+  if (list != before) settings.setValue(kRecentKey, list);
 }
 
 QString dataFolderProblem(const QString& folder) {

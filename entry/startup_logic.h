@@ -1,6 +1,7 @@
 #pragma once
 // What the main window does to the data files when it is loaded and activated: the first-run
 // set-up, the new-month set-up, and reading the account list and the category menu.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,6 +14,17 @@ namespace entry {
 // The first field of a balance file read as a number; empty when the file is missing or
 // cannot be read.
 std::optional<double> readBalanceFile(const ledger::Book& book, const QString& account);
+
+// A balance file as read: its value (as readBalanceFile gives it) and its bytes, so that saving
+// the shown balance right after can tell whether it would change the file without reading it
+// again.
+struct BalanceFile {
+  QString account;               // the two-digit account number
+  bool bytesKnown = false;       // `bytes` hold the file's content (the file exists and was read)
+  QByteArray bytes;
+  std::optional<double> value;   // empty when the file is missing or cannot be read
+};
+BalanceFile readBalance(const ledger::Book& book, const QString& account);
 
 // First-run set-up, run when "Z00" cannot be read: writes 0 into "Z00" and into the balance
 // file of every account of the account list. Nothing is written when the account list cannot be
@@ -27,6 +39,10 @@ bool cashMonthFileExists(const ledger::Book& book, const QString& nen, const QSt
 // koza_max whose balance file reads, each holding only its carry-over line with that balance in
 // the plain form. An existing month file is never touched. Returns the cash balance carried.
 double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax, ledger::Problems& problems);
+// The same with the cash balance file's value already read (empty: it could not be read, 0 is
+// carried).
+double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax,
+                     std::optional<double> cash, ledger::Problems& problems);
 
 // The account list: its lines in order, or empty when it cannot be read.
 std::optional<QStringList> readAccountNames(const ledger::Book& book);

@@ -1,5 +1,6 @@
 #include "ledger/datastore.h"
 #include "ledger/datastore_internal.h"
+#include "ledger/journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,12 +93,13 @@ void setReadOnly(const Book& book, bool on) { book.state().readOnly = on; }
 bool isReadOnly(const Book& book) { return book.state().readOnly; }
 
 QString folderWriteProblem(const Book& book) {
-  QFile probe(book.filePath(QStringLiteral(".quilmo-write-probe")));
-  if (!probe.open(QIODevice::WriteOnly)) {
-    return QStringLiteral("このフォルダーに書き込めません（%1）").arg(probe.errorString());
+  // Asked of the file system rather than tried with a probe file: creating and removing a file
+  // would change the folder's modification time at every start, which a file-sync tool takes for
+  // a change of the book. The effective user's rights count, and a read-only mount says EROFS.
+  const QByteArray folder = QFile::encodeName(book.folder());
+  if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return QStringLiteral("このフォルダーに書き込めません（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
   }
-  probe.close();
-  probe.remove();
   return QString();
 }
 
@@ -420,6 +422,12 @@ WriteResult writeBytes(const Book& book, const QString& name, const QByteArray& 
   bool unchanged = false;
   const QString refused = detail::journalBeforeChange(book, actual, true, bytes, &unchanged);
   if (!refused.isEmpty()) return WriteResult{false, refused};
+  // A write that would leave the file's bytes as they are is skipped: no temporary file, no
+  // flush, no new modification time. Inside an operation the journal has compared them already.
+  if (!unchanged && !operationRunning(book)) {
+    const FileBytes present = readBytes(book, actual);
+    unchanged = present.ok && present.bytes == bytes;
+  }
   if (unchanged) return WriteResult{};
   if (const int err = replaceFile(book.filePath(actual), actual, bytes)) {
     const QString error = writeFailure(actual, err);
@@ -482,14 +490,20 @@ QStringList removeLeftoverTemporaries(const Book& book) {
                      "全合計\\.dat|file\\.tmp)\\.([A-Za-z0-9]{6})$"),
       QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression userLike(QStringLiteral("^([a-z]{6}|[0-9]{6})$"));
-  const QStringList names = QDir(book.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  // A fresh look at the folder (another program may have changed it since this process last
+  // listed it), and the listing kept: the start-up's lookups that follow need no second one.
+  forgetListing(book);
+  const QStringList names = listNames(book, [](const QString& n) {
+    // Both kinds end in six letters or digits after "." or "-": most names of a book (month
+    // files such as "G002405.d20") are passed over without a pattern match.
+    const qsizetype at = n.size() - 7;
+    if (at < 1 || (n[at] != QLatin1Char('.') && n[at] != QLatin1Char('-'))) return false;
+    if (own.match(n).hasMatch()) return true;
+    const auto m = earlier.match(n);
+    return m.hasMatch() && !userLike.match(m.captured(2)).hasMatch();
+  });
   for (const QString& n : names) {
-    bool ours = own.match(n).hasMatch();
-    if (!ours) {
-      const auto m = earlier.match(n);
-      ours = m.hasMatch() && !userLike.match(m.captured(2)).hasMatch();
-    }
-    if (ours && stepAllowed(WriteStep::Remove, n) && QFile::remove(book.filePath(n))) {
+    if (stepAllowed(WriteStep::Remove, n) && QFile::remove(book.filePath(n))) {
       removed.append(n);
       noteRemoved(book, n);
     }

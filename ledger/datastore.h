@@ -72,7 +72,8 @@ struct FileLines {
 FileLines readLines(const Book& book, const QString& name);
 
 // Replaces the file with `text` encoded as CP932, atomically. The file keeps the letter case of
-// an existing file's name; a new file gets `name` as given.
+// an existing file's name; a new file gets `name` as given. A file that already holds exactly
+// these bytes is left untouched (not even its modification time changes).
 WriteResult writeText(const Book& book, const QString& name, const QString& text);
 
 // Replaces the file with exactly these bytes, atomically.
@@ -118,7 +119,7 @@ inline const QString kReadOnlyMessage =
 inline const QString kNoOperationMessage =
     QStringLiteral("操作（ledger::Operation）の外で %1 を変更しようとしました");
 
-// Why the book's folder cannot be written (a probe file is created and removed), in
+// Why the book's folder cannot be written (asked of the file system; nothing is created), in
 // Japanese with the system's reason after it; empty when it can be written.
 QString folderWriteProblem(const Book& book);
 
@@ -136,7 +137,7 @@ void setFaultHook(FaultHook hook);
 // Removes what interrupted writes of this store left in the book's folder: its own
 // temporary files (".NAME.quilmo-XXXXXX") and those of earlier versions (a data file's name
 // followed by "." and six random letters and digits). Nothing else is touched. Returns the
-// names removed.
+// names removed. The folder is listed afresh, and that listing serves the lookups that follow.
 QStringList removeLeftoverTemporaries(const Book& book);
 
 // Characters that Japanese input on Linux gives where CP932 files hold a look-alike (〜 −

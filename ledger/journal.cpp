@@ -511,12 +511,18 @@ QList<InterruptedAction> interruptedActions(const Book& book) {
 JournalOutcome recoverInterrupted(const Book& book) {
   JournalOutcome out;
   if (book.isNull()) return out;
-  forgetListing(book);
   if (!QFileInfo(journalDir(book)).isDir()) return out;
   QStringList undoneNames;
   QStringList problems;
+  bool lookedAfresh = false;
   for (const RecordFile& rf : listRecords(book)) {
     if (rf.state != kOpen && rf.state != kUndoing && rf.state != kRedoing) continue;
+    // The files to put back are looked up in a fresh listing of the folder. A start with nothing
+    // to take back keeps the listing it has.
+    if (!lookedAfresh) {
+      forgetListing(book);
+      lookedAfresh = true;
+    }
     const Record r = readRecord(book, rf);
     if (isReadOnly(book)) {
       problems.append(QStringLiteral("「%1」が途中で終わっていますが、このフォルダーに書き込めないため元に戻せません。")

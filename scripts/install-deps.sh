@@ -3,11 +3,12 @@
 # Usage: scripts/install-deps.sh [--tests]
 #   --tests  also what the tests need: the display-less window tests, the sanitizer and fuzz
 #            passes (clang), the PDF check of printing, hledger and ledger (the reference tools of
-#            the export test and the benchmark) and the desktop-file validator.
+#            the export test and the benchmark), the desktop-file validator, and valgrind and
+#            strace for the benchmark's instruction and folder-listing counts.
 set -euo pipefail
 packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev libofx-dev pkg-config)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils)
+  packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils valgrind strace)
 fi
 need=()
 for pkg in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 
 #include "common/testsupport.h"
@@ -261,6 +262,17 @@ TEST_F(MainWindowTest, OpeningAnotherBookClosesTheOldBooksWindowsAndSetsTheNewOn
   EXPECT_TRUE(w.book() == other);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("フォルダーがありません")) << messages[0].toStdString();
+
+  // "最近の帳簿" lists both books, newest first, once the file menu opens; choosing one opens it.
+  auto* fileMenu = qobject_cast<QMenu*>(w.mnuRecentBooks->parentWidget());
+  ASSERT_NE(fileMenu, nullptr);
+  emit fileMenu->aboutToShow();
+  QStringList recent;
+  for (QAction* a : w.mnuRecentBooks->actions()) recent.append(a->text());
+  EXPECT_EQ(recent, (QStringList{"&1 " + other.folder(), "&2 " + book.folder()}));
+  EXPECT_TRUE(w.mnuRecentBooks->isEnabled());
+  w.mnuRecentBooks->actions().at(1)->trigger();
+  EXPECT_TRUE(w.book() == book);
 }
 
 // The list of recent books keeps the five opened last, newest first, each once, and leaves out
