@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -120,17 +121,32 @@ bool encodeCp932(const QString& text, QByteArray* out) {
   return true;
 }
 
-bool decodeCp932(const QByteArray& bytes, QString* out) {
-  QStringDecoder dec("windows-31j", QStringConverter::Flag::Stateless);
-  // A trailing lead byte without its second byte may be held back by the decoder instead of
-  // reported: a line feed after the bytes makes it an error, and comes back as the last
-  // character when every byte was taken.
-  QString text = dec.decode(bytes + '\n');
-  if (dec.hasError() || !text.endsWith(QLatin1Char('\n'))) return false;
+namespace {
+
+// Decodes bytes that end with a line feed the caller added after the file's own bytes. A
+// trailing lead byte without its second byte may be held back by the decoder instead of
+// reported: the line feed makes it an error, and comes back as the last character when every
+// byte was taken. One decoder serves every file of a thread (opening one costs more than
+// decoding a month file).
+bool decodeWithLineFeed(QByteArrayView bytesAndLineFeed, QString* out) {
+  // Stateless: each call ends its own characters, so nothing carries over to the next file. A
+  // decoder that met an error keeps reporting it, and is replaced.
+  thread_local std::optional<QStringDecoder> decoder;
+  if (!decoder) decoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
+  QString text = decoder->decode(bytesAndLineFeed);
+  if (decoder->hasError()) {
+    decoder.reset();
+    return false;
+  }
+  if (!text.endsWith(QLatin1Char('\n'))) return false;
   text.chop(1);
   if (out) *out = std::move(text);
   return true;
 }
+
+}  // namespace
+
+bool decodeCp932(const QByteArray& bytes, QString* out) { return decodeWithLineFeed(bytes + '\n', out); }
 
 QString firstUnencodable(const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -203,11 +219,14 @@ FileBytes readBytes(const Book& book, const QString& name) {
 
 FileText readText(const Book& book, const QString& name) {
   FileText result;
-  const FileBytes fb = readBytes(book, name);
+  FileBytes fb = readBytes(book, name);
   result.exists = fb.exists;
   result.error = fb.error;
   if (!fb.ok) return result;
-  if (!decodeCp932(fb.bytes, &result.text)) {
+  // Decoded straight from the bytes as read: the line feed the decoding needs goes into the room
+  // the read left after them, so the bytes are not copied.
+  fb.bytes.append('\n');
+  if (!decodeWithLineFeed(fb.bytes, &result.text)) {
     result.text.clear();
     result.error = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(resolveName(book, name));
     return result;

@@ -7,41 +7,9 @@ namespace ledger {
 
 QStringList readFields(const QString& text) {
   QStringList fields;
-  const qsizetype n = text.size();
   // A ledger line is about twenty characters for three fields: room for them all at once.
-  fields.reserve(n / 6 + 4);
-  qsizetype i = 0;
-  auto skipLineEnd = [&]() {
-    if (i < n && text[i] == QLatin1Char('\r')) ++i;
-    if (i < n && text[i] == QLatin1Char('\n')) ++i;
-  };
-
-  while (i < n) {
-    // A field begins after any blanks.
-    i = skipBlanks(text, i);
-    if (i >= n) break;
-    // A line that holds nothing (or only blanks) carries no field. (An empty field after a
-    // comma at a line's end is taken where the comma is consumed, below.)
-    if (isLineEnd(text[i])) {
-      skipLineEnd();
-      continue;
-    }
-    const FieldSpan field = scanField(text, i);
-    fields.append(text.mid(field.begin, field.size));
-    i = field.end;
-    if (i < n && text[i] == QLatin1Char(',')) {
-      ++i;
-      // A comma at the end of a line (or of the text) is followed by an empty field.
-      const qsizetype k = skipBlanks(text, i);
-      if (k >= n || isLineEnd(text[k])) {
-        fields.append(QString());
-        i = k;
-        skipLineEnd();
-      }
-    } else {
-      skipLineEnd();
-    }
-  }
+  fields.reserve(text.size() / 6 + 4);
+  scanFields(text, [&](QStringView field) { fields.append(field.toString()); });
   return fields;
 }
 
@@ -50,20 +18,51 @@ QString firstField(const QString& text) {
   return fields.value(0);
 }
 
+LineFields splitLine(QStringView line) {
+  LineFields out;
+  QStringView* places[3] = {&out.entry.f1, &out.entry.f2, &out.entry.f3};
+  scanFields(line, [&](QStringView field) {
+    if (out.count < 3) *places[out.count] = field;
+    ++out.count;
+  });
+  return out;
+}
+
+bool LineReader::next(EntryLine* line) {
+  const qsizetype n = text_.size();
+  while (at_ < n) {
+    qsizetype end = at_;
+    while (end < n && !isLineEnd(text_[end])) ++end;
+    const QStringView text = text_.sliced(at_, end - at_);
+    ++number_;
+    at_ = end;
+    if (at_ < n && text_[at_++] == QLatin1Char('\r') && at_ < n && text_[at_] == QLatin1Char('\n')) ++at_;
+    if (text.trimmed().isEmpty()) continue;  // a blank line carries no entry
+    line->number = number_;
+    line->text = text;
+    line->fields = splitLine(text);
+    return true;
+  }
+  return false;
+}
+
 LedgerRead entriesFromText(const QString& text) {
   LedgerRead result;
   result.exists = true;
-  const QStringList fields = readFields(text);
+  QList<QStringView> fields;
+  fields.reserve(text.size() / 6 + 4);
+  scanFields(text, [&](QStringView field) { fields.append(field); });
   const qsizetype whole = fields.size() / 3;
   result.entries.reserve(whole);
   for (qsizetype e = 0; e < whole; ++e)
-    result.entries.append(LedgerLine{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
+    result.entries.append(
+        LedgerLine{fields[3 * e].toString(), fields[3 * e + 1].toString(), fields[3 * e + 2].toString()});
   result.complete = fields.size() % 3 == 0;
   if (result.complete) {
     result.wellFormedEntries = whole;
   } else {
     for (const QString& line : splitLines(text)) {
-      const qsizetype count = readFields(line).size();
+      const qsizetype count = splitLine(line).count;
       if (count == 0) continue;
       if (count != 3) break;
       ++result.wellFormedEntries;
@@ -89,13 +88,19 @@ LedgerRead readLedger(const Book& book, const QString& fileName) {
   return result;
 }
 
-double monthNet(const QList<LedgerLine>& entries) {
+namespace {
+template <typename Line>
+double netOf(const QList<Line>& entries) {
   double sum = 0.0;
-  for (const LedgerLine& e : entries) {
+  for (const Line& e : entries) {
     const double a = numberReading(e.f3);
     sum += isIncomeCategory(e.f2) ? a : -a;
   }
   return sum;
 }
+}  // namespace
+
+double monthNet(const QList<LedgerLine>& entries) { return netOf(entries); }
+double monthNet(const QList<LedgerLineView>& entries) { return netOf(entries); }
 
 }  // namespace ledger

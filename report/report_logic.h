@@ -89,8 +89,9 @@ struct ReportResult {
 // with category 0, which no line shows.
 inline constexpr int kReportCategories = 14;
 using CategorySums = std::array<double, kReportCategories + 1>;
-// Told of every line counted: its category (0 to 14), its first field and its amount text.
-using LineCounted = std::function<void(int category, const QString& dateField, const QString& amountText)>;
+// Told of every line counted: its category (0 to 14), its first field and its amount text (views
+// into the file's text, valid during the call).
+using LineCounted = std::function<void(int category, QStringView dateField, QStringView amountText)>;
 
 // Adds one month ledger file to `sums`: carry-over income lines (first field containing "繰越")
 // and transfers (15, 16) are left out. A line that does not read as three fields, a category
