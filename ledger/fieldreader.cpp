@@ -46,45 +46,72 @@ bool LineReader::next(EntryLine* line) {
   return false;
 }
 
-LedgerRead entriesFromText(const QString& text) {
-  LedgerRead result;
-  result.exists = true;
+LedgerViews entryViewsFromText(QStringView text) {
+  LedgerViews result;
   QList<QStringView> fields;
   fields.reserve(text.size() / 6 + 4);
   scanFields(text, [&](QStringView field) { fields.append(field); });
   const qsizetype whole = fields.size() / 3;
   result.entries.reserve(whole);
   for (qsizetype e = 0; e < whole; ++e)
-    result.entries.append(
-        LedgerLine{fields[3 * e].toString(), fields[3 * e + 1].toString(), fields[3 * e + 2].toString()});
+    result.entries.append(LedgerLineView{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
   result.complete = fields.size() % 3 == 0;
   if (result.complete) {
     result.wellFormedEntries = whole;
   } else {
-    for (const QString& line : splitLines(text)) {
-      const qsizetype count = splitLine(line).count;
-      if (count == 0) continue;
-      if (count != 3) break;
+    // Line by line: the entries before the first line that does not hold three fields.
+    LineReader lines(text);
+    EntryLine line;
+    while (lines.next(&line)) {
+      if (line.fields.count == 0) continue;
+      if (line.fields.count != 3) break;
       ++result.wellFormedEntries;
     }
     result.wellFormedEntries = qMin(result.wellFormedEntries, whole);
   }
+  return result;
+}
+
+LedgerRead entriesFromText(const QString& text) {
+  LedgerRead result;
+  result.exists = true;
+  const LedgerViews views = entryViewsFromText(text);
+  result.entries.reserve(views.entries.size());
+  for (const LedgerLineView& e : views.entries) result.entries.append(e.toLine());
+  result.complete = views.complete;
+  result.wellFormedEntries = views.wellFormedEntries;
   if (!result.complete)
     result.error = QStringLiteral("項目数が合わない行があります（品目の「,」など）");
   return result;
 }
 
-LedgerRead readLedger(const Book& book, const QString& fileName) {
-  const FileText ft = readText(book, fileName);
+LedgerTextRead readLedgerText(const Book& book, const QString& fileName) {
+  LedgerTextRead result;
+  FileText ft = readText(book, fileName);
+  result.exists = ft.exists;
   if (!ft.ok) {
-    LedgerRead result;
-    result.exists = ft.exists;
     result.error = ft.error;
     return result;
   }
-  LedgerRead result = entriesFromText(ft.text);
+  result.decoded = true;
+  result.text = std::move(ft.text);
+  result.read = entryViewsFromText(result.text);
+  result.complete = result.read.complete;
   if (!result.complete)
     result.error = QStringLiteral("%1 に読めない行があります（項目数が合いません）").arg(resolveName(book, fileName));
+  return result;
+}
+
+LedgerRead readLedger(const Book& book, const QString& fileName) {
+  const LedgerTextRead t = readLedgerText(book, fileName);
+  LedgerRead result;
+  result.exists = t.exists;
+  result.error = t.error;
+  if (!t.decoded) return result;
+  result.entries.reserve(t.read.entries.size());
+  for (const LedgerLineView& e : t.read.entries) result.entries.append(e.toLine());
+  result.complete = t.complete;
+  result.wellFormedEntries = t.read.wellFormedEntries;
   return result;
 }
 

@@ -109,8 +109,27 @@ struct LedgerRead {
 // Splits a decoded text into entries of three fields.
 LedgerRead entriesFromText(const QString& text);
 
+// The same reading as views into the text, which must outlive them.
+struct LedgerViews {
+  bool complete = false;              // as LedgerRead::complete
+  QList<LedgerLineView> entries;      // as LedgerRead::entries
+  qsizetype wellFormedEntries = 0;    // as LedgerRead::wellFormedEntries
+};
+LedgerViews entryViewsFromText(QStringView text);
+
 // Reads a month ledger file (or any file of three-field entries) through the data store.
 LedgerRead readLedger(const Book& book, const QString& fileName);
+
+// The same reading with the entries as views into the file's text, which it keeps.
+struct LedgerTextRead {
+  bool exists = false;
+  bool decoded = false;   // read and decoded (the entries below are the file's)
+  bool complete = false;
+  QString text;       // the decoded file
+  LedgerViews read;   // its entries, pointing into `text`
+  QString error;      // as LedgerRead::error
+};
+LedgerTextRead readLedgerText(const Book& book, const QString& fileName);
 
 // The month net of entries: income lines add their amount, all other lines subtract it.
 double monthNet(const QList<LedgerLine>& entries);

@@ -111,29 +111,41 @@ double numberReading(QStringView text) {
   return std::isfinite(v) ? v : 0.0;
 }
 
+namespace {
+
+// The digits of a whole value below 10^15 (0 and -0 too), with "-" before a negative one, written
+// at the end of `buffer`; returns where they begin. -1 for any other value.
+int wholeDigits(double value, char16_t (&buffer)[20]) {
+  if (!(std::fabs(value) < 1e15 && value == std::trunc(value))) return -1;
+  int at = 20;
+  const qint64 whole = static_cast<qint64>(value);
+  quint64 digits = whole < 0 ? quint64(-whole) : quint64(whole);
+  do {
+    buffer[--at] = char16_t(u'0' + digits % 10);
+    digits /= 10;
+  } while (digits);
+  if (whole < 0) buffer[--at] = u'-';
+  return at;
+}
+
+}  // namespace
+
 void appendZettaiti(QString& out, double value) {
-  // A whole value below 10^15 (0 and -0 too) is its digits, written here one by one; anything
-  // else is the shortest of 15 significant digits.
-  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    char16_t text[20];
-    qsizetype at = 20;
-    const qint64 whole = static_cast<qint64>(value);
-    quint64 digits = whole < 0 ? quint64(-whole) : quint64(whole);
-    do {
-      text[--at] = char16_t(u'0' + digits % 10);
-      digits /= 10;
-    } while (digits);
-    if (whole < 0) text[--at] = u'-';
+  // A whole value is its digits, written here one by one; anything else is the shortest of 15
+  // significant digits.
+  char16_t text[20];
+  const int at = wholeDigits(value, text);
+  if (at >= 0)
     out.append(reinterpret_cast<const QChar*>(text + at), 20 - at);
-    return;
-  }
-  out += QString::number(value, 'g', 15);
+  else
+    out += QString::number(value, 'g', 15);
 }
 
 QString zettaiti(double value) {
-  QString out;
-  appendZettaiti(out, value);
-  return out;
+  char16_t text[20];
+  const int at = wholeDigits(value, text);
+  if (at >= 0) return QString(reinterpret_cast<const QChar*>(text + at), 20 - at);
+  return QString::number(value, 'g', 15);
 }
 
 QString blankOrMinus(double value) {
