@@ -58,7 +58,7 @@ int displayWidth(QStringView text) {
   return w;
 }
 void appendBlanks(QString& out, int count) {
-  for (int i = 0; i < count; ++i) out += QLatin1Char(' ');
+  if (count > 0) out.resize(out.size() + count, QLatin1Char(' '));
 }
 
 // The number of characters of zettaiti(value) (all of them ASCII), without writing it.
@@ -82,32 +82,71 @@ void appendDate(QString& out, const Hit& h, QChar separator) {
   out += h.line.day();
 }
 
-// Each result line of the text columns in turn, built in one reused buffer.
-template <typename Take>
-void forEachTextLine(const SearchResult& result, Take&& take) {
-  int accountWidth = 0;
-  int categoryWidth = 0;
-  int amountWidth = 0;
-  for (const Hit& h : result.hits) {
-    accountWidth = std::max(accountWidth, displayWidth(h.accountName));
-    categoryWidth = std::max(categoryWidth, displayWidth(h.categoryName));
-    amountWidth = std::max(amountWidth, plainWidth(h.amount));
+// The widths of the text columns: the widest account name, category name and amount. Hits
+// share their name texts, so a name is measured again only when it is another text.
+struct Columns {
+  int account = 0;
+  int category = 0;
+  int amount = 0;
+};
+struct WidthMemo {
+  const QChar* text = nullptr;
+  int width = 0;
+  int of(const QString& s) {
+    if (s.constData() != text || text == nullptr) {
+      text = s.constData();
+      width = displayWidth(s);
+    }
+    return width;
   }
-  QString line;
+};
+Columns columnsOf(const SearchResult& result) {
+  Columns w;
+  WidthMemo account, category;
   for (const Hit& h : result.hits) {
-    line.clear();
-    appendDate(line, h, QLatin1Char('/'));
-    line += QLatin1String("  ");
-    line += h.accountName;
-    appendBlanks(line, accountWidth - displayWidth(h.accountName) + 2);
-    line += h.categoryName;
-    appendBlanks(line, categoryWidth - displayWidth(h.categoryName) + 2);
-    appendBlanks(line, amountWidth - plainWidth(h.amount));
-    ledger::appendZettaiti(line, h.amount);
-    line += QLatin1String("  ");
-    line += h.line.product();
-    take(QStringView(line));
+    w.account = std::max(w.account, account.of(h.accountName));
+    w.category = std::max(w.category, category.of(h.categoryName));
+    w.amount = std::max(w.amount, plainWidth(h.amount));
   }
+  return w;
+}
+
+// Writes one result line of the text columns (without its line end) at the end of `out`: the
+// line is put together in a buffer of its own and added in one step.
+void appendTextLine(QString& out, const Hit& h, const Columns& w, WidthMemo& account, WidthMemo& category,
+                    QString& amount) {
+  amount.truncate(0);  // keeps its room for the next line
+  ledger::appendZettaiti(amount, h.amount);
+  const QStringView product = h.line.product();
+  const QStringView day = h.line.day();
+  const qsizetype most = 8 + day.size() + 2 + h.accountName.size() + std::max(0, w.account) + 2 + h.categoryName.size() +
+                         std::max(0, w.category) + 2 + std::max<qsizetype>(w.amount, amount.size()) + 2 + product.size();
+  const qsizetype start = out.size();
+  out.resize(start + most);
+  QChar* p = out.data() + start;
+  auto put = [&](QStringView s) {
+    std::copy(s.begin(), s.end(), p);
+    p += s.size();
+  };
+  auto blanks = [&](qsizetype n) {
+    for (; n > 0; --n) *p++ = QLatin1Char(' ');
+  };
+  const int y = h.month.year();  // 1990..2089: four digits
+  const int m = h.month.month();
+  const char16_t date[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                           char16_t(u'0' + y % 10), u'/', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'/'};
+  put(QStringView(date, 8));
+  put(day);
+  blanks(2);
+  put(h.accountName);
+  blanks(w.account - account.of(h.accountName) + 2);
+  put(h.categoryName);
+  blanks(w.category - category.of(h.categoryName) + 2);
+  blanks(w.amount - amount.size());
+  put(amount);
+  blanks(2);
+  put(product);
+  out.resize(p - out.constData());
 }
 
 }  // namespace
@@ -233,7 +272,8 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
     const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     const int day = d.size() == 2 && digit(d[0]) && digit(d[1]) ? (d[0].unicode() - u'0') * 10 + (d[1].unicode() - u'0')
                                                                 : 100;  // odd days last
-    keys.push_back({h.month.index(), day, h.account.toInt(), i});
+    const int account = (h.account[0].unicode() - u'0') * 10 + (h.account[1].unicode() - u'0');  // two digits
+    keys.push_back({h.month.index(), day, account, i});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.month != b.month) return a.month < b.month;
@@ -270,19 +310,29 @@ QByteArray resultsCsv(const SearchResult& result) {
 }
 
 QStringList resultsText(const SearchResult& result) {
+  const Columns w = columnsOf(result);
+  WidthMemo account, category;
+  QString amount;
   QStringList out;
   out.reserve(result.hits.size());
-  forEachTextLine(result, [&](QStringView line) { out.append(line.toString()); });
+  for (const Hit& h : result.hits) {
+    QString line;
+    appendTextLine(line, h, w, account, category, amount);
+    out.append(line);
+  }
   return out;
 }
 
 QByteArray resultsTextUtf8(const SearchResult& result) {
+  const Columns w = columnsOf(result);
+  WidthMemo account, category;
+  QString amount;
   QString all;
   all.reserve(result.hits.size() * 48);
-  forEachTextLine(result, [&](QStringView line) {
-    all += line;
+  for (const Hit& h : result.hits) {
+    appendTextLine(all, h, w, account, category, amount);
     all += QLatin1Char('\n');
-  });
+  }
   return all.toUtf8();
 }
 
