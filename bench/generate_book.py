@@ -9,6 +9,10 @@ same book.
 
 Usage: generate_book.py --out DIR [--journal FILE] [--years 10] [--accounts 4]
                         [--per-month 60] [--seed 1] [--end YYYY-MM]
+
+The benchmark's books: the 10-year one (--years 10 --accounts 4 --per-month 60, about 15 lines an
+account-month) and the scale one (--years 30 --accounts 30 --per-month 450, the same lines an
+account-month over 7.5 times the accounts and 3 times the months).
 """
 import argparse
 import datetime
@@ -73,7 +77,11 @@ def main():
         t = datetime.date.today()
         ey, em = t.year, t.month
     os.makedirs(a.out, exist_ok=True)
-    names = ["現金"] + ACCOUNT_NAMES[: a.accounts - 1]
+    if not 1 <= a.accounts <= 33:
+        p.error("--accounts is 1 to 33 (cash and the account list's 32)")
+    # Past the named ones, accounts are numbered: the same seed still gives the same book.
+    extra = ["口座%02d" % k for k in range(len(ACCOUNT_NAMES) + 1, a.accounts)]
+    names = ["現金"] + (ACCOUNT_NAMES + extra)[: a.accounts - 1]
     n_acc = len(names)
 
     write_cp932(os.path.join(a.out, "口座名.dat"), names[1:])

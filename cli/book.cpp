@@ -12,14 +12,6 @@ using namespace ledger;
 
 namespace cli {
 
-std::optional<MonthName> parseMonthName(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral("^G(\\d\\d)(\\d\\d)(\\d\\d)\\.d20$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  const auto m = pattern.match(name);
-  if (!m.hasMatch()) return std::nullopt;
-  return MonthName{m.captured(1), m.captured(2), m.captured(3)};
-}
-
 namespace {
 
 // Splits bytes into lines at CR LF, CR or LF (CP932 never uses those bytes inside a character).
@@ -39,20 +31,22 @@ QList<QByteArray> byteLines(const QByteArray& bytes) {
 
 }  // namespace
 
-MonthFile readMonthFile(const ledger::Book& book, const QString& name, const MonthName& parts) {
+MonthFile readMonthFile(const ledger::Book& book, const QString& name, const ledger::MonthFileParts& parts) {
   MonthFile f;
   f.name = name;
   f.account = parts.account;
   f.yy = parts.yy;
   f.mm = parts.mm;
-  f.index = monthIndex(parts.yy, parts.mm).value_or(0);
-  const FileBytes fb = readBytes(book, name);
-  if (!fb.ok) {
-    f.problem = fb.error;
-    return f;
-  }
-  QString text;
-  if (!decodeCp932(fb.bytes, &text)) {
+  f.index = parts.month ? parts.month->index() : 0;
+  const FileText ft = readText(book, name);
+  if (!ft.ok) {
+    // Read again as bytes, which only a file that could not be read or decoded costs: a file
+    // that reads but does not decode is named with its first line that does not.
+    const FileBytes fb = readBytes(book, name);
+    if (!fb.ok) {
+      f.problem = fb.error;
+      return f;
+    }
     const QList<QByteArray> lines = byteLines(fb.bytes);
     for (qsizetype i = 0; i < lines.size(); ++i) {
       if (!decodeCp932(lines[i], nullptr)) {
@@ -63,25 +57,27 @@ MonthFile readMonthFile(const ledger::Book& book, const QString& name, const Mon
     f.problem = QStringLiteral("Shift-JIS(CP932)として読めないバイトがあります");
     return f;
   }
-  const QStringList lines = splitLines(text);
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (lines[i].trimmed().isEmpty()) continue;  // a blank line carries no entry
-    const QStringList fields = readFields(lines[i]);
-    if (fields.size() != 3) {
-      f.problemLine = int(i + 1);
-      f.problem = QStringLiteral("項目が3つではありません（%1個）。品目の「,」などで行が崩れています").arg(fields.size());
+  f.text = ft.text;
+  LineReader lines(f.text);
+  EntryLine line;
+  while (lines.next(&line)) {
+    if (!line.isEntry()) {
+      f.problemLine = line.number;
+      f.problem = QStringLiteral("項目が3つではありません（%1個）。品目の「,」などで行が崩れています").arg(line.fields.count);
       f.entries.clear();
       f.lineOf.clear();
       return f;
     }
-    f.entries.append(LedgerLine{fields[0], fields[1], fields[2]});
-    f.lineOf.append(int(i + 1));
+    f.entries.append(line.entry());
+    f.lineOf.append(line.number);
   }
   // Read as one text, a quote left open runs across line ends.
-  if (!unreadableLineProblem(name, text).isEmpty()) {
-    for (qsizetype i = 0; i < lines.size(); ++i)
-      if (lines[i].contains(QLatin1Char('"'))) {
-        f.problemLine = int(i + 1);
+  if (!unreadableLineProblem(name, f.text).isEmpty()) {
+    f.problemLine = 0;
+    LineReader again(f.text);
+    while (again.next(&line))
+      if (line.text.contains(QLatin1Char('"'))) {
+        f.problemLine = line.number;
         break;
       }
     f.problem = QStringLiteral("引用符「\"」の対応が合いません");
@@ -112,14 +108,14 @@ BookContents readBook(const ledger::Book& book, std::optional<int> from, std::op
       contents.balanceFiles.insert(b.captured(1), n);
       continue;
     }
-    const auto parts = parseMonthName(n);
+    const auto parts = parseMonthFileName(n);
     if (!parts) continue;
-    const auto idx = monthIndex(parts->yy, parts->mm);
-    if (!idx) {
+    if (!parts->month) {
       contents.badMonthNames.append(n);
       continue;
     }
-    if ((from && *idx < *from) || (to && *idx > *to)) continue;
+    const int idx = parts->month->index();
+    if ((from && idx < *from) || (to && idx > *to)) continue;
     contents.months[parts->account].append(readMonthFile(book, n, *parts));
   }
   for (auto& list : contents.months)

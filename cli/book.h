@@ -11,6 +11,7 @@
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/fieldreader.h"
+#include "ledger/ledgerfiles.h"
 #include "ledger/book.h"
 
 namespace cli {
@@ -23,20 +24,14 @@ struct MonthFile {
   bool readable = false;     // decoded as CP932 and every line one three-field record
   int problemLine = 0;       // the line of the first fault (0: the whole file)
   QString problem;           // what is wrong, when not readable
-  QList<ledger::LedgerLine> entries;
+  QString text;              // the decoded file, which the entries point into
+  QList<ledger::LedgerLineView> entries;
   QList<int> lineOf;         // the file line (1-based) of each entry
   double net = 0.0;          // the month net, when readable
 };
 
-// A month file name's account, YY and MM, when the name has the form "G" + six digits + ".d20"
-// (any letter case).
-struct MonthName {
-  QString account, yy, mm;
-};
-std::optional<MonthName> parseMonthName(const QString& name);
-
 // Reads one month file through the data store.
-MonthFile readMonthFile(const ledger::Book& book, const QString& name, const MonthName& parts);
+MonthFile readMonthFile(const ledger::Book& book, const QString& name, const ledger::MonthFileParts& parts);
 
 struct BookContents {
   // Account number -> its month files in month order.

@@ -111,7 +111,7 @@ void checkTransfers(const BookContents& book, const AccountList& accounts, QList
     for (const MonthFile& f : it.value()) {
       if (!f.readable) continue;
       for (int i = 0; i < f.entries.size(); ++i) {
-        const LedgerLine& e = f.entries[i];
+        const LedgerLineView& e = f.entries[i];
         if (!isTransferCategory(e.f2) || e.isCarryOver()) continue;
         auto add = [&](const QString& what) { findings.append(Finding{f.name, f.lineOf[i], what}); };
         const TransferPartner p = transferPartnerOf(e.product(), e.f2, accounts);
@@ -129,15 +129,15 @@ void checkTransfers(const BookContents& book, const AccountList& accounts, QList
         }
         const MonthFile* other = book.find(*p.account, f.index);
         if (other && !other->readable) continue;  // reported with that file
-        const LedgerLine expected = partnerLine(f.mm + e.day(), p.product, p.side, ownName, e.f3);
+        const LedgerLine expected = partnerLine(f.mm + e.day().toString(), p.product, p.side, ownName, e.f3.toString());
         int theirs = 0;
         if (other)
-          for (const LedgerLine& o : other->entries)
+          for (const LedgerLineView& o : other->entries)
             if (isPartnerLine(o, expected)) ++theirs;
         // This line's place among the same lines of its own file.
         int mine = 0, place = 0;
         for (int k = 0; k < f.entries.size(); ++k) {
-          const LedgerLine& o = f.entries[k];
+          const LedgerLineView& o = f.entries[k];
           if (o.f1 == e.f1 && numberReading(o.f2) == numberReading(e.f2) && numberReading(o.f3) == numberReading(e.f3)) {
             if (k < i) ++place;
             ++mine;
@@ -243,7 +243,7 @@ CheckResult checkBook(const ledger::Book& book) {
     }
     if (stale && known) {
       const bool mended = std::any_of(r.mends.cbegin(), r.mends.cend(), [&](const auto& m) { return m.account == a; });
-      const auto parts = parseMonthName(latestName.value(a));
+      const auto parts = parseMonthFileName(latestName.value(a));
       if (!mended && parts) r.mends.append(CheckResult::Mend{a, parts->yy, parts->mm});
     }
   }
@@ -260,7 +260,7 @@ RepairResult repairBook(const ledger::Book& book, const CheckResult& check) {
     auto snapshot = [&]() {
       QHash<QString, QByteArray> files;
       const QStringList names = listNames(book, [&](const QString& n) {
-        const auto parts = parseMonthName(n);
+        const auto parts = parseMonthFileName(n);
         return (parts && parts->account == m.account) || n.compare(*balanceFileName(m.account), Qt::CaseInsensitive) == 0 ||
                n.compare(kScratchFile, Qt::CaseInsensitive) == 0;
       });

@@ -36,7 +36,7 @@ QString description(QString s) {
 
 // The date of a ledger line of a month file: the file's year and month, the line's day; a day
 // the month does not have is taken as the month's nearest day.
-QDate lineDate(const MonthFile& f, const LedgerLine& e, bool* clamped) {
+QDate lineDate(const MonthFile& f, const LedgerLineView& e, bool* clamped) {
   const QDate first(fullYear(f.yy), f.mm.toInt(), 1);
   const int day = int(numberReading(e.day()));
   const int fixed = qBound(1, day, first.daysInMonth());
@@ -52,7 +52,7 @@ struct Names {
   QString asset(const QString& account) const {
     return QStringLiteral("assets:") + accountPart(accounts.nameOf(account), QStringLiteral("口座") + account);
   }
-  QString categoryName(const QString& categoryText) const {
+  QString categoryName(QStringView categoryText) const {
     const double c = numberReading(categoryText);
     const int n = int(c);
     const QString name = (c == n) ? menu.nameOf(n) : QString();
@@ -61,7 +61,7 @@ struct Names {
 };
 
 // The signed amount of a line for its account: income (1, 16) adds, all else subtracts.
-double signedAmount(const LedgerLine& e) {
+double signedAmount(const LedgerLineView& e) {
   const double a = numberReading(e.f3);
   return isIncomeCategory(e.f2) ? a : -a;
 }
@@ -91,13 +91,13 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
     for (const MonthFile& f : it.value()) {
       if (!f.readable) continue;
       for (int i = 0; i < f.entries.size(); ++i) {
-        const LedgerLine& e = f.entries[i];
+        const LedgerLineView& e = f.entries[i];
         if (numberReading(e.f2) != kTransferOutCategory || e.isCarryOver() || ownName.isEmpty()) continue;
         const TransferPartner p = transferPartnerOf(e.product(), e.f2, names.accounts);
         if (!p.hasMarker || !p.account) continue;
         const MonthFile* other = contents.find(*p.account, f.index);
         if (!other || !other->readable) continue;
-        const LedgerLine expected = partnerLine(f.mm + e.day(), p.product, p.side, ownName, e.f3);
+        const LedgerLine expected = partnerLine(f.mm + e.day().toString(), p.product, p.side, ownName, e.f3.toString());
         for (int k = 0; k < other->entries.size(); ++k) {
           const QString key = other->name + QLatin1Char('#') + QString::number(k);
           if (paired.contains(key) || !isPartnerLine(other->entries[k], expected)) continue;
@@ -126,7 +126,7 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
       // The carry-over: the opening balance of the first month; later, only where it differs
       // from the month before, an adjustment so that the balance stays the book's.
       double carried = 0.0;
-      for (const LedgerLine& e : f.entries)
+      for (const LedgerLineView& e : f.entries)
         if (e.isCarryOver()) carried += signedAmount(e);
       const double adjust = first ? carried : carried - previousNet;
       if (first || !sameAmount(adjust, 0.0)) {
@@ -141,7 +141,7 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
       previousNet = f.net;
 
       for (int i = 0; i < f.entries.size(); ++i) {
-        const LedgerLine& e = f.entries[i];
+        const LedgerLineView& e = f.entries[i];
         if (e.isCarryOver()) continue;
         bool clamped = false;
         const QDate d = lineDate(f, e, &clamped);
@@ -153,7 +153,8 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
           if (c == kTransferInCategory && paired.contains(key)) continue;  // written with its pair
           const Transfer side = c == kTransferOutCategory ? Transfer::Out : Transfer::In;
           const TransferMark mark = splitTransferMark(e.product(), side);
-          head(d, mark.found ? mark.product + QLatin1Char(' ') + transferMark(side) + mark.accountName : e.product(), comment);
+          head(d, mark.found ? mark.product + QLatin1Char(' ') + transferMark(side) + mark.accountName : e.product().toString(),
+               comment);
           if (const auto pit = partnerOf.constFind(key); pit != partnerOf.constEnd()) {
             posting(names.asset(pit->first), amount);
             out += QStringLiteral("    ") + asset + QLatin1Char('\n');
@@ -162,11 +163,11 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
             out += QStringLiteral("    equity:相手のない移動\n");
           }
         } else if (c == kIncomeCategory) {
-          head(d, e.product(), comment);
+          head(d, e.product().toString(), comment);
           posting(asset, amount);
-          out += QStringLiteral("    income:") + accountPart(e.product(), names.categoryName(e.f2)) + QLatin1Char('\n');
+          out += QStringLiteral("    income:") + accountPart(e.product().toString(), names.categoryName(e.f2)) + QLatin1Char('\n');
         } else {
-          head(d, e.product(), comment);
+          head(d, e.product().toString(), comment);
           posting(QStringLiteral("expenses:") + accountPart(names.categoryName(e.f2), QStringLiteral("項目")), amount);
           out += QStringLiteral("    ") + asset + QLatin1Char('\n');
         }
@@ -181,9 +182,17 @@ QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
   Names names{AccountList::read(book), CategoryMenu::read(book)};
   const BookContents contents = readBook(book, range.from, range.to);
   QString out = QStringLiteral("date,account,category,product,amount\r\n");
-  auto row = [&](const QDate& d, const QString& account, const QString& category, const QString& product, double amount) {
-    out += isoDate(d) + QLatin1Char(',') + csvField(account) + QLatin1Char(',') + csvField(category) + QLatin1Char(',') +
-           csvField(product) + QLatin1Char(',') + zettaiti(amount) + QStringLiteral("\r\n");
+  auto row = [&](const QDate& d, const QString& account, const QString& category, QStringView product, double amount) {
+    out += isoDate(d);
+    out += QLatin1Char(',');
+    appendCsvField(out, account);
+    out += QLatin1Char(',');
+    appendCsvField(out, category);
+    out += QLatin1Char(',');
+    appendCsvField(out, product);
+    out += QLatin1Char(',');
+    appendZettaiti(out, amount);
+    out += QLatin1String("\r\n");
   };
   for (auto it = contents.months.cbegin(); it != contents.months.cend(); ++it) {
     const QString accountName = names.accounts.nameOf(it.key()).isEmpty() ? QStringLiteral("口座") + it.key()
@@ -191,7 +200,7 @@ QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
     bool first = true;
     for (const MonthFile& f : it.value()) {
       if (!f.readable) continue;
-      for (const LedgerLine& e : f.entries) {
+      for (const LedgerLineView& e : f.entries) {
         const bool carry = e.isCarryOver();
         if (carry && !first) continue;
         row(lineDate(f, e, nullptr), accountName, carry ? QStringLiteral("繰越") : names.categoryName(e.f2), e.product(),

@@ -588,8 +588,7 @@ void frmMain::gridsakusei(const entry::BalanceFile* knownBalance) {
   const entry::MonthGrid grid = entry::buildMonthGrid(book_, KOZA, nen->text(), gatu->text());
 
   MSFlexGrid1->setUpdatesEnabled(false);
-  MSFlexGrid1->setRows(1);
-  for (int r = 0; r < grid.rows.size(); ++r) MSFlexGrid1->addItem(grid.rows[r].join(QLatin1Char('\t')), r + 1);
+  MSFlexGrid1->setBody(grid.rows);
   MSFlexGrid1->setUpdatesEnabled(true);
   gridKind_ = grid.kind;
 

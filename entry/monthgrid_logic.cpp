@@ -28,37 +28,46 @@ MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const
     grid.rows = {noDataRow()};
     return grid;
   }
-  const LedgerRead read = readLedger(book, *name);
+  // Decoded once; each row's fields are views into the text until they become its cells, and
+  // each amount and category is read once.
+  const LedgerTextRead read = readLedgerText(book, *name);
   grid.error = read.error;
-  if (!read.exists || (read.complete && read.entries.isEmpty())) {
+  if (!read.exists || (read.complete && read.read.entries.isEmpty())) {
     grid.rows = {noDataRow()};
     return grid;
   }
   // With an unreadable line part-way, only the lines before it are shown: the entries after it
   // are shifted and would show wrong cells.
-  const QList<LedgerLine> shown = read.complete ? read.entries : read.entries.first(read.wellFormedEntries);
+  const qsizetype shown = read.complete ? read.read.entries.size() : read.read.wellFormedEntries;
+  const qsizetype marker = read.complete ? 0 : 1;
+  grid.rows.resize(shown + marker);
   double b = 0;
-  QList<GridRow> inFileOrder;
-  inFileOrder.reserve(shown.size());
-  for (const LedgerLine& e : shown) {
+  for (qsizetype i = 0; i < shown; ++i) {
+    const LedgerLineView& e = read.read.entries[i];
     const double a = numberReading(e.f3);
-    const QString day = e.f1.mid(2, 2);
-    const QString product = e.f1.mid(4);
+    GridRow& row = grid.rows[marker + shown - 1 - i];  // the last line is row 1
+    row.reserve(6);
+    row.append(e.day().toString());
+    row.append(e.product().toString());
     if (isIncomeCategory(e.f2)) {
       b += a;
-      inFileOrder.append({day, product, QString(), e.f2, e.f3, zettaiti(b)});
+      row.append(QString());
+      row.append(e.f2.toString());
+      row.append(e.f3.toString());
     } else {
       b -= a;
-      inFileOrder.append({day, product, e.f3, e.f2, QString(), zettaiti(b)});
+      row.append(e.f3.toString());
+      row.append(e.f2.toString());
+      row.append(QString());
     }
+    row.append(zettaiti(b));
   }
-  for (auto it = inFileOrder.crbegin(); it != inFileOrder.crend(); ++it) grid.rows.append(*it);
   if (read.complete) {
     grid.kind = MonthGrid::Kind::Entries;
     grid.balance = b;
   } else {
     grid.kind = MonthGrid::Kind::Partial;
-    grid.rows.prepend(unreadableMarkerRow());
+    grid.rows[0] = unreadableMarkerRow();
   }
   return grid;
 }

@@ -2,13 +2,32 @@
 
 namespace ledger {
 
+namespace {
+bool needsQuotes(QStringView s) {
+  for (const QChar c : s)
+    if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) return true;
+  return false;
+}
+}  // namespace
+
+void appendCsvField(QString& out, QStringView s) {
+  if (!needsQuotes(s)) {
+    out += s;
+    return;
+  }
+  out += QLatin1Char('"');
+  for (const QChar c : s) {
+    if (c == QLatin1Char('"')) out += QLatin1Char('"');
+    out += c;
+  }
+  out += QLatin1Char('"');
+}
+
 QString csvField(const QString& s) {
-  if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\r')) &&
-      !s.contains(QLatin1Char('\n')))
-    return s;
-  QString q = s;
-  q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
+  if (!needsQuotes(s)) return s;
+  QString out;
+  appendCsvField(out, s);
+  return out;
 }
 
 QByteArray csvBytes(const QString& text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }

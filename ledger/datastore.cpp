@@ -123,7 +123,6 @@ namespace {
 // more than converting a line. A converter that met an error keeps reporting it after
 // resetState(), so it is dropped then and the next call opens a fresh one.
 thread_local std::optional<QStringEncoder> cp932Encoder;
-thread_local std::optional<QStringDecoder> cp932Decoder;
 
 }  // namespace
 
@@ -140,22 +139,32 @@ bool encodeCp932(const QString& text, QByteArray* out) {
   return true;
 }
 
-bool decodeCp932(const QByteArray& bytes, QString* out) {
-  if (!cp932Decoder) cp932Decoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
-  QStringDecoder& dec = *cp932Decoder;
-  dec.resetState();
-  // A trailing lead byte without its second byte may be held back by the decoder instead of
-  // reported: a line feed after the bytes makes it an error, and comes back as the last
-  // character when every byte was taken.
-  QString text = dec.decode(bytes + '\n');
-  if (dec.hasError() || !text.endsWith(QLatin1Char('\n'))) {
-    cp932Decoder.reset();
+namespace {
+
+// Decodes bytes that end with a line feed the caller added after the file's own bytes. A
+// trailing lead byte without its second byte may be held back by the decoder instead of
+// reported: the line feed makes it an error, and comes back as the last character when every
+// byte was taken. One decoder serves every file of a thread (opening one costs more than
+// decoding a month file).
+bool decodeWithLineFeed(QByteArrayView bytesAndLineFeed, QString* out) {
+  // Stateless: each call ends its own characters, so nothing carries over to the next file. A
+  // decoder that met an error keeps reporting it, and is replaced.
+  thread_local std::optional<QStringDecoder> decoder;
+  if (!decoder) decoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
+  QString text = decoder->decode(bytesAndLineFeed);
+  if (decoder->hasError()) {
+    decoder.reset();
     return false;
   }
+  if (!text.endsWith(QLatin1Char('\n'))) return false;
   text.chop(1);
   if (out) *out = std::move(text);
   return true;
 }
+
+}  // namespace
+
+bool decodeCp932(const QByteArray& bytes, QString* out) { return decodeWithLineFeed(bytes + '\n', out); }
 
 QString firstUnencodable(const QString& text) {
   // Most texts are whole: one conversion says so.
@@ -232,11 +241,14 @@ FileBytes readBytes(const Book& book, const QString& name) {
 
 FileText readText(const Book& book, const QString& name) {
   FileText result;
-  const FileBytes fb = readBytes(book, name);
+  FileBytes fb = readBytes(book, name);
   result.exists = fb.exists;
   result.error = fb.error;
   if (!fb.ok) return result;
-  if (!decodeCp932(fb.bytes, &result.text)) {
+  // Decoded straight from the bytes as read: the line feed the decoding needs goes into the room
+  // the read left after them, so the bytes are not copied.
+  fb.bytes.append('\n');
+  if (!decodeWithLineFeed(fb.bytes, &result.text)) {
     result.text.clear();
     result.error = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(resolveName(book, name));
     return result;

@@ -7,41 +7,9 @@ namespace ledger {
 
 QStringList readFields(const QString& text) {
   QStringList fields;
-  const qsizetype n = text.size();
   // A ledger line is about twenty characters for three fields: room for them all at once.
-  fields.reserve(n / 6 + 4);
-  qsizetype i = 0;
-  auto skipLineEnd = [&]() {
-    if (i < n && text[i] == QLatin1Char('\r')) ++i;
-    if (i < n && text[i] == QLatin1Char('\n')) ++i;
-  };
-
-  while (i < n) {
-    // A field begins after any blanks.
-    i = skipBlanks(text, i);
-    if (i >= n) break;
-    // A line that holds nothing (or only blanks) carries no field. (An empty field after a
-    // comma at a line's end is taken where the comma is consumed, below.)
-    if (isLineEnd(text[i])) {
-      skipLineEnd();
-      continue;
-    }
-    const FieldSpan field = scanField(text, i);
-    fields.append(text.mid(field.begin, field.size));
-    i = field.end;
-    if (i < n && text[i] == QLatin1Char(',')) {
-      ++i;
-      // A comma at the end of a line (or of the text) is followed by an empty field.
-      const qsizetype k = skipBlanks(text, i);
-      if (k >= n || isLineEnd(text[k])) {
-        fields.append(QString());
-        i = k;
-        skipLineEnd();
-      }
-    } else {
-      skipLineEnd();
-    }
-  }
+  fields.reserve(text.size() / 6 + 4);
+  scanFields(text, [&](QStringView field) { fields.append(field.toString()); });
   return fields;
 }
 
@@ -50,52 +18,116 @@ QString firstField(const QString& text) {
   return fields.value(0);
 }
 
-LedgerRead entriesFromText(const QString& text) {
-  LedgerRead result;
-  result.exists = true;
-  const QStringList fields = readFields(text);
+LineFields splitLine(QStringView line) {
+  LineFields out;
+  QStringView* places[3] = {&out.entry.f1, &out.entry.f2, &out.entry.f3};
+  scanFields(line, [&](QStringView field) {
+    if (out.count < 3) *places[out.count] = field;
+    ++out.count;
+  });
+  return out;
+}
+
+bool LineReader::next(EntryLine* line) {
+  const qsizetype n = text_.size();
+  while (at_ < n) {
+    qsizetype end = at_;
+    while (end < n && !isLineEnd(text_[end])) ++end;
+    const QStringView text = text_.sliced(at_, end - at_);
+    ++number_;
+    at_ = end;
+    if (at_ < n && text_[at_++] == QLatin1Char('\r') && at_ < n && text_[at_] == QLatin1Char('\n')) ++at_;
+    if (text.trimmed().isEmpty()) continue;  // a blank line carries no entry
+    line->number = number_;
+    line->text = text;
+    line->fields = splitLine(text);
+    return true;
+  }
+  return false;
+}
+
+LedgerViews entryViewsFromText(QStringView text) {
+  LedgerViews result;
+  QList<QStringView> fields;
+  fields.reserve(text.size() / 6 + 4);
+  scanFields(text, [&](QStringView field) { fields.append(field); });
   const qsizetype whole = fields.size() / 3;
   result.entries.reserve(whole);
   for (qsizetype e = 0; e < whole; ++e)
-    result.entries.append(LedgerLine{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
+    result.entries.append(LedgerLineView{fields[3 * e], fields[3 * e + 1], fields[3 * e + 2]});
   result.complete = fields.size() % 3 == 0;
   if (result.complete) {
     result.wellFormedEntries = whole;
   } else {
-    for (const QString& line : splitLines(text)) {
-      const qsizetype count = readFields(line).size();
-      if (count == 0) continue;
-      if (count != 3) break;
+    // Line by line: the entries before the first line that does not hold three fields.
+    LineReader lines(text);
+    EntryLine line;
+    while (lines.next(&line)) {
+      if (line.fields.count == 0) continue;
+      if (line.fields.count != 3) break;
       ++result.wellFormedEntries;
     }
     result.wellFormedEntries = qMin(result.wellFormedEntries, whole);
   }
+  return result;
+}
+
+LedgerRead entriesFromText(const QString& text) {
+  LedgerRead result;
+  result.exists = true;
+  const LedgerViews views = entryViewsFromText(text);
+  result.entries.reserve(views.entries.size());
+  for (const LedgerLineView& e : views.entries) result.entries.append(e.toLine());
+  result.complete = views.complete;
+  result.wellFormedEntries = views.wellFormedEntries;
   if (!result.complete)
     result.error = QStringLiteral("項目数が合わない行があります（品目の「,」など）");
   return result;
 }
 
-LedgerRead readLedger(const Book& book, const QString& fileName) {
-  const FileText ft = readText(book, fileName);
+LedgerTextRead readLedgerText(const Book& book, const QString& fileName) {
+  LedgerTextRead result;
+  FileText ft = readText(book, fileName);
+  result.exists = ft.exists;
   if (!ft.ok) {
-    LedgerRead result;
-    result.exists = ft.exists;
     result.error = ft.error;
     return result;
   }
-  LedgerRead result = entriesFromText(ft.text);
+  result.decoded = true;
+  result.text = std::move(ft.text);
+  result.read = entryViewsFromText(result.text);
+  result.complete = result.read.complete;
   if (!result.complete)
     result.error = QStringLiteral("%1 に読めない行があります（項目数が合いません）").arg(resolveName(book, fileName));
   return result;
 }
 
-double monthNet(const QList<LedgerLine>& entries) {
+LedgerRead readLedger(const Book& book, const QString& fileName) {
+  const LedgerTextRead t = readLedgerText(book, fileName);
+  LedgerRead result;
+  result.exists = t.exists;
+  result.error = t.error;
+  if (!t.decoded) return result;
+  result.entries.reserve(t.read.entries.size());
+  for (const LedgerLineView& e : t.read.entries) result.entries.append(e.toLine());
+  result.complete = t.complete;
+  result.wellFormedEntries = t.read.wellFormedEntries;
+  return result;
+}
+
+namespace {
+template <typename Line>
+double netOf(const QList<Line>& entries) {
   double sum = 0.0;
-  for (const LedgerLine& e : entries) {
+  for (const Line& e : entries) {
     const double a = numberReading(e.f3);
     sum += isIncomeCategory(e.f2) ? a : -a;
   }
   return sum;
 }
+}  // namespace
+
+double monthNet(const QList<LedgerLine>& entries) { return netOf(entries); }
+double monthNet(const QList<LedgerLineView>& entries) { return netOf(entries); }
 
 }  // namespace ledger

@@ -1,7 +1,11 @@
 #pragma once
-// Names of the month ledger and balance files, formed only from checked two-digit texts.
+// Names of the month ledger and balance files, formed only from checked two-digit texts, and
+// the one reading of a month file's name that every listing of the book uses.
 #include <QString>
+#include <QStringView>
 #include <optional>
+
+#include "ledger/yearmonth.h"
 
 namespace ledger {
 
@@ -14,5 +18,19 @@ std::optional<QString> monthFileName(const QString& account, const QString& yy, 
 
 // "Z" + account; empty when the account is not exactly two digits.
 std::optional<QString> balanceFileName(const QString& account);
+
+// What the name of a month file says: "G" + account + YY + MM + ".d20", each part two ASCII
+// digits, the letters in any case ("g002405.D20" too).
+struct MonthFileParts {
+  QString account;  // "00".."99"
+  QString yy;
+  QString mm;       // as written: "00" and "13" are read too, though they name no month
+  int accountNumber = 0;
+  // The month by the century rule; empty when MM is not 01 to 12.
+  std::optional<YearMonth> month;
+};
+
+// The parts of a month file's name; empty when the name is not of that form.
+std::optional<MonthFileParts> parseMonthFileName(QStringView name);
 
 }  // namespace ledger

@@ -32,6 +32,7 @@ FieldSpan scanField(QStringView text, qsizetype at) {
 }
 
 bool opensQuote(QStringView line) {
+  if (!line.contains(QLatin1Char('"'))) return false;  // only a quoted field can be left open
   const qsizetype n = line.size();
   qsizetype i = 0;
   while (i < n) {
@@ -57,22 +58,23 @@ qsizetype amountFieldStart(QStringView line) {
   return i;
 }
 
-bool isIncomeCategory(const QString& categoryText) {
+bool isIncomeCategory(QStringView categoryText) {
   const double c = numberReading(categoryText);
   return c == kIncomeCategory || c == kTransferInCategory;
 }
 
-bool isTransferCategory(const QString& categoryText) {
+bool isTransferCategory(QStringView categoryText) {
   const double c = numberReading(categoryText);
   return c == kTransferOutCategory || c == kTransferInCategory;
 }
 
-bool isSpendingCategory(const QString& categoryText) {
+bool isSpendingCategory(QStringView categoryText) {
   const double c = numberReading(categoryText);
   return c >= 2 && c <= 14 && c == static_cast<int>(c);
 }
 
 bool LedgerLine::isCarryOver() const { return isCarryOverField(f1); }
+bool LedgerLineView::isCarryOver() const { return isCarryOverField(f1); }
 
 std::optional<LedgerLine> readLedgerLine(const QString& line) {
   QStringList fields = readFields(line);
@@ -84,9 +86,9 @@ QString carryOverLine(const QString& mm, const QString& balanceText) {
   return mm + QStringLiteral("01繰越,1,") + balanceText;
 }
 
-bool isCarryOverField(const QString& f1) { return f1.endsWith(QStringLiteral("繰越")); }
+bool isCarryOverField(QStringView f1) { return f1.endsWith(u"繰越"); }
 
-Transfer transferSide(const QString& categoryText) {
+Transfer transferSide(QStringView categoryText) {
   return numberReading(categoryText) == kTransferOutCategory ? Transfer::Out : Transfer::In;
 }
 
@@ -98,7 +100,7 @@ QString transferCategoryText(Transfer side) {
   return side == Transfer::Out ? QStringLiteral("15") : QStringLiteral("16");
 }
 
-TransferMark splitTransferMark(const QString& product, std::optional<Transfer> side) {
+TransferMark splitTransferMark(QStringView product, std::optional<Transfer> side) {
   TransferMark m;
   qsizetype at = -1;
   for (qsizetype i = 0; i < product.size() && at < 0; ++i) {
@@ -112,12 +114,12 @@ TransferMark splitTransferMark(const QString& product, std::optional<Transfer> s
     }
   }
   if (at < 0) {
-    m.product = product;
+    m.product = product.toString();
     return m;
   }
   m.found = true;
-  m.product = product.left(at);
-  m.accountName = product.mid(at + 1);
+  m.product = product.left(at).toString();
+  m.accountName = product.mid(at + 1).toString();
   return m;
 }
 
@@ -131,7 +133,7 @@ LedgerLine partnerLine(const QString& mmdd, const QString& product, Transfer sid
   return LedgerLine{transferFirstField(mmdd, product, other, ownName), transferCategoryText(other), amount};
 }
 
-TransferPartner transferPartnerOf(const QString& product, const QString& categoryText, const AccountList& accounts) {
+TransferPartner transferPartnerOf(QStringView product, QStringView categoryText, const AccountList& accounts) {
   TransferPartner p;
   p.side = transferSide(categoryText);
   const TransferMark m = splitTransferMark(product, p.side);
@@ -143,7 +145,7 @@ TransferPartner transferPartnerOf(const QString& product, const QString& categor
   return p;
 }
 
-bool isPartnerLine(const LedgerLine& line, const LedgerLine& expected) {
+bool isPartnerLine(const LedgerLineView& line, const LedgerLine& expected) {
   return line.f1 == expected.f1 && numberReading(line.f2) == numberReading(expected.f2) &&
          numberReading(line.f3) == numberReading(expected.f3);
 }

@@ -63,9 +63,14 @@ inline constexpr int kTransferOutCategory = 15;
 inline constexpr int kTransferInCategory = 16;
 
 // Category predicates, on the category text read by number reading.
-bool isIncomeCategory(const QString& categoryText);    // 1 or 16: counts as income for the balance
-bool isTransferCategory(const QString& categoryText);  // 15 or 16
-bool isSpendingCategory(const QString& categoryText);  // a whole number from 2 to 14
+bool isIncomeCategory(QStringView categoryText);    // 1 or 16: counts as income for the balance
+bool isTransferCategory(QStringView categoryText);  // 15 or 16
+bool isSpendingCategory(QStringView categoryText);  // a whole number from 2 to 14
+inline bool isIncomeCategory(const QString& categoryText) { return isIncomeCategory(QStringView(categoryText)); }
+inline bool isTransferCategory(const QString& categoryText) { return isTransferCategory(QStringView(categoryText)); }
+inline bool isSpendingCategory(const QString& categoryText) { return isSpendingCategory(QStringView(categoryText)); }
+
+struct LedgerLineView;
 
 // One ledger line as read (the texts of its three fields) or as it is to be written.
 struct LedgerLine {
@@ -81,7 +86,28 @@ struct LedgerLine {
   bool isCarryOver() const;
   // The line as written into a month file: the fields joined by commas, without a line end.
   QString text() const { return f1 + QLatin1Char(',') + f2 + QLatin1Char(',') + f3; }
+  // The same line as views into these fields.
+  LedgerLineView view() const;
 };
+
+// A ledger line as views into a decoded text (LineReader in ledger/fieldreader.h): what the
+// whole-book readers take, without a string of its own per field. Valid while the text is.
+struct LedgerLineView {
+  QStringView f1;
+  QStringView f2;
+  QStringView f3;
+
+  // The day: the third and fourth characters of the first field.
+  QStringView day() const { return f1.mid(2, 2); }
+  // The product: the first field from its fifth character (with a transfer's mark and name).
+  QStringView product() const { return f1.mid(4); }
+  // Whether this is a carry-over line.
+  bool isCarryOver() const;
+  // The line with texts of its own.
+  LedgerLine toLine() const { return LedgerLine{f1.toString(), f2.toString(), f3.toString()}; }
+};
+
+inline LedgerLineView LedgerLine::view() const { return LedgerLineView{f1, f2, f3}; }
 
 // Reads one line of a month file (without its line end); empty when it does not hold exactly
 // three fields.
@@ -91,7 +117,8 @@ std::optional<LedgerLine> readLedgerLine(const QString& line);
 QString carryOverLine(const QString& mm, const QString& balanceText);
 
 // Whether the first field of a ledger line marks the carry-over line (it ends with "繰越").
-bool isCarryOverField(const QString& f1);
+bool isCarryOverField(QStringView f1);
+inline bool isCarryOverField(const QString& f1) { return isCarryOverField(QStringView(f1)); }
 
 // ---- Transfers ----
 
@@ -103,7 +130,8 @@ enum class Transfer {
 
 // The side of a transfer line by its category text: Out when it reads as 15, In otherwise (the
 // caller has found it to be a transfer).
-Transfer transferSide(const QString& categoryText);
+Transfer transferSide(QStringView categoryText);
+inline Transfer transferSide(const QString& categoryText) { return transferSide(QStringView(categoryText)); }
 Transfer oppositeSide(Transfer side);
 QChar transferMark(Transfer side);
 // "15" or "16".
@@ -120,7 +148,10 @@ struct TransferMark {
 // Splits a product (the first field without MMDD) at its first mark of `side`, or at its first
 // mark of either side when no side is given. The account name is all that follows that mark,
 // further marks included.
-TransferMark splitTransferMark(const QString& product, std::optional<Transfer> side = std::nullopt);
+TransferMark splitTransferMark(QStringView product, std::optional<Transfer> side = std::nullopt);
+inline TransferMark splitTransferMark(const QString& product, std::optional<Transfer> side = std::nullopt) {
+  return splitTransferMark(QStringView(product), side);
+}
 
 // The first field of a transfer line: MMDD + product + the side's mark + the other account's
 // name.
@@ -144,11 +175,17 @@ struct TransferPartner {
 
 // The partner of a transfer line with this product (the first field without MMDD) and category
 // text, its account looked up in `accounts`.
-TransferPartner transferPartnerOf(const QString& product, const QString& categoryText, const AccountList& accounts);
+TransferPartner transferPartnerOf(QStringView product, QStringView categoryText, const AccountList& accounts);
+inline TransferPartner transferPartnerOf(const QString& product, const QString& categoryText, const AccountList& accounts) {
+  return transferPartnerOf(QStringView(product), QStringView(categoryText), accounts);
+}
 
 // Whether a line of the other account's month file is exactly the expected partner line: the
 // same first field, and a category and an amount of the same value.
-bool isPartnerLine(const LedgerLine& line, const LedgerLine& expected);
+bool isPartnerLine(const LedgerLineView& line, const LedgerLine& expected);
+inline bool isPartnerLine(const LedgerLine& line, const LedgerLine& expected) {
+  return isPartnerLine(line.view(), expected);
+}
 
 // The index of the last of `lines` that is exactly the expected partner line; empty when none is.
 std::optional<int> findPartnerLine(const QList<LedgerLine>& lines, const LedgerLine& expected);

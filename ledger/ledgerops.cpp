@@ -15,19 +15,20 @@
 namespace ledger {
 
 QString unreadableLineProblem(const QString& fileName, const QString& text) {
-  const QStringList lines = splitLines(text);
+  LineReader lines(text);
+  EntryLine line;
   qsizetype records = 0;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (lines[i].trimmed().isEmpty()) continue;  // a blank line carries no entry
-    if (readFields(lines[i]).size() != 3)
-      return QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(fileName).arg(i + 1);
-    if (opensQuote(lines[i]))
-      return QStringLiteral("%1 の %2 行目が読めません（引用符が閉じていません）").arg(fileName).arg(i + 1);
+  while (lines.next(&line)) {
+    if (!line.isEntry())
+      return QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(fileName).arg(line.number);
+    if (opensQuote(line.text))
+      return QStringLiteral("%1 の %2 行目が読めません（引用符が閉じていません）").arg(fileName).arg(line.number);
     ++records;
   }
   // Read as one text, a quote left open runs across line ends; the records must agree.
-  const LedgerRead whole = entriesFromText(text);
-  if (!whole.complete || whole.entries.size() != records)
+  qsizetype fields = 0;
+  scanFields(text, [&](QStringView) { ++fields; });
+  if (fields % 3 != 0 || fields / 3 != records)
     return QStringLiteral("%1 に読めない行があります（引用符の対応が合いません）").arg(fileName);
   return QString();
 }
@@ -36,17 +37,16 @@ std::optional<double> balanceBroughtForward(const Book& book, const QString& acc
                                             QString* problem) {
   const auto target = monthIndex(yy, mm);
   if (!target || !isTwoDigits(account)) return 0.0;
-  static const QRegularExpression pattern(QStringLiteral("^G(\\d\\d)(\\d\\d)(\\d\\d)\\.d20$"),
-                                          QRegularExpression::CaseInsensitiveOption);
   int best = -1;
   QString bestName;
   const QStringList names = listNames(book, [&](const QString& n) {
-    return n.size() == 11 && n.mid(1, 2) == account && pattern.match(n).hasMatch();
+    const auto parts = parseMonthFileName(n);
+    return parts && parts->account == account;
   });
   for (const QString& n : names) {
-    const auto idx = monthIndex(n.mid(3, 2), n.mid(5, 2));
-    if (idx && *idx < *target && *idx > best) {
-      best = *idx;
+    const auto month = parseMonthFileName(n)->month;
+    if (month && month->index() < *target && month->index() > best) {
+      best = month->index();
       bestName = n;
     }
   }

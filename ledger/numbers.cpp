@@ -12,10 +12,10 @@ namespace {
 
 // The value of the decimal number at the start of the text, blanks ignored: infinity when it
 // is too large for a double, 0 when the text has no number at its start.
-double numberPrefixValue(const QString& text) {
+double numberPrefixValue(QStringView text) {
   // Reads in place, passing over blanks, into a short ASCII buffer; every ledger amount and
   // category goes through here, so no QString is built on the way.
-  const QChar* p = text.constData();
+  const QChar* p = text.data();
   const qsizetype n = text.size();
   qsizetype i = 0;
   auto next = [&]() -> char16_t {
@@ -23,6 +23,31 @@ double numberPrefixValue(const QString& text) {
     return i < n ? p[i].unicode() : char16_t(0);
   };
   auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+
+  // Most texts are a whole number of at most fifteen digits (a category, an amount in yen): its
+  // value is exact in a double and is read directly. Anything else (a fraction, an exponent, a
+  // longer number) takes the general reading below.
+  {
+    bool negative = false;
+    char16_t c = next();
+    if (c == u'+' || c == u'-') {
+      negative = c == u'-';
+      ++i;
+      c = next();
+    }
+    qint64 whole = 0;
+    int digits = 0;
+    for (; isDigit(c) && digits < 16; c = next()) {
+      whole = whole * 10 + (c - u'0');
+      ++digits;
+      ++i;
+    }
+    if (digits > 0 && digits <= 15 && c != u'.' && c != u'e' && c != u'E' && c != u'd' && c != u'D') {
+      const double value = double(whole);
+      return negative ? -value : value;
+    }
+    i = 0;
+  }
 
   std::string number;
   bool negative = false;
@@ -81,15 +106,45 @@ double numberPrefixValue(const QString& text) {
 
 }  // namespace
 
-double numberReading(const QString& text) {
+double numberReading(QStringView text) {
   const double v = numberPrefixValue(text);
   return std::isfinite(v) ? v : 0.0;
 }
 
+namespace {
+
+// The digits of a whole value below 10^15 (0 and -0 too), with "-" before a negative one, written
+// at the end of `buffer`; returns where they begin. -1 for any other value.
+int wholeDigits(double value, char16_t (&buffer)[20]) {
+  if (!(std::fabs(value) < 1e15 && value == std::trunc(value))) return -1;
+  int at = 20;
+  const qint64 whole = static_cast<qint64>(value);
+  quint64 digits = whole < 0 ? quint64(-whole) : quint64(whole);
+  do {
+    buffer[--at] = char16_t(u'0' + digits % 10);
+    digits /= 10;
+  } while (digits);
+  if (whole < 0) buffer[--at] = u'-';
+  return at;
+}
+
+}  // namespace
+
+void appendZettaiti(QString& out, double value) {
+  // A whole value is its digits, written here one by one; anything else is the shortest of 15
+  // significant digits.
+  char16_t text[20];
+  const int at = wholeDigits(value, text);
+  if (at >= 0)
+    out.append(reinterpret_cast<const QChar*>(text + at), 20 - at);
+  else
+    out += QString::number(value, 'g', 15);
+}
+
 QString zettaiti(double value) {
-  if (value == 0.0) return QStringLiteral("0");  // also -0
-  if (std::fabs(value) < 1e15 && value == std::trunc(value))
-    return QString::number(static_cast<qint64>(value));
+  char16_t text[20];
+  const int at = wholeDigits(value, text);
+  if (at >= 0) return QString(reinterpret_cast<const QChar*>(text + at), 20 - at);
   return QString::number(value, 'g', 15);
 }
 

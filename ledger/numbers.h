@@ -2,16 +2,20 @@
 // The number texts of the ledger files: reading a number from a text and the three ways of
 // writing one.
 #include <QString>
+#include <QStringView>
 
 namespace ledger {
 
 // Number reading: the decimal number at the start of the text (sign, digits, fraction,
 // exponent); blanks anywhere are ignored and reading stops at the first other character.
 // A text without a number at its start reads as 0 ("1,200" reads as 1).
-double numberReading(const QString& text);
+double numberReading(QStringView text);
+inline double numberReading(const QString& text) { return numberReading(QStringView(text)); }
 
 // zettaiti: the plain form, "-" before a negative value, no blank ("1200", "-350").
 QString zettaiti(double value);
+// The same text written at the end of `out`, without a string of its own (for long tables).
+void appendZettaiti(QString& out, double value);
 inline QString plainForm(double value) { return zettaiti(value); }
 
 // Blank-or-minus form: the plain form with one blank in front when the value is not negative.

@@ -25,11 +25,17 @@ std::optional<YearMonth> YearMonth::fromYymm(const QString& yymm) {
   return fromTexts(yymm.left(2), yymm.right(2));
 }
 
-std::optional<YearMonth> YearMonth::fromText(const QString& text) {
+std::optional<YearMonth::Typed> YearMonth::typedParts(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^(\\d{4})[-/](\\d{1,2})$"));
   const auto m = form.match(text.trimmed());
   if (!m.hasMatch()) return std::nullopt;
-  return of(m.captured(1).toInt(), m.captured(2).toInt());
+  return Typed{m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+std::optional<YearMonth> YearMonth::fromText(const QString& text) {
+  const auto typed = typedParts(text);
+  if (!typed) return std::nullopt;
+  return of(typed->year, typed->month);
 }
 
 std::optional<YearMonth> YearMonth::of(int year, int month) {

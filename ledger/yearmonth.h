@@ -19,6 +19,14 @@ class YearMonth {
   // The month as people type it: "YYYY-MM" or "YYYY/MM" (the month may be one digit), blanks
   // around it ignored; empty when it is not of that form or outside the book's years.
   static std::optional<YearMonth> fromText(const QString& text);
+  // The year and month of a text of that form, not yet checked to be a month of the book (the
+  // month may be 0 or 13, the year outside 1990..2089): for callers that give such a text a
+  // message or a rule of their own. Empty when the text is not of the form.
+  struct Typed {
+    int year = 0;
+    int month = 0;
+  };
+  static std::optional<Typed> typedParts(const QString& text);
   // The month of a full year and month (1990..2089, 1..12); empty outside them.
   static std::optional<YearMonth> of(int year, int month);
   // The month of a count of months (year * 12 + month - 1), as index() gives.

@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -48,6 +51,36 @@ void FlexGrid::addItem(const QString& tabText, int index) {
     cell->setTextAlignment(alignment_[c]);
     setItem(at, c, cell);
   }
+}
+
+void FlexGrid::setBody(const QList<QStringList>& rows) {
+  // As if every row were removed and the new ones added: no current cell, no selection, the
+  // view at the top. The rows already there are kept and get the new texts, so that a month
+  // switch makes no cells anew; the texts go in with the model's signals held back and are
+  // announced once for the whole body.
+  selectionModel()->clear();
+  const int n = int(rows.size());
+  setRowCount(n);
+  {
+    const QSignalBlocker quiet(model());
+    for (int r = 0; r < n; ++r) {
+      const QStringList& cells = rows[r];
+      for (int c = 0; c < cols_; ++c) {
+        const QString text = cells.value(c);
+        QTableWidgetItem* cell = item(r, c);
+        if (!cell) {
+          cell = new QTableWidgetItem(text);
+          cell->setTextAlignment(alignment_[c]);
+          setItem(r, c, cell);
+          continue;
+        }
+        cell->setText(text);  // an unchanged text is left as it is by the item itself
+        if (cell->textAlignment() != int(alignment_[c])) cell->setTextAlignment(alignment_[c]);
+      }
+    }
+  }
+  if (n > 0) emit model()->dataChanged(model()->index(0, 0), model()->index(n - 1, cols_ - 1));
+  verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
 void FlexGrid::setColAlignment(int col, Qt::Alignment alignment) {

@@ -18,6 +18,8 @@ class FlexGrid : public QTableWidget {
   void addItem(const QString& tabText, int index);
   // Removes the row at `index` (1 or more).
   void removeItem(int index);
+  // Replaces every row below the header with rows of these cells (row 1 first).
+  void setBody(const QList<QStringList>& rows);
 
   QString textMatrix(int row, int col) const;
   void setTextMatrix(int row, int col, const QString& text);

@@ -1,13 +1,13 @@
 #include "report/report_logic.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <array>
 #include <cmath>
 
 #include "ledger/categorymenu.h"
 #include "ledger/clock.h"
 #include "ledger/fieldreader.h"
+#include "ledger/ledgerfiles.h"
 #include "ledger/accounts.h"
 #include "ledger/numbers.h"
 #include "ledger/journal.h"
@@ -26,7 +26,26 @@ QString lastChars(const QString& text, qsizetype n) { return text.size() <= n ? 
 
 // A sum in a field of `width` characters: right-aligned blank-or-minus form; a longer text
 // loses its leading characters.
-QString sumField(double value, qsizetype width) { return lastChars(kEightBlanks + ledger::blankOrMinus(value), width); }
+QString sumField(double value, qsizetype width) {
+  // A whole sum (every sum of yen) is written here digit by digit: the table has a cell for
+  // every month and category.
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    char16_t text[32];
+    qsizetype at = 32;
+    const qint64 whole = qint64(value);
+    quint64 digits = whole < 0 ? quint64(-whole) : quint64(whole);
+    do {
+      text[--at] = char16_t(u'0' + digits % 10);
+      digits /= 10;
+    } while (digits);
+    text[--at] = whole < 0 ? u'-' : u' ';
+    for (int blank = 0; blank < 8; ++blank) text[--at] = u' ';
+    const qsizetype size = 32 - at;
+    const qsizetype shown = size <= width ? size : width;
+    return QString(reinterpret_cast<const QChar*>(text + 32 - shown), shown);
+  }
+  return lastChars(kEightBlanks + ledger::blankOrMinus(value), width);
+}
 
 // A total with thousands separators ("###,###,###"): rounded to a whole number, commas every
 // three digits, "-" in front of a negative total; a total of 0 gives the empty text.
@@ -74,54 +93,52 @@ void tallyFile(const ledger::Book& book, const QString& fileName, CategorySums& 
 bool tallyText(const QString& fileName, const QString& text, CategorySums& sums, QStringList& warnings,
                const LineCounted& seen, const LineRead& read) {
   const QString restLeftOut = QStringLiteral("この行から後は集計に入れていません");
-  const QStringList lines = ledger::splitLines(text);
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    if (line.trimmed().isEmpty()) continue;  // a blank line carries no entry
-    const QStringList fields = ledger::readFields(line);
-    if (fields.size() != 3) {
+  ledger::LineReader lines(text);
+  ledger::EntryLine line;
+  while (lines.next(&line)) {
+    if (!line.isEntry()) {
       warnings.append(QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）。%3")
-                          .arg(fileName).arg(i + 1).arg(restLeftOut));
+                          .arg(fileName).arg(line.number).arg(restLeftOut));
       return false;
     }
-    const QString& d = fields[0];
-    const QString& amountText = fields[2];
-    const double c = ledger::numberReading(fields[1]);
-    if (read) read(c, ledger::numberReading(amountText));
+    const ledger::LedgerLineView& e = line.entry();
+    const QStringView d = e.f1;
+    const double c = ledger::numberReading(e.f2);
+    if (read) read(c, ledger::numberReading(e.f3));
     if (c == ledger::kTransferOutCategory || c == ledger::kTransferInCategory) continue;
-    if (c == ledger::kIncomeCategory && d.contains(QStringLiteral("繰越"))) continue;
+    if (c == ledger::kIncomeCategory && d.contains(u"繰越")) continue;
     const double place = std::nearbyint(c);
     if (place < 0 || place > kReportCategories) {
       warnings.append(QStringLiteral("%1 の %2 行目の項目番号「%3」は集計できません。%4")
-                          .arg(fileName).arg(i + 1).arg(fields[1], restLeftOut));
+                          .arg(fileName).arg(line.number).arg(e.f2.toString(), restLeftOut));
       return false;
     }
     if (d.size() < 2) {
-      warnings.append(QStringLiteral("%1 の %2 行目の日付が短すぎます。%3").arg(fileName).arg(i + 1).arg(restLeftOut));
+      warnings.append(QStringLiteral("%1 の %2 行目の日付が短すぎます。%3").arg(fileName).arg(line.number).arg(restLeftOut));
       return false;
     }
     const int k = int(place);
-    sums[k] += ledger::numberReading(amountText);
-    if (seen) seen(k, d, amountText);
+    sums[k] += ledger::numberReading(e.f3);
+    if (seen) seen(k, d, e.f3);
   }
   return true;
 }
 
 QHash<QString, QString> monthFileIndex(const ledger::Book& book) {
-  static const QRegularExpression monthFile(QStringLiteral("^G\\d{6}\\.d20$"),
-                                            QRegularExpression::CaseInsensitiveOption);
   QHash<QString, QString> files;
-  for (const QString& n : ledger::listNames(book, [](const QString& n) {
-         return n.size() == 11 && monthFile.match(n).hasMatch();
-       }))
+  for (const QString& n :
+       ledger::listNames(book, [](const QString& n) { return ledger::parseMonthFileName(n).has_value(); }))
     files.insert(n.toLower(), n);
   return files;
 }
 
 void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, const QString& yy, const QString& mm,
                 CategorySums& sums, QStringList& warnings, const LineCounted& seen) {
+  // One key, its account digits set in place for each account.
+  QString wanted = QStringLiteral("g00") + yy + mm + QStringLiteral(".d20");
   for (int a = 0; a <= ledger::koza_max; ++a) {
-    const QString wanted = QStringLiteral("g%1%2%3.d20").arg(ledger::twoDigits(a), yy, mm);
+    wanted[1] = QChar(char16_t(u'0' + a / 10));
+    wanted[2] = QChar(char16_t(u'0' + a % 10));
     const auto found = files.constFind(wanted);
     if (found == files.cend()) continue;
     tallyFile(book, found.value(), sums, warnings, seen);
@@ -209,9 +226,9 @@ ReportResult buildReport(const ledger::Book& book, const Range& range, Layout la
 
     LineCounted seen;
     if (layout == Layout::Full)
-      seen = [&rows](int k, const QString& d, const QString& amountText) {
+      seen = [&rows](int k, QStringView d, QStringView amountText) {
         QString& row = rows[k];
-        row += QStringView(d).mid(2);
+        row += d.mid(2);
         row += QLatin1Char('(');
         row += amountText;
         row += QLatin1Char(')');

@@ -89,8 +89,9 @@ struct ReportResult {
 // with category 0, which no line shows.
 inline constexpr int kReportCategories = 14;
 using CategorySums = std::array<double, kReportCategories + 1>;
-// Told of every line counted: its category (0 to 14), its first field and its amount text.
-using LineCounted = std::function<void(int category, const QString& dateField, const QString& amountText)>;
+// Told of every line counted: its category (0 to 14), its first field and its amount text (views
+// into the file's text, valid during the call).
+using LineCounted = std::function<void(int category, QStringView dateField, QStringView amountText)>;
 
 // Told of every line of three fields as it is read, before the counting rule (carry-overs and
 // transfers included): its category number and its amount, as number reading gives them.

@@ -12,16 +12,17 @@
 #include "ledger/csv.h"
 #include "ledger/datastore.h"
 #include "ledger/fieldreader.h"
+#include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
 
 namespace search {
 namespace {
 
-// The category name of a category text: the menu's name of a whole number, else "項目" + number.
-QString categoryNameOf(const ledger::CategoryMenu& menu, const QString& categoryText) {
-  const double c = ledger::numberReading(categoryText);
-  const int n = int(c);
-  const QString name = (c == n) ? menu.nameOf(n) : QString();
+// The category name of a category number as read: the menu's name of a whole number, else
+// "項目" + number.
+QString categoryNameOf(const ledger::CategoryMenu& menu, double c) {
+  const bool whole = std::fabs(c) < 1e9 && c == std::trunc(c);
+  const QString name = whole ? menu.nameOf(int(c)) : QString();
   return name.isEmpty() ? QStringLiteral("項目") + ledger::zettaiti(c) : name;
 }
 
@@ -35,9 +36,10 @@ bool isAscii(const QString& text) {
 // Folds products, remembering each product's folded form: a book repeats its products often.
 class Folder {
  public:
-  const QString& fold(const QString& product) {
-    auto it = cache_.constFind(product);
-    if (it == cache_.constEnd()) it = cache_.insert(product, foldForMatch(product));
+  const QString& fold(QStringView product) {
+    const QString key = product.toString();
+    auto it = cache_.constFind(key);
+    if (it == cache_.constEnd()) it = cache_.insert(key, foldForMatch(key));
     return it.value();
   }
 
@@ -47,7 +49,7 @@ class Folder {
 
 // The padded text of a column: `text` followed by blanks up to `width` display columns, where a
 // character outside ASCII and half-width katakana takes two.
-int displayWidth(const QString& text) {
+int displayWidth(QStringView text) {
   int w = 0;
   for (const QChar c : text) {
     const char16_t u = c.unicode();
@@ -55,11 +57,96 @@ int displayWidth(const QString& text) {
   }
   return w;
 }
-QString padRight(const QString& text, int width) {
-  return text + QString(std::max(0, width - displayWidth(text)), QLatin1Char(' '));
+void appendBlanks(QString& out, int count) {
+  if (count > 0) out.resize(out.size() + count, QLatin1Char(' '));
 }
-QString padLeft(const QString& text, int width) {
-  return QString(std::max(0, width - displayWidth(text)), QLatin1Char(' ')) + text;
+
+// The number of characters of zettaiti(value) (all of them ASCII), without writing it.
+int plainWidth(double value) {
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    qint64 whole = static_cast<qint64>(value);
+    int w = whole < 0 ? 2 : 1;
+    for (whole = whole < 0 ? -whole : whole; whole >= 10; whole /= 10) ++w;
+    return w;
+  }
+  return int(ledger::zettaiti(value).size());
+}
+
+// Writes "YYYY" + separator + "MM" + separator + day.
+void appendDate(QString& out, const Hit& h, QChar separator) {
+  const int y = h.month.year();  // 1990..2089: four digits
+  const char16_t digits[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10), separator.unicode(), char16_t(u'0' + h.month.month() / 10),
+                             char16_t(u'0' + h.month.month() % 10), separator.unicode()};
+  out.append(reinterpret_cast<const QChar*>(digits), 8);
+  out += h.line.day();
+}
+
+// The widths of the text columns: the widest account name, category name and amount. Hits
+// share their name texts, so a name is measured again only when it is another text.
+struct Columns {
+  int account = 0;
+  int category = 0;
+  int amount = 0;
+};
+struct WidthMemo {
+  const QChar* text = nullptr;
+  int width = 0;
+  int of(const QString& s) {
+    if (s.constData() != text || text == nullptr) {
+      text = s.constData();
+      width = displayWidth(s);
+    }
+    return width;
+  }
+};
+Columns columnsOf(const SearchResult& result) {
+  Columns w;
+  WidthMemo account, category;
+  for (const Hit& h : result.hits) {
+    w.account = std::max(w.account, account.of(h.accountName));
+    w.category = std::max(w.category, category.of(h.categoryName));
+    w.amount = std::max(w.amount, plainWidth(h.amount));
+  }
+  return w;
+}
+
+// Writes one result line of the text columns (without its line end) at the end of `out`: the
+// line is put together in a buffer of its own and added in one step.
+void appendTextLine(QString& out, const Hit& h, const Columns& w, WidthMemo& account, WidthMemo& category,
+                    QString& amount) {
+  amount.truncate(0);  // keeps its room for the next line
+  ledger::appendZettaiti(amount, h.amount);
+  const QStringView product = h.line.product();
+  const QStringView day = h.line.day();
+  const qsizetype most = 8 + day.size() + 2 + h.accountName.size() + std::max(0, w.account) + 2 + h.categoryName.size() +
+                         std::max(0, w.category) + 2 + std::max<qsizetype>(w.amount, amount.size()) + 2 + product.size();
+  const qsizetype start = out.size();
+  out.resize(start + most);
+  QChar* p = out.data() + start;
+  auto put = [&](QStringView s) {
+    std::copy(s.begin(), s.end(), p);
+    p += s.size();
+  };
+  auto blanks = [&](qsizetype n) {
+    for (; n > 0; --n) *p++ = QLatin1Char(' ');
+  };
+  const int y = h.month.year();  // 1990..2089: four digits
+  const int m = h.month.month();
+  const char16_t date[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                           char16_t(u'0' + y % 10), u'/', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'/'};
+  put(QStringView(date, 8));
+  put(day);
+  blanks(2);
+  put(h.accountName);
+  blanks(w.account - account.of(h.accountName) + 2);
+  put(h.categoryName);
+  blanks(w.category - category.of(h.categoryName) + 2);
+  blanks(w.amount - amount.size());
+  put(amount);
+  blanks(2);
+  put(product);
+  out.resize(p - out.constData());
 }
 
 }  // namespace
@@ -75,11 +162,15 @@ QString foldForMatch(const QString& text) {
 }
 
 QString Hit::shownDate() const {
-  return QStringLiteral("%1/%2/%3").arg(month.year()).arg(month.mm(), day());
+  QString out;
+  appendDate(out, *this, QLatin1Char('/'));
+  return out;
 }
 
 QString Hit::isoDate() const {
-  return QStringLiteral("%1-%2-%3").arg(month.year()).arg(month.mm(), day());
+  QString out;
+  appendDate(out, *this, QLatin1Char('-'));
+  return out;
 }
 
 SearchResult searchBook(const ledger::Book& book, const Query& query) {
@@ -93,7 +184,7 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
   const ledger::CategoryMenu menu = ledger::CategoryMenu::read(book);
   const QString wanted = foldForMatch(query.text);
   Folder folder;
-  QHash<QString, QString> categoryNames;  // by category text, each worked out once
+  QHash<double, QString> categoryNames;  // by category number as read, each worked out once
 
   // One listing of the folder: the month files of the accounts searched, with their month.
   struct MonthFile {
@@ -101,19 +192,15 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
     QString account;
     ledger::YearMonth month;
   };
-  static const QRegularExpression monthFile(QStringLiteral("^G(\\d{2})(\\d{4})\\.d20$"),
-                                            QRegularExpression::CaseInsensitiveOption);
   QList<MonthFile> files;
   for (const QString& n : ledger::listNames(book, [](const QString& n) { return n.size() == 11; })) {
-    const auto m = monthFile.match(n);
-    if (!m.hasMatch()) continue;
-    const QString account = m.captured(1);
-    if (account.toInt() > ledger::koza_max) continue;
-    if (query.account && *query.account != account) continue;
-    const auto month = ledger::YearMonth::fromYymm(m.captured(2));
-    if (!month) continue;  // not a month (MM 00 or 13): no month of the book
-    if ((query.from && *month < *query.from) || (query.to && *month > *query.to)) continue;
-    files.append({n, account, *month});
+    const auto parts = ledger::parseMonthFileName(n);
+    if (!parts || parts->accountNumber > ledger::koza_max) continue;
+    if (query.account && *query.account != parts->account) continue;
+    if (!parts->month) continue;  // not a month (MM 00 or 13): no month of the book
+    const ledger::YearMonth month = *parts->month;
+    if ((query.from && month < *query.from) || (query.to && month > *query.to)) continue;
+    files.append({n, parts->account, month});
   }
   // Month, then account; two names of one file (letter case) cannot both exist on a listing
   // that the store matches without case, but keep the order fixed all the same.
@@ -134,21 +221,20 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
       const QString n = accounts.nameOf(f.account);
       return n.isEmpty() ? QStringLiteral("口座") + f.account : n;
     }();
-    const QStringList lines = ledger::splitLines(file.text);
+    ledger::LineReader lines(file.text);
+    ledger::EntryLine read;
     int entry = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      const QString& text = lines[i];
-      if (text.trimmed().isEmpty()) continue;  // a blank line carries no entry
-      const std::optional<ledger::LedgerLine> read = ledger::readLedgerLine(text);
-      if (!read) {
+    while (lines.next(&read)) {
+      if (!read.isEntry()) {
         result.notices.append(
-            QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）。%3").arg(f.name).arg(i + 1).arg(skipped));
+            QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）。%3").arg(f.name).arg(read.number).arg(skipped));
         continue;
       }
       const int thisEntry = entry++;
-      const ledger::LedgerLine& line = *read;
+      const ledger::LedgerLineView& line = read.entry();
       if (line.isCarryOver()) continue;
-      if (query.category && ledger::numberReading(line.f2) != *query.category) continue;
+      const double category = ledger::numberReading(line.f2);
+      if (query.category && category != *query.category) continue;
       const double amount = ledger::numberReading(line.f3);
       if (query.minAmount && amount < *query.minAmount) continue;
       if (query.maxAmount && amount > *query.maxAmount) continue;
@@ -157,13 +243,14 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
       hit.month = f.month;
       hit.account = f.account;
       hit.accountName = accountName;
-      auto name = categoryNames.constFind(line.f2);
-      if (name == categoryNames.constEnd()) name = categoryNames.insert(line.f2, categoryNameOf(menu, line.f2));
+      auto name = categoryNames.constFind(category);
+      if (name == categoryNames.constEnd()) name = categoryNames.insert(category, categoryNameOf(menu, category));
       hit.categoryName = name.value();
       hit.line = line;
       hit.amount = amount;
       hit.fileName = f.name;
       hit.entry = thisEntry;
+      hit.fileText = file.text;
       result.hits.append(std::move(hit));
       result.total += amount;
     }
@@ -181,9 +268,12 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
   keys.reserve(result.hits.size());
   for (qsizetype i = 0; i < result.hits.size(); ++i) {
     const Hit& h = result.hits[i];
-    const QString d = h.day();
-    const int day = d.size() == 2 && d[0].isDigit() && d[1].isDigit() ? d.toInt() : 100;  // odd days last
-    keys.push_back({h.month.index(), day, h.account.toInt(), i});
+    const QStringView d = h.line.day();
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const int day = d.size() == 2 && digit(d[0]) && digit(d[1]) ? (d[0].unicode() - u'0') * 10 + (d[1].unicode() - u'0')
+                                                                : 100;  // odd days last
+    const int account = (h.account[0].unicode() - u'0') * 10 + (h.account[1].unicode() - u'0');  // two digits
+    keys.push_back({h.month.index(), day, account, i});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.month != b.month) return a.month < b.month;
@@ -203,30 +293,47 @@ QString summaryText(const SearchResult& result) {
 
 QByteArray resultsCsv(const SearchResult& result) {
   QString out = QStringLiteral("date,account,category,product,amount\r\n");
+  out.reserve(out.size() + result.hits.size() * 48);
   for (const Hit& h : result.hits) {
-    out += h.isoDate() + QLatin1Char(',') + ledger::csvField(h.accountName) + QLatin1Char(',') +
-           ledger::csvField(h.categoryName) + QLatin1Char(',') + ledger::csvField(h.product()) + QLatin1Char(',') +
-           ledger::zettaiti(h.amount) + QStringLiteral("\r\n");
+    appendDate(out, h, QLatin1Char('-'));
+    out += QLatin1Char(',');
+    ledger::appendCsvField(out, h.accountName);
+    out += QLatin1Char(',');
+    ledger::appendCsvField(out, h.categoryName);
+    out += QLatin1Char(',');
+    ledger::appendCsvField(out, h.line.product());
+    out += QLatin1Char(',');
+    ledger::appendZettaiti(out, h.amount);
+    out += QLatin1String("\r\n");
   }
   return ledger::csvBytes(out);
 }
 
 QStringList resultsText(const SearchResult& result) {
-  int accountWidth = 0;
-  int categoryWidth = 0;
-  int amountWidth = 0;
-  for (const Hit& h : result.hits) {
-    accountWidth = std::max(accountWidth, displayWidth(h.accountName));
-    categoryWidth = std::max(categoryWidth, displayWidth(h.categoryName));
-    amountWidth = std::max(amountWidth, displayWidth(ledger::zettaiti(h.amount)));
-  }
+  const Columns w = columnsOf(result);
+  WidthMemo account, category;
+  QString amount;
   QStringList out;
   out.reserve(result.hits.size());
-  for (const Hit& h : result.hits)
-    out.append(h.shownDate() + QStringLiteral("  ") + padRight(h.accountName, accountWidth) + QStringLiteral("  ") +
-               padRight(h.categoryName, categoryWidth) + QStringLiteral("  ") +
-               padLeft(ledger::zettaiti(h.amount), amountWidth) + QStringLiteral("  ") + h.product());
+  for (const Hit& h : result.hits) {
+    QString line;
+    appendTextLine(line, h, w, account, category, amount);
+    out.append(line);
+  }
   return out;
+}
+
+QByteArray resultsTextUtf8(const SearchResult& result) {
+  const Columns w = columnsOf(result);
+  WidthMemo account, category;
+  QString amount;
+  QString all;
+  all.reserve(result.hits.size() * 48);
+  for (const Hit& h : result.hits) {
+    appendTextLine(all, h, w, account, category, amount);
+    all += QLatin1Char('\n');
+  }
+  return all.toUtf8();
 }
 
 std::optional<ledger::YearMonth> monthFrom(const QString& text, bool* ok) {

@@ -32,19 +32,20 @@ struct Query {
   std::optional<double> maxAmount;
 };
 
-// One line found.
+// One line found. Its texts share the file's: a hit holds no string of its own.
 struct Hit {
   ledger::YearMonth month = *ledger::YearMonth::of(2000, 1);
   QString account;        // "00".."32"
   QString accountName;    // "現金", the account list's name, or "口座" + number without one
   QString categoryName;   // the menu's name, or "項目" + number when the menu has none
-  ledger::LedgerLine line;  // the line's three fields as read
+  ledger::LedgerLineView line;  // the line's three fields as read: views into fileText
   double amount = 0;      // the amount field read as a number
   QString fileName;       // the month file it was read from
   int entry = 0;          // its place among the file's readable entries (0 = first)
+  QString fileText;       // the decoded month file that `line` points into (shared, not copied)
 
-  QString day() const { return line.day(); }
-  QString product() const { return line.product(); }
+  QString day() const { return line.day().toString(); }
+  QString product() const { return line.product().toString(); }
   // "YYYY/MM/DD" as the window shows it, "YYYY-MM-DD" as the CSV writes it.
   QString shownDate() const;
   QString isoDate() const;
@@ -76,6 +77,9 @@ QByteArray resultsCsv(const SearchResult& result);
 // The results as aligned text columns (date, account, category, amount, product), one line per
 // hit, without line ends.
 QStringList resultsText(const SearchResult& result);
+// The same lines, each followed by a line feed, as UTF-8 in one buffer: what the command line
+// prints.
+QByteArray resultsTextUtf8(const SearchResult& result);
 
 // ---- Reading what the user typed (the window and the command line share these) ----
 

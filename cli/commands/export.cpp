@@ -1,5 +1,4 @@
 // quilmo-cli export: the book as an hledger journal or as CSV, on standard output.
-#include <QRegularExpression>
 #include <optional>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
 #include "ledger/numbers.h"
+#include "ledger/yearmonth.h"
 
 namespace cli {
 namespace {
@@ -23,19 +23,13 @@ const char kExportHelp[] =
 // A month given as YYYY-MM, as a month index; empty (with the reason) when it names no month the
 // book's two-digit years can hold.
 std::optional<int> parseMonth(const QString& text, const QString& what, QString* problem) {
-  static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})$"));
-  const auto m = form.match(text);
-  const int year = m.hasMatch() ? m.captured(1).toInt() : 0;
-  const int month = m.hasMatch() ? m.captured(2).toInt() : 0;
-  if (!m.hasMatch() || month < 1 || month > 12) {
-    *problem = QStringLiteral("%1「%2」は YYYY-MM の形の年月ではありません").arg(what, text);
-    return std::nullopt;
-  }
-  if (year < 1990 || year > 2089) {
+  if (const auto month = ledger::YearMonth::fromText(text)) return month->index();
+  const auto typed = ledger::YearMonth::typedParts(text);
+  if (typed && typed->month >= 1 && typed->month <= 12)
     *problem = QStringLiteral("%1「%2」: 年は1990～2089の間で指定してください").arg(what, text);
-    return std::nullopt;
-  }
-  return ledger::monthIndex(ledger::twoDigits(year % 100), ledger::twoDigits(month));
+  else
+    *problem = QStringLiteral("%1「%2」は YYYY-MM の形の年月ではありません").arg(what, text);
+  return std::nullopt;
 }
 
 int runExport(const ledger::Book& book, const QCommandLineParser& p, Output& o) {

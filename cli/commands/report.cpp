@@ -1,11 +1,11 @@
 // quilmo-cli report: the report window's period summary, on standard output.
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <tuple>
 
 #include "cli/command.h"
 #include "ledger/datastore.h"
+#include "ledger/yearmonth.h"
 #include "report/report_logic.h"
 #include "yearview/yearview_logic.h"
 
@@ -30,13 +30,13 @@ const char kReportHelp[] =
     "標準エラーに出ます。\n"
     "例: quilmo-cli report --from 2024-01 --to 2024-06 --layout subtotal\n";
 
-// A month YYYY-MM as the report's year and month; false when the text is not of that form.
+// A month as typed (YYYY-MM) as the report's year and month; false when the text is not of that
+// form. The year and month are checked by the report itself, as the window's boxes are.
 bool reportMonth(const QString& text, int* year, int* month) {
-  static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})$"));
-  const auto m = form.match(text);
-  if (!m.hasMatch()) return false;
-  *year = m.captured(1).toInt();
-  *month = m.captured(2).toInt();
+  const auto typed = ledger::YearMonth::typedParts(text);
+  if (!typed) return false;
+  *year = typed->year;
+  *month = typed->month;
   return true;
 }
 

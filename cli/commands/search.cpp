@@ -84,7 +84,7 @@ int runSearch(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
   if (format == QStringLiteral("csv")) {
     o.out += search::resultsCsv(r);
   } else {
-    for (const QString& line : search::resultsText(r)) say(o.out, line);
+    o.out += search::resultsTextUtf8(r);
     say(o.out, search::summaryText(r));
   }
   return r.hits.isEmpty() ? kFindings : kOk;

@@ -4,6 +4,7 @@
 
 #include "ledger/clock.h"
 #include "ledger/helpers.h"
+#include "ledger/ledgerfiles.h"
 #include "ledger/yearmonth.h"
 
 using ledger::YearMonth;
@@ -70,4 +71,69 @@ TEST(YearMonthTest, ThisMonthFollowsTheClock) {
   ledger::setToday(QDate(2026, 12, 13));
   EXPECT_EQ(YearMonth::thisMonth(), YearMonth::of(2026, 12));
   ledger::setToday(std::nullopt);
+}
+
+// Every listing of the book (report, search, check, export, the roll-forward's brought-forward
+// balance) reads a month file's name with this one function.
+TEST(MonthFileNameTest, ReadsTheAccountAndMonthOfAMonthFileName) {
+  struct Case {
+    const char* name;
+    bool isMonthFile;
+    const char* account;
+    int accountNumber;
+    std::optional<YearMonth> month;
+  };
+  const Case cases[] = {
+      {"G002405.d20", true, "00", 0, YearMonth::of(2024, 5)},
+      {"g322412.D20", true, "32", 32, YearMonth::of(2024, 12)},
+      {"G019001.d20", true, "01", 1, YearMonth::of(1990, 1)},
+      {"G998912.d20", true, "99", 99, YearMonth::of(2089, 12)},
+      {"G002413.d20", true, "00", 0, std::nullopt},  // month 13: a name of that form, no month
+      {"G002400.d20", true, "00", 0, std::nullopt},
+      {"G00240.d20", false, "", 0, std::nullopt},
+      {"G0024051.d20", false, "", 0, std::nullopt},
+      {"H002405.d20", false, "", 0, std::nullopt},
+      {"G002405.d21", false, "", 0, std::nullopt},
+      {"G002405xd20", false, "", 0, std::nullopt},
+      {"G0a2405.d20", false, "", 0, std::nullopt},
+      {"G００2405.d20", false, "", 0, std::nullopt},  // full-width digits are not the file's digits
+      {"Z00", false, "", 0, std::nullopt},
+      {"", false, "", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto parts = ledger::parseMonthFileName(QString::fromUtf8(c.name));
+    ASSERT_EQ(parts.has_value(), c.isMonthFile) << c.name;
+    if (!parts) continue;
+    EXPECT_EQ(parts->account, QString::fromUtf8(c.account)) << c.name;
+    EXPECT_EQ(parts->accountNumber, c.accountNumber) << c.name;
+    EXPECT_EQ(parts->month, c.month) << c.name;
+    EXPECT_EQ(parts->yy + parts->mm, QString::fromUtf8(c.name).mid(3, 4)) << c.name;
+  }
+}
+
+TEST(YearMonthTest, ReadsTheFormsPeopleTypeAMonthIn) {
+  struct Case {
+    const char* text;
+    std::optional<YearMonth::Typed> typed;
+    std::optional<YearMonth> month;
+  };
+  const Case cases[] = {
+      {"2024-05", YearMonth::Typed{2024, 5}, YearMonth::of(2024, 5)},
+      {" 2024/5 ", YearMonth::Typed{2024, 5}, YearMonth::of(2024, 5)},
+      {"2024-13", YearMonth::Typed{2024, 13}, std::nullopt},
+      {"1980-01", YearMonth::Typed{1980, 1}, std::nullopt},
+      {"24-05", std::nullopt, std::nullopt},
+      {"2024-005", std::nullopt, std::nullopt},
+      {"2024.05", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto typed = YearMonth::typedParts(QString::fromUtf8(c.text));
+    ASSERT_EQ(typed.has_value(), c.typed.has_value()) << c.text;
+    if (typed) {
+      EXPECT_EQ(typed->year, c.typed->year) << c.text;
+      EXPECT_EQ(typed->month, c.typed->month) << c.text;
+    }
+    EXPECT_EQ(YearMonth::fromText(QString::fromUtf8(c.text)), c.month) << c.text;
+  }
 }
