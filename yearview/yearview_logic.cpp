@@ -374,14 +374,14 @@ CategoryLines categoryLines(const ledger::Book& book, const QList<ledger::YearMo
       report::CategorySums unused{};
       QStringList warnings;  // the charts show them already
       report::tallyFile(book, found.value(), unused, warnings,
-                        [&](int k, const QString& dateField, const QString& amountText) {
+                        [&](int k, QStringView dateField, QStringView amountText) {
                           if (k != category) return;
                           if (first) {
                             rows.append(QLatin1Char('[') + analysis::accountCaption(accounts, account) + QLatin1Char(']'));
                             first = false;
                           }
                           const double amount = ledger::numberReading(amountText);
-                          rows.append(QLatin1Char(' ') + dateField + QLatin1Char('(') + ledger::blankOrMinus(amount) +
+                          rows.append(QLatin1Char(' ') + dateField.toString() + QLatin1Char('(') + ledger::blankOrMinus(amount) +
                                       QLatin1Char(')'));
                           monthTotal += amount;
                         });
