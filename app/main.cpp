@@ -7,6 +7,9 @@
 //                                        on the screen, then quits as the user would (for the
 //                                        benchmark of the start, bench/firstpaint.py)
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -114,6 +117,12 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("quilmo"));
   QApplication::setApplicationName(QStringLiteral("quilmo"));
+  // Qt's own dialogs (choosing a file or a folder, printing) speak Japanese like the rest of the
+  // program, where Qt's translations are installed.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
   chooseJapaneseFont();
   if (!opened.recoveryMessage.isEmpty())
     QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), opened.recoveryMessage);

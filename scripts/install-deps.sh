@@ -6,7 +6,7 @@
 #            the export test and the benchmark), the desktop-file validator, and valgrind and
 #            strace for the benchmark's instruction and folder-listing counts.
 set -euo pipefail
-packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev libofx-dev pkg-config)
+packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev qt6-translations-l10n libofx-dev pkg-config)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils valgrind strace)
 fi
