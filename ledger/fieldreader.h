@@ -86,6 +86,8 @@ struct EntryLine {
 class LineReader {
  public:
   explicit LineReader(QStringView text) : text_(text) {}
+  // The reader keeps a view of the text: a text that would end with the statement is refused.
+  explicit LineReader(QString&& text) = delete;
   // The next line that is not blank, split into its fields; false at the end of the text.
   bool next(EntryLine* line);
 

@@ -113,7 +113,8 @@ TEST(LineReader, GivesEachLinesFieldsAsReadFieldsDoes) {
 
 TEST(LineReader, ATextWithoutLinesGivesNone) {
   for (const char* text : {"", "\r\n", "  \r\n\t\n", "\r\r\n\n"}) {
-    LineReader reader(QString::fromUtf8(text));
+    const QString decoded = QString::fromUtf8(text);  // the reader keeps a view of it
+    LineReader reader(decoded);
     EntryLine line;
     EXPECT_FALSE(reader.next(&line)) << text;
   }
