@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "cli/app.h"
+#include "cli/clibooktest.h"
 #include "common/book.h"
 #include "common/testsupport.h"
 #include "ledger/datastore.h"
@@ -28,7 +29,7 @@ const QString kBankCsv = QStringLiteral(
 }  // namespace
 
 // Today is 2024-05-15; the bank (01) has May with one line.
-class ImportCliTest : public DataDirTest {
+class ImportCliTest : public CliBookTest {
  protected:
   void SetUp() override {
     DataDirTest::SetUp();
@@ -47,16 +48,6 @@ class ImportCliTest : public DataDirTest {
     return path;
   }
 
-  int run(const QStringList& args) {
-    cli::Output o;
-    const int code = cli::run(QStringList{"-d", book.folder()} + args, o);
-    out = QString::fromUtf8(o.out);
-    err = QString::fromUtf8(o.err);
-    return code;
-  }
-
-  QString out;
-  QString err;
 
  private:
   QTemporaryDir files_;

@@ -5,13 +5,14 @@
 #include <QJsonObject>
 
 #include "cli/app.h"
+#include "cli/clibooktest.h"
 #include "common/testsupport.h"
 #include "ledger/numbers.h"
 #include "report/report_logic.h"
 
 namespace {
 
-class YearCliTest : public DataDirTest {
+class YearCliTest : public CliBookTest {
  protected:
   void SetUp() override {
     DataDirTest::SetUp();
@@ -25,15 +26,6 @@ class YearCliTest : public DataDirTest {
     writeLinesCrLf("G012412.d20", {"1201繰越,1, 22000"});
     writeLinesCrLf("G002501.d20", {"0101繰越,1, 1766", "0102本,5, 66", "0103壊れた行", "0104本,5, 999"});
   }
-  int run(const QStringList& args) {
-    cli::Output o;
-    const int code = cli::run(QStringList{"-d", book.folder()} + args, o);
-    out = QString::fromUtf8(o.out);
-    err = QString::fromUtf8(o.err);
-    return code;
-  }
-  QString out;
-  QString err;
   QStringList names() const {
     QStringList n;
     for (const QString& line : sixteenLineMenu()) n.append(line.section(',', 0, 0));
