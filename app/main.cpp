@@ -21,6 +21,7 @@
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/problems.h"
+#include "platform/deferredicons.h"
 #include "platform/firstpaint.h"
 #include "platform/messages.h"
 #include "settings/starterbook_logic.h"
@@ -115,6 +116,7 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication app(argc, argv);
+  QApplication::setStyle(new platform::DeferredIconStyle);
   QApplication::setOrganizationName(QStringLiteral("quilmo"));
   QApplication::setApplicationName(QStringLiteral("quilmo"));
   // Qt's own dialogs (choosing a file or a folder, printing) speak Japanese like the rest of the

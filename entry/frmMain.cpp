@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/frmDisp.h"
-#include "backup/frmBackup.h"
+#include "entry/otherwindows.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
@@ -37,8 +37,6 @@
 #include "platform/named.h"
 #include "platform/scrollbars.h"
 #include "recurring/frmForm2.h"
-#include "report/frmForm1.h"
-#include "yearview/frmYear.h"
 #include "settings/frmAbout.h"
 #include "settings/frmHelp.h"
 #include "settings/frmOptions.h"
@@ -480,7 +478,7 @@ void frmMain::closeEvent(QCloseEvent* e) {
   // field would.
   if (rateEditedUnsaved_ && !isReadOnly(book_)) Text5_KeyUp();
   // The automatic backup: at the end, when the book changed since the newest backup.
-  backup::backupAtQuit(this, book_);
+  if (entry::OtherWindows* windows = otherWindows()) windows->backupAtQuit(this, book_);
   QMainWindow::closeEvent(e);
 }
 
@@ -646,25 +644,13 @@ void frmMain::openDisp() {
 // window; a window already open is brought to the front and shows that month anew.
 void frmMain::openYear() {
   const auto month = YearMonth::fromTexts(nen->text(), gatu->text());
-  for (frmYear* open : findChildren<frmYear*>(Qt::FindDirectChildrenOnly)) {
-    if (!open->isVisible()) continue;  // closed, waiting to be deleted
-    open->showMonth(month);
-    open->raise();
-    open->activateWindow();
-    return;
-  }
-  auto* w = new frmYear(book_, this);
-  w->showMonth(month);
-  markProgramWindow(w);
-  platform::placeBeside(w, this);
-  w->show();
+  if (entry::OtherWindows* windows = otherWindows()) showBeside(windows->openYear(this, book_, month));
 }
 
 // The grid is rebuilt after every action on the book and every move of the date: an open year
 // window is told, and draws anew when the action changed a file.
 void frmMain::tellYearWindow() {
-  for (frmYear* open : findChildren<frmYear*>(Qt::FindDirectChildrenOnly))
-    if (open->isVisible()) open->bookChanged();
+  if (entry::OtherWindows* windows = entry::otherWindowsIfLoaded()) windows->tellYearWindows(this);
 }
 
 // Shows the recurring-entries window, modeless beside this one; after each run this window shows
@@ -685,25 +671,36 @@ void frmMain::openRecurring() {
 // Shows the report window, modeless, beside the main window; a window already open is brought to
 // the front.
 void frmMain::openReport() {
-  if (platform::raiseOpen<Form1>(this)) return;
-  auto* w = new Form1(book_, this);
-  markProgramWindow(w);
-  platform::placeBeside(w, this);
-  w->show();
+  if (entry::OtherWindows* windows = otherWindows()) showBeside(windows->openReport(this, book_));
 }
 
 // Shows the backup window, modeless, beside the main window; after a restore the lists and the
 // grid are read again, as after an undo.
 void frmMain::openBackup() {
-  if (platform::raiseOpen<frmBackup>(this)) return;
-  auto* w = new frmBackup(book_, this);
-  markProgramWindow(w);
-  connect(w, &frmBackup::restored, this, [this] {
+  entry::OtherWindows* windows = otherWindows();
+  if (!windows) return;
+  showBeside(windows->openBackup(this, book_, [this] {
     hideEditors();
     activate();
     refreshUndoMenu();
     tellImportWindow();
-  });
+  }));
+}
+
+// The windows of entry/otherwindows.h, loaded when first wanted; a module that cannot be loaded
+// is told to the user.
+entry::OtherWindows* frmMain::otherWindows() {
+  QString problem;
+  entry::OtherWindows* windows = entry::otherWindows(&problem);
+  if (!windows) platform::message(this, problem, true);
+  return windows;
+}
+
+// A window just made by one of the other windows' open functions, shown modeless beside this one
+// (nullptr: nothing new to show).
+void frmMain::showBeside(QWidget* w) {
+  if (!w) return;
+  markProgramWindow(w);
   platform::placeBeside(w, this);
   w->show();
 }

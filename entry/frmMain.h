@@ -30,6 +30,9 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 
+namespace entry {
+class OtherWindows;
+}
 namespace platform {
 class FlexGrid;
 }
@@ -319,6 +322,11 @@ class frmMain : public QMainWindow {
   void openBackup();
   void openHelp();
   void openAbout();
+  // The report, year charts, backup and import windows (entry/otherwindows.h), loaded when first
+  // wanted; nullptr, the user told why, when they cannot be.
+  entry::OtherWindows* otherWindows();
+  // Shows a window just made, modeless beside this one (nullptr: nothing new to show).
+  void showBeside(QWidget* w);
 
   // ---- The search window (frmMain_search.cpp) ----
  public:
@@ -342,10 +350,10 @@ class frmMain : public QMainWindow {
   // "明細の取り込み": shows the import window, modeless beside this one, with the shown account
   // chosen; one at a time.
   void openImport();
-  // After an import into `account` (lines written into `months`): the lists are read again and
-  // the window shows the account in the month it shows, when lines went into it, or else in the
-  // newest month written into; the undo menu names the import.
-  void showImported(const QString& account, const QList<ledger::YearMonth>& months);
+  // After an import into `account`: the lists are read again and the window shows the account in
+  // `month` (the import window chooses it: the month shown, when lines went into it, or else the
+  // newest month written into); the undo menu names the import.
+  void showImported(const QString& account, std::optional<ledger::YearMonth> month);
   QAction* mnuImport = nullptr;  // "明細の取り込み(&I)..."
 
  private:
