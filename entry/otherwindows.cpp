@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -22,14 +23,15 @@ OtherWindows* linkedIn() {
   return entryPoint ? entryPoint() : nullptr;
 }
 
-// The module's places: beside the program (the build folder, or a program moved with its
-// module), then where installation puts it. Fixed places only: never the working folder or a
-// path from the environment.
+// The module's places: beside the program (the build folder), then where installation puts it
+// beside the program's folder (bin/ → lib/quilmo/). Places fixed by the program's own place
+// only: never the working folder or a path from the environment.
 QStringList modulePlaces() {
   const QString name = QStringLiteral("quilmo-windows.so");
-  QStringList places{QCoreApplication::applicationDirPath() + QLatin1Char('/') + name};
-#ifdef QUILMO_MODULE_DIR
-  places.append(QStringLiteral(QUILMO_MODULE_DIR) + QLatin1Char('/') + name);
+  const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+  QStringList places{programFolder + name};
+#ifdef QUILMO_MODULE_RELDIR
+  places.append(QDir::cleanPath(programFolder + QStringLiteral(QUILMO_MODULE_RELDIR) + QLatin1Char('/') + name));
 #endif
   return places;
 }
