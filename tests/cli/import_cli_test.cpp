@@ -2,6 +2,7 @@
 // the columns picked by number and the default category.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "cli/app.h"
@@ -167,3 +168,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CannotRunCase{"amount_and_out_columns", {"--account", "銀行", "--date-column", "1", "--description-column",
                                                                "2", "--out-column", "3", "--amount-column", "4", "FILE"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program itself runs import, backup and backups in its module (cli/exchange.h), which it
+// loads only for them.
+TEST_F(ImportCliTest, TheExecutableRunsTheCommandsOfItsModule) {
+  const QString csv = statementFile(cp932(kBankCsv));
+  QTemporaryDir backups;
+  ASSERT_TRUE(backups.isValid());
+  auto start = [&](const QStringList& args, QByteArray* output) {
+    QProcess p;
+    p.start(QStringLiteral(QUILMO_CLI_PATH), QStringList{QStringLiteral("-d"), book.folder()} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    *output = p.readAllStandardOutput();
+    EXPECT_EQ(p.readAllStandardError(), QByteArray()) << args.join(' ').toStdString();
+    return p.exitCode();
+  };
+  QByteArray output;
+  EXPECT_EQ(start({"import", "--dry-run", "--account", "銀行", csv}, &output), 0);
+  EXPECT_TRUE(output.endsWith(
+      QStringLiteral("追加 2 件、スキップ 1 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n").toUtf8()))
+      << output.toStdString();
+  EXPECT_EQ(start({"backup", "--to", backups.path()}, &output), 0);
+  const QStringList zips = QDir(backups.path()).entryList({QStringLiteral("*.zip")});
+  ASSERT_EQ(zips.size(), 1);
+  EXPECT_EQ(start({"backups", "--in", backups.path()}, &output), 0);
+  EXPECT_TRUE(output.startsWith(zips[0].toUtf8())) << output.toStdString();
+}

@@ -1,0 +1,174 @@
+// What quilmo-cli import does (its help and options: import.cpp).
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "cli/command.h"
+#include "cli/exchange.h"
+#include "import/import_logic.h"
+#include "import/statement.h"
+#include "ledger/accounts.h"
+#include "ledger/datastore.h"
+#include "ledger/journal.h"
+#include "search/search_logic.h"
+
+namespace cli {
+namespace {
+
+// The way the money went, as the output says it.
+QString directionText(statement::Direction d) {
+  switch (d) {
+    case statement::Direction::Out: return QStringLiteral("出金");
+    case statement::Direction::In: return QStringLiteral("入金");
+    case statement::Direction::Refund: return QStringLiteral("返金");
+  }
+  return QString();
+}
+
+// One output line for a statement line.
+QString lineText(const importing::PlanLine& l, const QString& partnerName) {
+  const QString where = QStringLiteral("%1行目").arg(l.number);
+  if (l.state == importing::State::Refused)
+    return QStringLiteral("取り込めません %1「%2」：%3").arg(where, l.text, l.reason);
+  QString category = l.categoryName.isEmpty() ? QStringLiteral("項目%1").arg(l.category) : l.categoryName;
+  category += l.transferPartner ? QStringLiteral("（%1）").arg(partnerName)
+                                : QStringLiteral("（%1）").arg(importing::sourceText(l.source));
+  QString text = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                     .arg(importing::stateText(l), where, l.date.toString(QStringLiteral("yyyy/MM/dd")), category, l.product,
+                          directionText(l.direction))
+                     .arg(l.amount);
+  if (l.productChanged) text += QStringLiteral("（書けない文字を「？」にしました）");
+  return text;
+}
+
+// A column number as the user gives it (1 for the first), 0-based; empty when it is not one.
+std::optional<int> columnOf(const QCommandLineParser& p, const QString& option, QString* problem) {
+  if (!p.isSet(option)) return -1;
+  static const QRegularExpression digits(QStringLiteral("^\\d{1,4}$"));
+  const QString v = p.value(option).trimmed();
+  if (!digits.match(v).hasMatch() || v.toInt() < 1) {
+    *problem = QStringLiteral("--%1 は 1 から数えた列の番号で指定してください（「%2」）").arg(option, p.value(option));
+    return std::nullopt;
+  }
+  return v.toInt() - 1;
+}
+
+}  // namespace
+
+int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
+  QStringList words = p.positionalArguments();
+  words.removeAll(QString());
+  // The words are the command and the statement file.
+  if (words.size() != 2) {
+    say(o.err, QStringLiteral("取り込む明細のファイルを1つ指定してください（quilmo-cli import --help）"));
+    return kCannotRun;
+  }
+  if (!p.isSet(QStringLiteral("account"))) {
+    say(o.err, QStringLiteral("--account で取り込む口座を指定してください（quilmo-cli import --help）"));
+    return kCannotRun;
+  }
+  const QString path = words.constLast();
+  if (!QFileInfo(path).isFile()) {
+    say(o.err, QStringLiteral("明細のファイル「%1」がありません").arg(path));
+    return kCannotRun;
+  }
+
+  // The columns, when the user names them.
+  std::optional<statement::Columns> columns;
+  const QStringList columnOptions{QStringLiteral("date-column"), QStringLiteral("description-column"),
+                                  QStringLiteral("out-column"), QStringLiteral("in-column"), QStringLiteral("amount-column")};
+  if (std::any_of(columnOptions.cbegin(), columnOptions.cend(), [&](const QString& n) { return p.isSet(n); })) {
+    QString problem;
+    statement::Columns c;
+    int* fields[] = {&c.date, &c.description, &c.out, &c.in, &c.amount};
+    for (int i = 0; i < columnOptions.size(); ++i) {
+      const auto v = columnOf(p, columnOptions[i], &problem);
+      if (!v) {
+        say(o.err, problem);
+        return kCannotRun;
+      }
+      *fields[i] = *v;
+    }
+    if (c.date < 0 || c.description < 0) {
+      say(o.err, QStringLiteral("列を指定するときは --date-column と --description-column が要ります"));
+      return kCannotRun;
+    }
+    if ((c.amount >= 0) == (c.out >= 0 || c.in >= 0)) {
+      say(o.err, QStringLiteral("金額の列は、--out-column と --in-column（片方でも可）か、--amount-column のどちらかで指定してください"));
+      return kCannotRun;
+    }
+    columns = c;
+  }
+
+  const bool dryRun = p.isSet(QStringLiteral("dry-run"));
+  if (dryRun) {
+    ledger::setReadOnly(book, true);
+    warnInterrupted(book, o);
+  } else if (const QString recovered = ledger::recoverInterrupted(book).message; !recovered.isEmpty()) {
+    say(o.err, recovered);
+  }
+
+  const ledger::AccountList accounts = ledger::AccountList::read(book);
+  if (!accounts.ok) {
+    say(o.err, accounts.error);
+    return kCannotRun;
+  }
+  const QString accountName = p.value(QStringLiteral("account"));
+  const auto account = accounts.numberOf(accountName);
+  if (!account) {
+    say(o.err, QStringLiteral("口座「%1」がありません（口座名.dat）").arg(accountName));
+    return kCannotRun;
+  }
+  importing::Options options;
+  options.account = *account;
+  if (p.isSet(QStringLiteral("default-category"))) {
+    const QString given = p.value(QStringLiteral("default-category"));
+    options.defaultCategory = search::categoryFrom(book, given);
+    if (!options.defaultCategory) {
+      say(o.err, QStringLiteral("項目「%1」がありません（menuna.dat）").arg(given));
+      return kCannotRun;
+    }
+  }
+
+  const statement::Statement st = statement::readStatementFile(path, columns);
+  if (!st.ok) {
+    say(o.err, st.error);
+    if (!st.header.isEmpty() && !st.headerRecognised)
+      say(o.err, QStringLiteral("見出し: %1\n列を --date-column、--description-column、--out-column・--in-column か "
+                                "--amount-column で指定してください（1 から数えます）")
+                     .arg(st.header.join(QLatin1Char(','))));
+    return kCannotRun;
+  }
+  const importing::Plan plan = importing::planImport(book, st, options);
+  if (!plan.ok) {
+    say(o.err, plan.error);
+    return kCannotRun;
+  }
+
+  auto print = [&](const QList<importing::PlanLine>& lines) {
+    for (const importing::PlanLine& l : lines)
+      say(o.out, lineText(l, l.transferPartner ? accounts.nameOf(*l.transferPartner) : QString()));
+  };
+  if (dryRun) {
+    print(plan.lines);
+    const int skipped = plan.count(importing::State::Present) + plan.count(importing::State::Unticked);
+    say(o.out, importing::summaryText(plan.count(importing::State::Add), skipped, plan.count(importing::State::Refused)) +
+                   QStringLiteral("（--dry-run のため何も書き込んでいません）"));
+    return plan.count(importing::State::Refused) > 0 ? kFindings : kOk;
+  }
+
+  const importing::ApplyResult r = importing::applyPlan(book, plan);
+  if (!r.ok) {
+    say(o.err, r.message);
+    return kFindings;
+  }
+  print(r.lines);
+  say(o.out, importing::summaryText(r.added, r.skipped, r.refused));
+  if (!r.problems.empty()) {
+    say(o.err, QStringLiteral("取り込みましたが、残高の繰越で問題がありました:"));
+    for (const QString& problem : r.problems.messages) say(o.err, problem);
+    return kFindings;
+  }
+  return r.refused > 0 ? kFindings : kOk;
+}
+
+}  // namespace cli
