@@ -104,7 +104,9 @@ bool tallyText(const QString& fileName, const QString& text, CategorySums& sums,
     const ledger::LedgerLineView& e = line.entry();
     const QStringView d = e.f1;
     const double c = ledger::numberReading(e.f2);
-    if (read) read(c, ledger::numberReading(e.f3));
+    // The amount is read once: for `read` when there is one, then for the sum.
+    std::optional<double> amount;
+    if (read) read(c, *(amount = ledger::numberReading(e.f3)));
     if (c == ledger::kTransferOutCategory || c == ledger::kTransferInCategory) continue;
     if (c == ledger::kIncomeCategory && d.contains(u"繰越")) continue;
     const double place = std::nearbyint(c);
@@ -118,7 +120,7 @@ bool tallyText(const QString& fileName, const QString& text, CategorySums& sums,
       return false;
     }
     const int k = int(place);
-    sums[k] += ledger::numberReading(e.f3);
+    sums[k] += amount ? *amount : ledger::numberReading(e.f3);
     if (seen) seen(k, d, e.f3);
   }
   return true;

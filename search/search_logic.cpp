@@ -82,6 +82,29 @@ void appendDate(QString& out, const Hit& h, QChar separator) {
   out += h.line.day();
 }
 
+// Writes the text as UTF-8 at `p` (room for three bytes a UTF-16 unit) and returns the end. A
+// text with a surrogate, rare in a book read from CP932, is left to Qt's converter.
+char* putUtf8(char* p, QStringView text) {
+  char* const start = p;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+      *p++ = char(u);
+    } else if (u < 0x800) {
+      *p++ = char(0xC0 | (u >> 6));
+      *p++ = char(0x80 | (u & 0x3F));
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      *p++ = char(0xE0 | (u >> 12));
+      *p++ = char(0x80 | ((u >> 6) & 0x3F));
+      *p++ = char(0x80 | (u & 0x3F));
+    } else {
+      const QByteArray bytes = text.toUtf8();
+      return std::copy(bytes.cbegin(), bytes.cend(), start);
+    }
+  }
+  return p;
+}
+
 // The widths of the text columns: the widest account name, category name and amount. Hits
 // share their name texts, so a name is measured again only when it is another text.
 struct Columns {
@@ -210,8 +233,45 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
     return a.name < b.name;
   });
 
+  // The files come in month and account order; each month's hits are put in order by day, then
+  // account, keeping the lines of one day and account in file order, as soon as the month is read.
+  struct Key {
+    int day;
+    int account;
+    qsizetype at;
+    bool operator<(const Key& o) const {
+      if (day != o.day) return day < o.day;
+      if (account != o.account) return account < o.account;
+      return at < o.at;  // file order: the sort is stable without a stable sort
+    }
+  };
+  std::vector<Key> keys;
+  std::vector<Hit> moved;
+  qsizetype monthStart = 0;
+  const auto orderMonth = [&] {
+    const qsizetype end = result.hits.size();
+    keys.clear();
+    for (qsizetype i = monthStart; i < end; ++i) {
+      const Hit& h = result.hits[i];
+      const QStringView d = h.line.day();
+      const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+      const int day = d.size() == 2 && digit(d[0]) && digit(d[1]) ? (d[0].unicode() - u'0') * 10 + (d[1].unicode() - u'0')
+                                                                  : 100;  // odd days last
+      const int account = (h.account[0].unicode() - u'0') * 10 + (h.account[1].unicode() - u'0');  // two digits
+      keys.push_back({day, account, i});
+    }
+    monthStart = end;
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+    std::sort(keys.begin(), keys.end());
+    moved.clear();
+    for (const Key& k : keys) moved.push_back(std::move(result.hits[k.at]));
+    std::move(moved.begin(), moved.end(), result.hits.begin() + (end - qsizetype(keys.size())));
+  };
+
   const QString skipped = QStringLiteral("この行は検索に入れていません");
-  for (const MonthFile& f : files) {
+  for (qsizetype fileAt = 0; fileAt < files.size(); ++fileAt) {
+    const MonthFile& f = files[fileAt];
+    if (fileAt > 0 && files[fileAt - 1].month != f.month) orderMonth();
     const ledger::FileText file = ledger::readText(book, f.name);
     if (!file.ok) {
       result.notices.append(QStringLiteral("%1（このファイルは検索に入れていません）").arg(file.error));
@@ -239,7 +299,7 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
       if (query.minAmount && amount < *query.minAmount) continue;
       if (query.maxAmount && amount > *query.maxAmount) continue;
       if (!wanted.isEmpty() && !folder.fold(line.product()).contains(wanted)) continue;
-      Hit hit;
+      Hit& hit = result.hits.emplaceBack();
       hit.month = f.month;
       hit.account = f.account;
       hit.accountName = accountName;
@@ -251,39 +311,10 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
       hit.fileName = f.name;
       hit.entry = thisEntry;
       hit.fileText = file.text;
-      result.hits.append(std::move(hit));
       result.total += amount;
     }
   }
-  // The files come in month and account order; order each month's hits by day, then account,
-  // keeping the lines of one day and account in file order. Small keys are sorted, then the hits
-  // are moved into their places.
-  struct Key {
-    int month;
-    int day;
-    int account;
-    qsizetype at;
-  };
-  std::vector<Key> keys;
-  keys.reserve(result.hits.size());
-  for (qsizetype i = 0; i < result.hits.size(); ++i) {
-    const Hit& h = result.hits[i];
-    const QStringView d = h.line.day();
-    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    const int day = d.size() == 2 && digit(d[0]) && digit(d[1]) ? (d[0].unicode() - u'0') * 10 + (d[1].unicode() - u'0')
-                                                                : 100;  // odd days last
-    const int account = (h.account[0].unicode() - u'0') * 10 + (h.account[1].unicode() - u'0');  // two digits
-    keys.push_back({h.month.index(), day, account, i});
-  }
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.month != b.month) return a.month < b.month;
-    if (a.day != b.day) return a.day < b.day;
-    return a.account < b.account;
-  });
-  QList<Hit> ordered;
-  ordered.reserve(result.hits.size());
-  for (const Key& k : keys) ordered.append(std::move(result.hits[k.at]));
-  result.hits = std::move(ordered);
+  orderMonth();
   return result;
 }
 
@@ -324,16 +355,44 @@ QStringList resultsText(const SearchResult& result) {
 }
 
 QByteArray resultsTextUtf8(const SearchResult& result) {
+  // The same columns as resultsText(), written as UTF-8 straight into one buffer: room for the
+  // longest the lines can be (three bytes a UTF-16 unit) is set aside first, then cut to size.
   const Columns w = columnsOf(result);
+  const qsizetype fixed = 8 + 2 + w.account + 2 + w.category + 2 + 2 + 1;
+  qsizetype most = 0;
+  for (const Hit& h : result.hits)
+    most += fixed + 3 * (h.line.day().size() + h.accountName.size() + h.categoryName.size() + h.line.product().size()) +
+            std::max(w.amount, plainWidth(h.amount));
+  QByteArray out;
+  out.resize(most);
+  char* p = out.data();
+  const auto blanks = [&](qsizetype n) {
+    for (; n > 0; --n) *p++ = ' ';
+  };
   WidthMemo account, category;
   QString amount;
-  QString all;
-  all.reserve(result.hits.size() * 48);
   for (const Hit& h : result.hits) {
-    appendTextLine(all, h, w, account, category, amount);
-    all += QLatin1Char('\n');
+    const int y = h.month.year();  // 1990..2089: four digits
+    const int m = h.month.month();
+    const char date[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                         '/', char('0' + m / 10), char('0' + m % 10), '/'};
+    p = std::copy(date, date + 8, p);
+    p = putUtf8(p, h.line.day());
+    blanks(2);
+    p = putUtf8(p, h.accountName);
+    blanks(w.account - account.of(h.accountName) + 2);
+    p = putUtf8(p, h.categoryName);
+    blanks(w.category - category.of(h.categoryName) + 2);
+    amount.truncate(0);  // keeps its room for the next line
+    ledger::appendZettaiti(amount, h.amount);
+    blanks(w.amount - amount.size());
+    for (const QChar c : amount) *p++ = char(c.unicode());  // digits, sign, point, exponent: ASCII
+    blanks(2);
+    p = putUtf8(p, h.line.product());
+    *p++ = '\n';
   }
-  return all.toUtf8();
+  out.resize(p - out.constData());
+  return out;
 }
 
 std::optional<ledger::YearMonth> monthFrom(const QString& text, bool* ok) {

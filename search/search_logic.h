@@ -107,3 +107,7 @@ inline const QString kLineMoved =
                    "もう一度検索してください");
 
 }  // namespace search
+
+// A hit moves as its bytes (its strings are Qt's, its views point into a shared text), so the
+// list of hits grows without moving each hit.
+Q_DECLARE_TYPEINFO(search::Hit, Q_RELOCATABLE_TYPE);

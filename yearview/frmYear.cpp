@@ -64,9 +64,12 @@ void setUpChart(QChartView* view) {
   chart->setLocalizeNumbers(true);
 }
 
+// The axes' fonts are set before they go into a chart, so that the chart's theme leaves them as
+// they are: their titles are empty, but the theme would set and lay out its own title font.
 QBarCategoryAxis* monthAxis() {
   auto* axis = new QBarCategoryAxis;
   axis->setLabelsFont(chartFont(8));
+  axis->setTitleFont(chartFont(8));
   axis->setLabelsAngle(-90);
   return axis;
 }
@@ -77,6 +80,7 @@ QValueAxis* amountAxis() {
   auto* axis = new QValueAxis;
   axis->setLabelFormat(QStringLiteral("%.0f円"));
   axis->setLabelsFont(chartFont(8));
+  axis->setTitleFont(chartFont(8));
   return axis;
 }
 
@@ -170,7 +174,10 @@ frmYear::frmYear(const ledger::Book& book, QWidget* parent)
   lstLines->setMaximumHeight(140);
   lblNotice = named<QLabel>("lblNotice", this);
   lblNotice->setWordWrap(true);
-  lblNotice->setStyleSheet(QStringLiteral("color: #D55E00"));
+  // The notice's colour by the palette: a style sheet would give the label a style of its own.
+  QPalette notice = lblNotice->palette();
+  notice.setColor(QPalette::WindowText, QColor(0xD5, 0x5E, 0x00));
+  lblNotice->setPalette(notice);
   outer->addWidget(lblLines);
   outer->addWidget(lstLines);
   outer->addWidget(lblNotice);

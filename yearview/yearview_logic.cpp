@@ -100,20 +100,30 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
     return carried();
   };
   // The balance of account `a` at the end of the latest month before the first one that has a
-  // file (0 without one).
-  auto opening = [&](int a) -> double {
-    const QString prefix = QLatin1Char('g') + ledger::twoDigits(a);
-    int latest = -1;
-    QString latestName;
+  // file (0 without one). The latest such file of every account is found in one pass over the
+  // listing, its names read in place.
+  std::array<int, ledger::koza_max + 1> latest;
+  latest.fill(-1);
+  std::array<QString, ledger::koza_max + 1> latestName;
+  if (wantBalances) {
+    const auto twoDigitsAt = [](const QString& key, int at) {
+      const char16_t h = key[at].unicode(), l = key[at + 1].unicode();
+      return h >= u'0' && h <= u'9' && l >= u'0' && l <= u'9' ? (h - u'0') * 10 + (l - u'0') : -1;
+    };
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-      if (!it.key().startsWith(prefix)) continue;
-      const auto m = ledger::YearMonth::fromTexts(it.key().mid(3, 2), it.key().mid(5, 2));
-      if (m && m->index() < first.index() && m->index() > latest) {
-        latest = m->index();
-        latestName = it.value();
+      const QString& key = it.key();  // "g" + account + YYMM + ".d20", lower case
+      if (key.size() < 7) continue;
+      const int a = twoDigitsAt(key, 1), yy = twoDigitsAt(key, 3), mm = twoDigitsAt(key, 5);
+      if (a < 0 || a > ledger::koza_max || yy < 0 || mm < 1 || mm > 12) continue;
+      const int index = ((yy < 90 ? 2000 : 1900) + yy) * 12 + (mm - 1);  // the century rule
+      if (index < first.index() && index > latest[a]) {
+        latest[a] = index;
+        latestName[a] = it.value();
       }
     }
-    return latest < 0 ? 0.0 : netRead(latestName, [] { return 0.0; });
+  }
+  auto opening = [&](int a) -> double {
+    return latest[a] < 0 ? 0.0 : netRead(latestName[a], [] { return 0.0; });
   };
 
   std::array<std::optional<double>, ledger::koza_max + 1> balance;
@@ -122,10 +132,13 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
   for (int i = 0; i < months.size(); ++i) {
     const ledger::YearMonth& m = months[i];
     report::CategorySums monthSums{};
-    const QString tail = m.yy() + m.mm() + QStringLiteral(".d20");
+    // One key, its account digits set in place for each account.
+    QString wanted = QStringLiteral("g00") + m.yy() + m.mm() + QStringLiteral(".d20");
     for (int a = 0; a <= ledger::koza_max; ++a) {
       const bool shown = wantBalances && row[a] >= 0;
-      const auto found = files.constFind(QLatin1Char('g') + ledger::twoDigits(a) + tail);
+      wanted[1] = QChar(char16_t(u'0' + a / 10));
+      wanted[2] = QChar(char16_t(u'0' + a % 10));
+      const auto found = files.constFind(wanted);
       if (found == files.cend()) {
         if (shown) balance[a] = carried(a);
       } else if (!wantSums) {

@@ -112,6 +112,19 @@ TEST_F(YearBookTest, BalancesFollowTheCarryOverChain) {
     EXPECT_EQ(b.accounts[0].balances[b.months.indexOf(month)], carry);
 }
 
+TEST_F(YearBookTest, TheOpeningBalanceIsTheLatestEarlierFileInAnyLetterCase) {
+  // カード (03): December 1999 and January 2000 (named in lower case) before the run, by the
+  // century rule; May 2024 after it counts for nothing.
+  writeLinesCrLf("G039912.d20", {"1201繰越,1, 100"});
+  writeLinesCrLf("g030001.D20", {"0101繰越,1, 100", "0105本,1, 150"});
+  writeLinesCrLf("G032405.d20", {"0501繰越,1, 7"});
+  const yearview::BalanceTable b = yearview::monthEndBalances(book, ym(2023, 12), ym(2024, 4));
+  EXPECT_TRUE(b.warnings.isEmpty()) << b.warnings.join("|").toStdString();
+  ASSERT_EQ(b.accounts.size(), 3);
+  EXPECT_EQ(b.accounts[2].balances, (QList<double>{250, 250, 250, 250, 250}));
+  EXPECT_EQ(b.accounts[1].balances, (QList<double>{0, 7000, 7000, 7000, 7000}));
+}
+
 TEST_F(YearBookTest, AnUnreadableMonthCarriesTheMonthBeforeAndSaysSo) {
   writeLinesCrLf("G002402.d20", {"0201繰越,1, 31400", "0203電気,4"});
   const yearview::BalanceTable b = yearview::monthEndBalances(book, ym(2024, 1), ym(2024, 2));
