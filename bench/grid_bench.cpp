@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     const double a = t.nsecsElapsed() / 1e3;
     t.restart();
     {
-      const entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), QStringLiteral("24"), months[i % 2]);
+      entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), QStringLiteral("24"), months[i % 2]);
       grid.setUpdatesEnabled(false);
-      grid.setBody(g.rows);
+      grid.setBody(std::move(g.rows));
       grid.setUpdatesEnabled(true);
       checksum += grid.rows();
     }

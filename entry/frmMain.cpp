@@ -420,7 +420,7 @@ void frmMain::load() {
   MSFlexGrid1->fitColumnToText(0, QStringLiteral("dataなし"));
   MSFlexGrid1->fitColumnToText(0, QStringLiteral("読込ｴﾗｰ"));
   MSFlexGrid1->setFillColumn(1);
-  MSFlexGrid1->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  MSFlexGrid1->setHeaderAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
   for (int c : {2, 4, 5}) MSFlexGrid1->setColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   MSFlexGrid1->setColAlignment(0, Qt::AlignCenter);
   MSFlexGrid1->setColAlignment(3, Qt::AlignCenter);
@@ -583,10 +583,10 @@ void frmMain::gridsakusei() { gridsakusei(nullptr); }
 
 void frmMain::gridsakusei(const entry::BalanceFile* knownBalance) {
   KOZA = Combo2->currentIndex() < 0 ? QStringLiteral("-01") : twoDigits(Combo2->currentIndex());
-  const entry::MonthGrid grid = entry::buildMonthGrid(book_, KOZA, nen->text(), gatu->text());
+  entry::MonthGrid grid = entry::buildMonthGrid(book_, KOZA, nen->text(), gatu->text());
 
   MSFlexGrid1->setUpdatesEnabled(false);
-  MSFlexGrid1->setBody(grid.rows);
+  MSFlexGrid1->setBody(std::move(grid.rows));
   MSFlexGrid1->setUpdatesEnabled(true);
   gridKind_ = grid.kind;
 

@@ -48,7 +48,7 @@ void frmMain::setupEditing() {
           [this](int row, int col, int) { gridMouseDown(row, col); });
   connect(MSFlexGrid1, &platform::FlexGrid::cellClick, this, &frmMain::gridClick);
   // Keyboard moves in the grid change the row "削除" acts on, so the label follows them.
-  connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this, [this] { updateLabel10(); });
+  connect(MSFlexGrid1, &platform::FlexGrid::currentCellChanged, this, [this] { updateLabel10(); });
   connect(Combo4, &QComboBox::activated, this, [this] { Combo4Click(); });
   connect(Combo5, &QComboBox::activated, this, [this] { Combo5Click(); });
   connect(Text1, &QLineEdit::returnPressed, this, &frmMain::Text1Enter);

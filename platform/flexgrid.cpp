@@ -1,21 +1,157 @@
 #include "platform/flexgrid.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
 namespace platform {
 
-FlexGrid::FlexGrid(int cols, QWidget* parent)
-    : QTableWidget(0, cols, parent),
+namespace {
+
+// Every row holds exactly `cols` texts, so that reading a cell needs no check.
+void fitRow(QStringList& row, int cols) {
+  if (row.size() != cols) row.resize(cols);
+}
+
+}  // namespace
+
+// ---- The texts ----
+
+FlexGridModel::FlexGridModel(int cols, QObject* parent)
+    : QAbstractTableModel(parent),
       cols_(cols),
-      alignment_(cols, Qt::AlignLeft | Qt::AlignVCenter),
-      leastWidth_(cols, 0) {
-  for (int c = 0; c < cols; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+      header_(cols),
+      headerAlignment_(cols, Qt::Alignment()),
+      alignment_(cols, Qt::AlignLeft | Qt::AlignVCenter) {}
+
+int FlexGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_.size() || index.column() >= cols_) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return rows_[index.row()][index.column()];
+    case Qt::TextAlignmentRole:
+      return int(alignment_[index.column()]);
+    default:
+      return {};
+  }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= cols_) return {};
+  if (role == Qt::DisplayRole) return header_[section];
+  // Unset: the header's own alignment (centred).
+  if (role == Qt::TextAlignmentRole && headerAlignment_[section]) return int(headerAlignment_[section]);
+  return {};
+}
+
+Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+const QString& FlexGridModel::cell(int row, int col) const {
+  static const QString none;
+  if (row < 0 || row >= rows_.size() || col < 0 || col >= cols_) return none;
+  return rows_[row][col];
+}
+
+void FlexGridModel::setCell(int row, int col, const QString& text) {
+  if (row < 0 || row >= rows_.size() || col < 0 || col >= cols_) return;
+  if (rows_[row][col] == text) return;
+  rows_[row][col] = text;
+  const QModelIndex at = index(row, col);
+  emit dataChanged(at, at);
+}
+
+void FlexGridModel::insertBodyRow(int at, QStringList cells) {
+  at = qBound(0, at, int(rows_.size()));
+  fitRow(cells, cols_);
+  beginInsertRows(QModelIndex(), at, at);
+  rows_.insert(at, std::move(cells));
+  endInsertRows();
+}
+
+void FlexGridModel::removeBodyRow(int at) {
+  if (at < 0 || at >= rows_.size()) return;
+  beginRemoveRows(QModelIndex(), at, at);
+  rows_.removeAt(at);
+  endRemoveRows();
+}
+
+void FlexGridModel::resizeBody(int n) {
+  n = qMax(0, n);
+  const int old = int(rows_.size());
+  if (n < old) {
+    beginRemoveRows(QModelIndex(), n, old - 1);
+    rows_.resize(n);
+    endRemoveRows();
+  } else if (n > old) {
+    beginInsertRows(QModelIndex(), old, n - 1);
+    rows_.resize(n, QStringList(cols_));
+    endInsertRows();
+  }
+}
+
+void FlexGridModel::setBody(QList<QStringList> rows) {
+  // Only a list with a row of the wrong length is touched (and so copied when it is shared).
+  const auto wrongLength = [this](const QStringList& row) { return row.size() != cols_; };
+  if (std::any_of(rows.cbegin(), rows.cend(), wrongLength))
+    for (QStringList& row : rows) fitRow(row, cols_);
+  const int old = int(rows_.size());
+  const int n = int(rows.size());
+  // The rows the body had and still has are announced once as changed; the view keeps its
+  // column widths and asks again only for the cells it shows.
+  if (n < old) {
+    beginRemoveRows(QModelIndex(), n, old - 1);
+    rows_ = std::move(rows);
+    endRemoveRows();
+  } else if (n > old) {
+    beginInsertRows(QModelIndex(), old, n - 1);
+    rows_ = std::move(rows);
+    endInsertRows();
+  } else {
+    rows_ = std::move(rows);
+  }
+  const int kept = qMin(old, n);
+  if (kept > 0) emit dataChanged(index(0, 0), index(kept - 1, cols_ - 1));
+}
+
+const QString& FlexGridModel::headerText(int col) const {
+  static const QString none;
+  return col >= 0 && col < cols_ ? header_[col] : none;
+}
+
+void FlexGridModel::setHeaderText(int col, const QString& text) {
+  if (col < 0 || col >= cols_) return;
+  header_[col] = text;
+  emit headerDataChanged(Qt::Horizontal, col, col);
+}
+
+void FlexGridModel::setHeaderAlignment(int col, Qt::Alignment alignment) {
+  if (col < 0 || col >= cols_) return;
+  headerAlignment_[col] = alignment;
+  emit headerDataChanged(Qt::Horizontal, col, col);
+}
+
+void FlexGridModel::setColAlignment(int col, Qt::Alignment alignment) {
+  if (col < 0 || col >= cols_ || alignment_[col] == alignment) return;
+  alignment_[col] = alignment;
+  if (!rows_.isEmpty()) emit dataChanged(index(0, col), index(int(rows_.size()) - 1, col), {Qt::TextAlignmentRole});
+}
+
+// ---- The view ----
+
+FlexGrid::FlexGrid(int cols, QWidget* parent)
+    : QTableView(parent), model_(new FlexGridModel(cols, this)), cols_(cols), leastWidth_(cols, 0) {
+  setModel(model_);
   verticalHeader()->setVisible(false);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   horizontalHeader()->setHighlightSections(false);
@@ -24,108 +160,68 @@ FlexGrid::FlexGrid(int cols, QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setAlternatingRowColors(true);
-  connect(this, &QTableWidget::cellPressed, this, [this](int r, int c) {
-    const QRect rect = visualItemRect(item(r, c));
+  connect(this, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
+    const QRect rect = visualRect(index);
     const int yPixels = rect.top() + horizontalHeader()->height();
-    emit cellMouseDown(r + 1, c, yPixels * 1440 / qMax(1, logicalDpiY()));
+    emit cellMouseDown(index.row() + 1, index.column(), yPixels * 1440 / qMax(1, logicalDpiY()));
   });
-  connect(this, &QTableWidget::cellClicked, this, [this](int r, int c) { emit cellClick(r + 1, c); });
+  connect(this, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& index) { emit cellClick(index.row() + 1, index.column()); });
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+    emit currentCellChanged(now.isValid() ? now.row() + 1 : 0, now.isValid() ? now.column() : 0);
+  });
 }
 
-int FlexGrid::rows() const { return rowCount() + 1; }
+int FlexGrid::rows() const { return model_->rowCount() + 1; }
 
-void FlexGrid::setRows(int n) {
-  const int body = qMax(0, n - 1);
-  setRowCount(body);
-  for (int r = 0; r < body; ++r)
-    for (int c = 0; c < cols_; ++c)
-      if (!item(r, c)) setItem(r, c, new QTableWidgetItem(QString()));
-}
+void FlexGrid::setRows(int n) { model_->resizeBody(n - 1); }
 
 void FlexGrid::addItem(const QString& tabText, int index) {
-  const int at = qBound(0, index - 1, rowCount());
-  insertRow(at);
-  const QStringList cells = tabText.split(QLatin1Char('\t'));
-  for (int c = 0; c < cols_; ++c) {
-    auto* cell = new QTableWidgetItem(cells.value(c));
-    cell->setTextAlignment(alignment_[c]);
-    setItem(at, c, cell);
-  }
+  model_->insertBodyRow(index - 1, tabText.split(QLatin1Char('\t')));
 }
 
-void FlexGrid::setBody(const QList<QStringList>& rows) {
+void FlexGrid::setBody(QList<QStringList> rows) {
   // As if every row were removed and the new ones added: no current cell, no selection, the
-  // view at the top. The rows already there are kept and get the new texts, so that a month
-  // switch makes no cells anew; the texts go in with the model's signals held back and are
-  // announced once for the whole body.
+  // view at the top.
   selectionModel()->clear();
-  const int n = int(rows.size());
-  setRowCount(n);
-  {
-    const QSignalBlocker quiet(model());
-    for (int r = 0; r < n; ++r) {
-      const QStringList& cells = rows[r];
-      for (int c = 0; c < cols_; ++c) {
-        const QString text = cells.value(c);
-        QTableWidgetItem* cell = item(r, c);
-        if (!cell) {
-          cell = new QTableWidgetItem(text);
-          cell->setTextAlignment(alignment_[c]);
-          setItem(r, c, cell);
-          continue;
-        }
-        cell->setText(text);  // an unchanged text is left as it is by the item itself
-        if (cell->textAlignment() != int(alignment_[c])) cell->setTextAlignment(alignment_[c]);
-      }
-    }
-  }
-  if (n > 0) emit model()->dataChanged(model()->index(0, 0), model()->index(n - 1, cols_ - 1));
+  model_->setBody(std::move(rows));
   verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
-void FlexGrid::setColAlignment(int col, Qt::Alignment alignment) {
-  if (col >= 0 && col < cols_) alignment_[col] = alignment;
-}
+void FlexGrid::setColAlignment(int col, Qt::Alignment alignment) { model_->setColAlignment(col, alignment); }
 
-void FlexGrid::removeItem(int index) {
-  if (index >= 1 && index - 1 < rowCount()) removeRow(index - 1);
-}
+void FlexGrid::setHeaderAlignment(int col, Qt::Alignment alignment) { model_->setHeaderAlignment(col, alignment); }
+
+void FlexGrid::removeItem(int index) { model_->removeBodyRow(index - 1); }
 
 QString FlexGrid::textMatrix(int row, int col) const {
-  if (row == 0) {
-    const QTableWidgetItem* h = horizontalHeaderItem(col);
-    return h ? h->text() : QString();
-  }
-  const QTableWidgetItem* it = item(row - 1, col);
-  return it ? it->text() : QString();
+  return row == 0 ? model_->headerText(col) : model_->cell(row - 1, col);
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
-  if (row == 0) {
-    horizontalHeaderItem(col)->setText(text);
-    return;
-  }
-  if (row - 1 >= rowCount() || col >= cols_) return;
-  QTableWidgetItem* it = item(row - 1, col);
-  if (!it) setItem(row - 1, col, new QTableWidgetItem(text));
-  else it->setText(text);
+  if (row == 0) model_->setHeaderText(col, text);
+  else model_->setCell(row - 1, col, text);
 }
 
-int FlexGrid::row() const { return currentRow() < 0 ? 0 : currentRow() + 1; }
+int FlexGrid::row() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() + 1 : 0;
+}
 
-int FlexGrid::col() const { return qMax(0, currentColumn()); }
+int FlexGrid::col() const { return qMax(0, currentIndex().column()); }
 
 void FlexGrid::setRow(int row) {
-  if (row <= 0 || row - 1 >= rowCount()) {
-    setCurrentCell(-1, currentColumn() < 0 ? 0 : currentColumn());
+  if (row <= 0 || row - 1 >= model_->rowCount()) {
+    setCurrentIndex(QModelIndex());
     clearSelection();
     return;
   }
-  setCurrentCell(row - 1, qMax(0, currentColumn()));
+  setCurrentIndex(model_->index(row - 1, col()));
 }
 
 void FlexGrid::setCol(int col) {
-  if (currentRow() >= 0) setCurrentCell(currentRow(), col);
+  const QModelIndex current = currentIndex();
+  if (current.isValid()) setCurrentIndex(model_->index(current.row(), col));
 }
 
 void FlexGrid::setColWidthTwips(int col, int twips) {
@@ -171,12 +267,12 @@ bool FlexGrid::viewportEvent(QEvent* event) {
   // The viewport changes its width with the window and when the vertical scroll bar comes or
   // goes; the fill column follows.
   if (event->type() == QEvent::Resize) layoutColumns();
-  return QTableWidget::viewportEvent(event);
+  return QTableView::viewportEvent(event);
 }
 
 QRect FlexGrid::cellRect(int row, int col) const {
   if (row <= 0) return QRect();
-  QRect r = visualRect(model()->index(row - 1, col));
+  QRect r = visualRect(model_->index(row - 1, col));
   r.translate(viewport()->pos());
   return r;
 }

@@ -1,11 +1,50 @@
 #pragma once
 // The month grid: a table whose row 0 is the fixed header and whose rows are inserted from
 // tab-separated text at an index and removed by index. Column widths are given in 1/1440 inch.
-#include <QTableWidget>
+//
+// The grid is a table view over a model of its own that holds each row's texts: replacing the
+// body hands the rows over in one piece, and the view asks only for the cells it paints.
+#include <QAbstractTableModel>
+#include <QTableView>
 
 namespace platform {
 
-class FlexGrid : public QTableWidget {
+// The texts of the grid: a header text and an alignment per column, and the body's rows.
+class FlexGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit FlexGridModel(int cols, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // Body rows are counted from 0 here; the grid adds the header.
+  const QString& cell(int row, int col) const;
+  void setCell(int row, int col, const QString& text);
+  void insertBodyRow(int at, QStringList cells);
+  void removeBodyRow(int at);
+  // Makes the body `n` rows long; new rows are empty.
+  void resizeBody(int n);
+  // Replaces the body: rows kept in place are announced as changed, the rest as added or removed.
+  void setBody(QList<QStringList> rows);
+
+  const QString& headerText(int col) const;
+  void setHeaderText(int col, const QString& text);
+  void setHeaderAlignment(int col, Qt::Alignment alignment);
+  void setColAlignment(int col, Qt::Alignment alignment);
+
+ private:
+  int cols_;
+  QList<QStringList> rows_;  // each row holds exactly cols_ texts
+  QStringList header_;
+  QList<Qt::Alignment> headerAlignment_;
+  QList<Qt::Alignment> alignment_;
+};
+
+class FlexGrid : public QTableView {
   Q_OBJECT
  public:
   explicit FlexGrid(int cols, QWidget* parent = nullptr);
@@ -18,8 +57,9 @@ class FlexGrid : public QTableWidget {
   void addItem(const QString& tabText, int index);
   // Removes the row at `index` (1 or more).
   void removeItem(int index);
-  // Replaces every row below the header with rows of these cells (row 1 first).
-  void setBody(const QList<QStringList>& rows);
+  // Replaces every row below the header with rows of these cells (row 1 first). Pass the rows
+  // with std::move to hand them over without a copy.
+  void setBody(QList<QStringList> rows);
 
   QString textMatrix(int row, int col) const;
   void setTextMatrix(int row, int col, const QString& text);
@@ -41,8 +81,9 @@ class FlexGrid : public QTableWidget {
   // Left edge, top and height of a cell in widget pixels (for editors laid over it).
   QRect cellRect(int row, int col) const;
 
-  // Alignment of the cells of a column in the rows added from now on.
+  // Alignment of the cells of a column (the header's own is set apart).
   void setColAlignment(int col, Qt::Alignment alignment);
+  void setHeaderAlignment(int col, Qt::Alignment alignment);
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -52,12 +93,14 @@ class FlexGrid : public QTableWidget {
   void cellMouseDown(int row, int col, int yTwips);
   // A click on a cell, after the mouse press.
   void cellClick(int row, int col);
+  // The current cell moved (rows counted with the header as 0; row 0: no current entry row).
+  void currentCellChanged(int row, int col);
 
  private:
   // Gives each column its least width and the fill column the rest of the grid's width.
   void layoutColumns();
+  FlexGridModel* model_;
   int cols_;
-  QList<Qt::Alignment> alignment_;
   QList<int> leastWidth_;
   int fillColumn_ = -1;
 };

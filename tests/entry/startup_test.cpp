@@ -124,6 +124,26 @@ TEST_F(MonthGridTest, RowsInReverseFileOrderWithRunningBalance) {
   EXPECT_DOUBLE_EQ(g.balance, -1148);
 }
 
+TEST_F(MonthGridTest, DaysAndCategoriesShowAsWrittenAndACellChangedByOneReaderLeavesTheNextGrid) {
+  // Short digit texts, digits of other widths and forms, and texts that are not digits at all (a
+  // field's spaces are not part of it).
+  writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "05０９全角,03, 5", "059ﾁ半端,  3, 7", "05ab文字,x, 1", "0531月末,14, 2"});
+  MonthGrid first = buildMonthGrid(book, "00", "24", "05");
+  ASSERT_EQ(first.kind, MonthGrid::Kind::Entries);
+  ASSERT_EQ(first.rows.size(), 5);
+  const QList<GridRow> expected{{"31", "月末", "2", "14", "", "985"},
+                                {"ab", "文字", "1", "x", "", "987"},
+                                {"9ﾁ", "半端", "7", "3", "", "988"},
+                                {"０９", "全角", "5", "03", "", "995"},
+                                {"01", "繰越", "", "1", "1000", "1000"}};
+  EXPECT_EQ(first.rows, expected);
+  // Texts changed in place by whoever holds a grid are theirs alone.
+  for (GridRow& row : first.rows)
+    for (QString& cell : row) cell.append(QLatin1Char('!'));
+  first.rows[0][0][0] = QLatin1Char('X');
+  EXPECT_EQ(buildMonthGrid(book, "00", "24", "05").rows, expected);
+}
+
 TEST_F(MonthGridTest, MissingEmptyOrUnreadableFilesShowNoData) {
   EXPECT_EQ(buildMonthGrid(book, "00", "24", "05").rows, QList<GridRow>{noDataRow()});
   writeBytes("G002405.d20", QByteArray());
