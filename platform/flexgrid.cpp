@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 
 namespace platform {
@@ -48,6 +49,7 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
 QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= cols_) return {};
   if (role == Qt::DisplayRole) return header_[section];
+  if (role == Qt::SizeHintRole && headerSizeHint_.isValid()) return headerSizeHint_;
   // Unset: the header's own alignment (centred).
   if (role == Qt::TextAlignmentRole && headerAlignment_[section]) return int(headerAlignment_[section]);
   return {};
@@ -141,6 +143,11 @@ void FlexGridModel::setHeaderAlignment(int col, Qt::Alignment alignment) {
   emit headerDataChanged(Qt::Horizontal, col, col);
 }
 
+void FlexGridModel::setHeaderSizeHint(QSize size) {
+  headerSizeHint_ = size;
+  emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+}
+
 void FlexGridModel::setColAlignment(int col, Qt::Alignment alignment) {
   if (col < 0 || col >= cols_ || alignment_[col] == alignment) return;
   alignment_[col] = alignment;
@@ -151,6 +158,7 @@ void FlexGridModel::setColAlignment(int col, Qt::Alignment alignment) {
 
 FlexGrid::FlexGrid(int cols, QWidget* parent)
     : QTableView(parent), model_(new FlexGridModel(cols, this)), cols_(cols), leastWidth_(cols, 0) {
+  measureHeader();  // before the header first sees the model and would measure it
   setModel(model_);
   verticalHeader()->setVisible(false);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -170,6 +178,26 @@ FlexGrid::FlexGrid(int cols, QWidget* parent)
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
     emit currentCellChanged(now.isValid() ? now.row() + 1 : 0, now.isValid() ? now.column() : 0);
   });
+}
+
+void FlexGrid::measureHeader() {
+  // The header is as tall as its tallest text in its own font. Left to measure its sections
+  // itself, the header would measure every text in a bold font it never shows, which loads that
+  // font and its glyphs before the window can first be painted; the widths are the grid's own.
+  QHeaderView* header = horizontalHeader();
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  int height = 0;
+  for (int c = 0; c < cols_; ++c) {
+    option.text = model_->headerText(c);
+    height = qMax(height, style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).height());
+  }
+  if (model_->headerSizeHint().height() != height) model_->setHeaderSizeHint(QSize(0, height));
+}
+
+void FlexGrid::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) measureHeader();
+  QTableView::changeEvent(event);
 }
 
 int FlexGrid::rows() const { return model_->rowCount() + 1; }
@@ -199,8 +227,12 @@ QString FlexGrid::textMatrix(int row, int col) const {
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
-  if (row == 0) model_->setHeaderText(col, text);
-  else model_->setCell(row - 1, col, text);
+  if (row == 0) {
+    model_->setHeaderText(col, text);
+    measureHeader();
+  } else {
+    model_->setCell(row - 1, col, text);
+  }
 }
 
 int FlexGrid::row() const {

@@ -35,6 +35,9 @@ class FlexGridModel : public QAbstractTableModel {
   void setHeaderText(int col, const QString& text);
   void setHeaderAlignment(int col, Qt::Alignment alignment);
   void setColAlignment(int col, Qt::Alignment alignment);
+  // The size every header section asks for (invalid: the header measures its texts itself).
+  void setHeaderSizeHint(QSize size);
+  QSize headerSizeHint() const { return headerSizeHint_; }
 
  private:
   int cols_;
@@ -42,6 +45,7 @@ class FlexGridModel : public QAbstractTableModel {
   QStringList header_;
   QList<Qt::Alignment> headerAlignment_;
   QList<Qt::Alignment> alignment_;
+  QSize headerSizeHint_;
 };
 
 class FlexGrid : public QTableView {
@@ -87,6 +91,7 @@ class FlexGrid : public QTableView {
 
  protected:
   bool viewportEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  signals:
   // A mouse press on a cell (row counted with the header as 0); the cell is current by then.
@@ -99,6 +104,8 @@ class FlexGrid : public QTableView {
  private:
   // Gives each column its least width and the fill column the rest of the grid's width.
   void layoutColumns();
+  // Sets the height every header section asks for from the header's font.
+  void measureHeader();
   FlexGridModel* model_;
   int cols_;
   QList<int> leastWidth_;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 
 #include "platform/flexgrid.h"
@@ -145,4 +146,30 @@ TEST(FlexGrid, AMousePressNamesTheCellWithTheHeaderAsRowZero) {
   ASSERT_EQ(click.size(), 1);
   EXPECT_EQ(click[0].at(0).toInt(), 3);
   EXPECT_EQ(g.row(), 3);
+}
+
+TEST(FlexGrid, TheHeaderIsAsTallAsAHeaderThatMeasuresItsOwnTextsAndFollowsTheFont) {
+  // A table whose header measures its texts itself, in the same font, is the reference.
+  const auto headerHeights = [](const QFont& font) {
+    FlexGrid g(3);
+    QTableWidget reference(1, 3);
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(&g), static_cast<QAbstractItemView*>(&reference)}) {
+      view->setFont(font);
+      view->resize(300, 200);
+      view->show();
+    }
+    for (int c = 0; c < 3; ++c) g.setTextMatrix(0, c, QStringLiteral(" 品目%1").arg(c));
+    reference.setHorizontalHeaderLabels({QStringLiteral(" 品目0"), QStringLiteral(" 品目1"), QStringLiteral(" 品目2")});
+    QApplication::processEvents();
+    return std::make_pair(g.horizontalHeader()->height(), reference.horizontalHeader()->height());
+  };
+  QFont small = QApplication::font();
+  small.setPointSize(8);
+  QFont large = small;
+  large.setPointSize(20);
+  const auto [gridSmall, referenceSmall] = headerHeights(small);
+  const auto [gridLarge, referenceLarge] = headerHeights(large);
+  EXPECT_EQ(gridSmall, referenceSmall);
+  EXPECT_EQ(gridLarge, referenceLarge);
+  EXPECT_GT(gridLarge, gridSmall);
 }
