@@ -611,14 +611,29 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   fresh->unreadable.clear();
   ScanRequest request;
   request.account = plan.account;
+  // The texts of each month the lines fall in, worked out once a month rather than once a line.
+  struct Texts {
+    QString yy, mm, yymm;
+  };
+  QHash<int, std::optional<Texts>> monthTexts;
+  const auto textsOf = [&monthTexts](const QDate& date) -> std::optional<Texts> {
+    const int key = date.year() * 12 + date.month() - 1;
+    auto it = monthTexts.find(key);
+    if (it == monthTexts.end()) {
+      std::optional<Texts> texts;
+      if (const auto m = ledger::YearMonth::of(date.year(), date.month())) texts = Texts{m->yy(), m->mm(), m->yymm()};
+      it = monthTexts.insert(key, texts);
+    }
+    return it.value();
+  };
   QSet<QString> monthsOfInterest;  // account + YYMM
   for (const PlanLine& l : plan.lines) {
     if (!l.date.isValid()) continue;
-    const auto m = ledger::YearMonth::of(l.date.year(), l.date.month());
+    const std::optional<Texts> m = textsOf(l.date);
     if (!m) continue;
-    request.dupMonths.insert(m->yymm());
-    monthsOfInterest.insert(monthKey(plan.account, m->yymm()));
-    if (l.transferPartner) monthsOfInterest.insert(monthKey(*l.transferPartner, m->yymm()));
+    request.dupMonths.insert(m->yymm);
+    monthsOfInterest.insert(monthKey(plan.account, m->yymm));
+    if (l.transferPartner) monthsOfInterest.insert(monthKey(*l.transferPartner, m->yymm));
   }
   QList<MonthFileRef> files = listMonthFiles(book);
   files.removeIf([&](const MonthFileRef& f) { return !monthsOfInterest.contains(monthKey(f.account, f.month.yymm())); });
@@ -629,22 +644,28 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   r.lines = now.lines;
 
   QList<ledger::NewLine> posted;
-  QStringList names;
+  QStringList names;  // the month files written, each once
+  QSet<QString> named;  // account + YYMM
+  const auto nameMonth = [&](const QString& account, const Texts& m) {
+    if (const QString key = monthKey(account, m.yymm); !named.contains(key)) {
+      named.insert(key);
+      names.append(*ledger::monthFileName(account, m.yy, m.mm));
+    }
+  };
   QList<Rule> rules;
   for (const int i : writeOrder(now.lines)) {
     const PlanLine& l = now.lines[i];
     if (l.remember && !l.transferPartner && isPlainCategory(l.category, fresh->menuCount) && !l.product.isEmpty())
       rules.append(Rule{l.product, l.category});
     if (l.state != State::Add) continue;
-    const auto m = *ledger::YearMonth::of(l.date.year(), l.date.month());
-    posted.append(ledger::NewLine{plan.account, m.yy(), m.mm(), l.ledgerLine});
-    names.append(*ledger::monthFileName(plan.account, m.yy(), m.mm()));
+    const Texts m = *textsOf(l.date);
+    posted.append(ledger::NewLine{plan.account, m.yy, m.mm, l.ledgerLine});
+    nameMonth(plan.account, m);
     if (l.transferPartner) {
-      posted.append(ledger::NewLine{*l.transferPartner, m.yy(), m.mm(), l.partnerLine});
-      names.append(*ledger::monthFileName(*l.transferPartner, m.yy(), m.mm()));
+      posted.append(ledger::NewLine{*l.transferPartner, m.yy, m.mm, l.partnerLine});
+      nameMonth(*l.transferPartner, m);
     }
   }
-  names.removeDuplicates();
 
   auto fail = [&](const QString& why) {
     op.rollback();

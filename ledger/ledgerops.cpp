@@ -132,18 +132,27 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
                    bool settle = false) {
   QList<Target> targets;
   QHash<QString, int> byName;
+  // Many lines share a month: its file name is worked out once (keyed by the line's own texts).
+  QHash<QString, int> byMonth;
   for (const NewLine& l : lines) {
-    const auto name = monthFileName(l.account, l.yy, l.mm, Ext::Upper);
-    if (!name || !monthIndex(l.yy, l.mm)) {
-      problems.add(kBadName);
-      return false;
+    const QString monthKey = l.account + QLatin1Char('/') + l.yy + QLatin1Char('/') + l.mm;
+    int at = byMonth.value(monthKey, -1);
+    if (at < 0) {
+      const auto name = monthFileName(l.account, l.yy, l.mm, Ext::Upper);
+      if (!name || !monthIndex(l.yy, l.mm)) {
+        problems.add(kBadName);
+        return false;
+      }
+      const QString key = name->toLower();
+      at = byName.value(key, -1);
+      if (at < 0) {
+        at = int(targets.size());
+        byName.insert(key, at);
+        targets.append(Target{l.account, l.yy, l.mm, *name, {}, false, {}, {}});
+      }
+      byMonth.insert(monthKey, at);
     }
-    const QString key = name->toLower();
-    if (!byName.contains(key)) {
-      byName.insert(key, int(targets.size()));
-      targets.append(Target{l.account, l.yy, l.mm, *name, {}, false, {}, {}});
-    }
-    targets[byName.value(key)].lines.append(l.line);
+    targets[at].lines.append(l.line);
   }
 
   // Everything is checked and composed before the first file is touched.

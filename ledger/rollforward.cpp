@@ -13,10 +13,10 @@ namespace ledger {
 
 namespace {
 
-// One raw line of a file with the bytes of its line end.
+// One raw line of a file with the bytes of its line end, as views into the file's bytes.
 struct RawLine {
-  QByteArray body;
-  QByteArray end;
+  QByteArrayView body;
+  QByteArrayView end;
 };
 
 // Splits file bytes into lines at CR LF, CR or LF. CP932 never uses those bytes inside a
@@ -29,11 +29,11 @@ QList<RawLine> rawLines(const QByteArray& bytes) {
     const char c = bytes[i];
     if (c != '\r' && c != '\n') continue;
     qsizetype endLen = (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
-    out.append(RawLine{bytes.mid(start, i - start), bytes.mid(i, endLen)});
+    out.append(RawLine{QByteArrayView(bytes).sliced(start, i - start), QByteArrayView(bytes).sliced(i, endLen)});
     i += endLen - 1;
     start = i + 1;
   }
-  if (start < n) out.append(RawLine{bytes.mid(start), QByteArray()});
+  if (start < n) out.append(RawLine{QByteArrayView(bytes).sliced(start), QByteArrayView()});
   return out;
 }
 
@@ -73,27 +73,32 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double 
     out.net = balance;
     return out;
   }
-  // Every line keeps its bytes but a carry-over line's amount.
+  // Every line keeps its bytes but a carry-over line's amount. Only a line whose bytes hold those
+  // of "繰越" can be one (the two characters have one encoding each), so only such lines are
+  // decoded and read.
+  static const QByteArray carryMark = [] {
+    QByteArray b;
+    encodeCp932(QStringLiteral("繰越"), &b);
+    return b;
+  }();
   bool seen = false;
   QByteArray bytes;
   bytes.reserve(month.bytes.size() + 32);
   for (const RawLine& raw : rawLines(month.bytes)) {
-    QByteArray body = raw.body;
-    if (!body.isEmpty()) {
+    QByteArrayView body = raw.body;
+    QByteArray replaced;
+    if (!body.isEmpty() && body.contains(carryMark)) {
       QString line;
-      decodeCp932(body, &line);
+      decodeCp932(body.toByteArray(), &line);
       const std::optional<LedgerLine> parsed = readLedgerLine(line);
       if (parsed && parsed->isCarryOver()) {
         const qsizetype at = amountFieldStart(line);
-        if (at >= 0) {
-          QByteArray replaced;
-          if (encodeCp932(line.left(at) + carried, &replaced)) body = replaced;
-        }
+        if (at >= 0 && encodeCp932(line.left(at) + carried, &replaced)) body = replaced;
         seen = true;
       }
     }
-    bytes += body;
-    bytes += raw.end;
+    bytes.append(body);
+    bytes.append(raw.end);
   }
   double net = 0.0;
   for (const LedgerLine& e : month.entries) {

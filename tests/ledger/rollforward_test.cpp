@@ -3,6 +3,8 @@
 #include "common/testsupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include "ledger/datastore.h"
 #include "ledger/ledgerops.h"
 #include "ledger/rollforward.h"
 
@@ -163,4 +165,30 @@ TEST_F(BroughtForwardTest, AnExistingMonthIsOnlyAppendedTo) {
   ASSERT_TRUE(appendToMonth(book, "00", "24", "05", {"0504b,3, 2"}, problems));
   EXPECT_EQ(fileNames(), QStringList{"G002405.d20"});
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0503a,3, 1", "0504b,3, 2"}));
+}
+
+TEST_F(RollForwardTest, RewritingACarryOverKeepsEveryOtherByteWhateverItsLineEnds) {
+  // Mixed line ends, a product that holds "繰越" without being a carry-over, a carry-over in the
+  // middle, and a last line without an end.
+  const QString text = QStringLiteral(
+      "0503繰越金の返金,1, 10\n0501繰越,1, 5\r0504ﾊﾟﾝ,3,  7\r\n\"0505繰越し\",3, 1\r\n0506米,3, 2");
+  MonthRead month;
+  month.exists = true;
+  month.ok = true;
+  ASSERT_TRUE(encodeCp932(text, &month.bytes));
+  const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+  for (const QString& l : lines) month.entries.append(*readLedgerLine(l));
+  const CarryRewrite rw = rewriteCarryOver(month, QStringLiteral("05"), -300);
+  QByteArray expected;
+  ASSERT_TRUE(encodeCp932(QString(text).replace(QStringLiteral("0501繰越,1, 5"), QStringLiteral("0501繰越,1,-300")), &expected));
+  EXPECT_EQ(rw.bytes, expected);
+  EXPECT_TRUE(rw.changed);
+  // Income 10, the carry-over -300, spending 7 + 1 + 2.
+  EXPECT_DOUBLE_EQ(rw.net, 10 - 300 - 7 - 1 - 2);
+
+  // The same balance again changes nothing.
+  month.bytes = rw.bytes;
+  const CarryRewrite again = rewriteCarryOver(month, QStringLiteral("05"), -300);
+  EXPECT_FALSE(again.changed);
+  EXPECT_EQ(again.bytes, rw.bytes);
 }
