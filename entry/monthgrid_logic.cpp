@@ -1,7 +1,5 @@
 #include "entry/monthgrid_logic.h"
 
-#include <array>
-
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
@@ -13,34 +11,6 @@
 using namespace ledger;
 
 namespace entry {
-
-namespace {
-
-// "00" to "99" one after another; the one-digit texts are the second characters of "00" to "09".
-constexpr auto kDigitPairs = [] {
-  std::array<char16_t, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = char16_t(u'0' + i / 10);
-    pairs[2 * i + 1] = char16_t(u'0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The text of a field of one or two digits (a day, a category number), which every row repeats:
-// a string over fixed characters that rows share without a copy of their own. Anything else gets
-// a string of its own.
-QString sharedShortText(QStringView field) {
-  const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-  if (field.size() == 2 && digit(field[0]) && digit(field[1])) {
-    const int n = (field[0].unicode() - u'0') * 10 + (field[1].unicode() - u'0');
-    return QString::fromRawData(reinterpret_cast<const QChar*>(kDigitPairs.data() + 2 * n), 2);
-  }
-  if (field.size() == 1 && digit(field[0]))
-    return QString::fromRawData(reinterpret_cast<const QChar*>(kDigitPairs.data() + 2 * (field[0].unicode() - u'0') + 1), 1);
-  return field.toString();
-}
-
-}  // namespace
 
 GridRow noDataRow() {
   return {QStringLiteral("dataなし"), QStringLiteral(" "), QString(), QString(), QString(), QString()};
@@ -77,17 +47,17 @@ MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const
     const double a = numberReading(e.f3);
     GridRow& row = grid.rows[marker + shown - 1 - i];  // the last line is row 1
     row.reserve(6);
-    row.append(sharedShortText(e.day()));
+    row.append(sharedDigitText(e.day()));
     row.append(e.product().toString());
     if (isIncomeCategory(e.f2)) {
       b += a;
       row.append(QString());
-      row.append(sharedShortText(e.f2));
+      row.append(sharedDigitText(e.f2));
       row.append(e.f3.toString());
     } else {
       b -= a;
       row.append(e.f3.toString());
-      row.append(sharedShortText(e.f2));
+      row.append(sharedDigitText(e.f2));
       row.append(QString());
     }
     row.append(zettaiti(b));

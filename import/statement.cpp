@@ -1,5 +1,7 @@
 #include "import/statement.h"
 
+#include <algorithm>
+
 #include <libofx/libofx.h>
 
 #include <QDir>
@@ -453,7 +455,8 @@ QString productOf(const QString& description, bool* changed) {
   // A line break inside a quoted description (or any other control character) would end the
   // ledger line: one space stands for each run of them.
   static const QRegularExpression controls(QStringLiteral("[\\x{0000}-\\x{001F}\\x{007F}]+"));
-  text.replace(controls, QStringLiteral(" "));
+  const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+  if (std::any_of(text.cbegin(), text.cend(), isControl)) text.replace(controls, QStringLiteral(" "));
   text = trimBlanks(text);
   // Half-width katakana (and the half-width 。「」、・ and sound marks) become full-width, the
   // voiced marks joining the letter before them; nothing else is normalised.

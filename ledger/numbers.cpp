@@ -1,5 +1,7 @@
 #include "ledger/numbers.h"
 
+#include <array>
+
 #include <QByteArray>
 #include <cmath>
 #include <charconv>
@@ -171,8 +173,35 @@ QString amountTextProblem(const QString& text) {
   return amountValueProblem(numberPrefixValue(text));
 }
 
+namespace {
+
+// "00" to "99" one after another; the one-digit texts are the second characters of "00" to "09".
+constexpr auto kDigitPairs = [] {
+  std::array<char16_t, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = char16_t(u'0' + i / 10);
+    pairs[2 * i + 1] = char16_t(u'0' + i % 10);
+  }
+  return pairs;
+}();
+
+QString fixedText(int at, int length) {
+  return QString::fromRawData(reinterpret_cast<const QChar*>(kDigitPairs.data() + at), length);
+}
+
+}  // namespace
+
 QString twoDigits(int value) {
+  if (value >= 0 && value <= 99) return fixedText(2 * value, 2);
   return (QStringLiteral("00") + zettaiti(value)).right(2);
+}
+
+QString sharedDigitText(QStringView field) {
+  const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  if (field.size() == 2 && digit(field[0]) && digit(field[1]))
+    return fixedText(2 * ((field[0].unicode() - u'0') * 10 + (field[1].unicode() - u'0')), 2);
+  if (field.size() == 1 && digit(field[0])) return fixedText(2 * (field[0].unicode() - u'0') + 1, 1);
+  return field.toString();
 }
 
 }  // namespace ledger

@@ -36,5 +36,9 @@ QString amountTextProblem(const QString& text);
 
 // A whole number as two digits with a leading zero, keeping the last two characters.
 QString twoDigits(int value);
+// The text of a field of one or two ASCII digits (a day, a month, a category number), which
+// many rows repeat, as a string over fixed characters that needs no copy of its own; any other
+// field as a string of its own. (twoDigits gives 0 to 99 the same way.)
+QString sharedDigitText(QStringView field);
 
 }  // namespace ledger

@@ -4,6 +4,7 @@
 
 #include "ledger/clock.h"
 #include "ledger/helpers.h"
+#include "ledger/numbers.h"
 
 namespace ledger {
 
@@ -11,7 +12,7 @@ namespace {
 constexpr int kFirstYear = 1990;
 constexpr int kLastYear = 2089;
 
-QString two(int v) { return QString::number(v % 100).rightJustified(2, QLatin1Char('0')); }
+QString two(int v) { return v >= 0 ? twoDigits(v % 100) : QString::number(v % 100).rightJustified(2, QLatin1Char('0')); }
 }  // namespace
 
 std::optional<YearMonth> YearMonth::fromTexts(const QString& yy, const QString& mm) {

@@ -101,3 +101,26 @@ TEST(AmountValue, AnAmountTextThatOverflowsIsRefused) {
   EXPECT_FALSE(amountTextProblem("1e400").isEmpty());
   EXPECT_FALSE(amountTextProblem(" 1.52415787501905e+16").isEmpty());
 }
+
+TEST(NumberForms, TwoDigitTextsAreSharedYetEachHoldersOwn) {
+  struct Case {
+    int value;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "00"}, Case{7, "07"}, Case{42, "42"}, Case{99, "99"}, Case{100, "00"}, Case{123, "23"},
+                        Case{-5, "-5"}})
+    EXPECT_EQ(twoDigits(c.value), QString::fromLatin1(c.text)) << c.value;
+  // Days, months and category numbers of one or two ASCII digits; anything else as written.
+  for (const char* field : {"5", "05", "31", "00", "123", "a", "", " 5", "5 "})
+    EXPECT_EQ(sharedDigitText(QString::fromLatin1(field)), QString::fromLatin1(field)) << field;
+  EXPECT_EQ(sharedDigitText(QStringLiteral("０５")), QStringLiteral("０５"));
+  // A text changed by whoever holds it leaves the next one as it was, and it ends where a C
+  // string would.
+  QString mine = twoDigits(7);
+  mine[0] = QLatin1Char('x');
+  mine.append(QLatin1Char('!'));
+  EXPECT_EQ(mine, "x7!");
+  EXPECT_EQ(twoDigits(7), "07");
+  EXPECT_EQ(sharedDigitText(u"7"), "7");
+  EXPECT_EQ(QString::fromUtf16(twoDigits(31).utf16()), "31");
+}
