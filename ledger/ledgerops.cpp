@@ -1,5 +1,7 @@
 #include "ledger/ledgerops.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -120,7 +122,14 @@ void settleCarryOvers(const Book& book, QList<Target>& targets) {
         if (!month.ok) break;
       }
       const CarryRewrite rw = rewriteCarryOver(month, mm, balance);
-      if (target) target->after = rw.bytes;
+      if (target) {
+        target->after = rw.bytes;
+        // A carry-over line the rewrite appended is one of the month's entries from now on, as
+        // reading the file back would find.
+        const auto carryOver = [](const LedgerLine& e) { return e.isCarryOver(); };
+        if (std::none_of(target->entries.cbegin(), target->entries.cend(), carryOver))
+          target->entries.append(*readLedgerLine(carryOverLine(mm, blankOrMinus(balance))));
+      }
       balance = rw.net;
     }
   }
@@ -260,7 +269,21 @@ bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems
     const auto& [y, m] = earliest.value(t.account);
     if (*monthIndex(t.yy, t.mm) < *monthIndex(y, m)) earliest.insert(t.account, {t.yy, t.mm});
   }
-  for (const QString& a : accounts) zandaka_kousin(book, a, earliest.value(a).first, earliest.value(a).second, problems);
+  // The roll-forward takes the files just written as they were composed instead of reading them
+  // back (it finds the targets' carry-overs already set and rewrites none of them).
+  KnownMonths known;
+  for (const Target& t : targets) {
+    if (!t.readable) continue;
+    MonthRead month;
+    month.name = t.name;
+    month.exists = true;
+    month.ok = true;
+    month.bytes = t.after;
+    month.entries = t.entries;
+    known.insert(t.name.toLower(), month);
+  }
+  for (const QString& a : accounts)
+    zandaka_kousin(book, a, earliest.value(a).first, earliest.value(a).second, problems, known);
   return true;
 }
 

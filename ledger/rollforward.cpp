@@ -132,11 +132,19 @@ enum class CarryOutcome { Written, Unreadable, WriteFailed, Invalid };
 // Sets the carry-over of one month; `net` gets the month's net with the new carry-over (also
 // when the file could not be written: the balance still counts its entries), `written` the
 // month's new content.
+// The month file as readMonthForWrite reads it, or as the caller knows it was just written.
+MonthRead readOrKnown(const Book& book, const QString& name, const KnownMonths* known) {
+  if (known) {
+    if (const auto it = known->constFind(name.toLower()); it != known->constEnd()) return it.value();
+  }
+  return readMonthForWrite(book, name);
+}
+
 CarryOutcome carryInto(const Book& book, const QString& account, const QString& yy, const QString& mm, double balance,
-                       Problems& problems, double* net, QByteArray* written) {
+                       Problems& problems, double* net, QByteArray* written, const KnownMonths* known = nullptr) {
   const auto name = monthFileName(account, yy, mm);
   if (!name) return CarryOutcome::Invalid;
-  const MonthRead month = readMonthForWrite(book, *name);
+  const MonthRead month = readOrKnown(book, *name, known);
   if (!month.ok) {
     problems.add(month.problem + QStringLiteral("。このファイルと、それより後の月の繰越は更新していません。"));
     return CarryOutcome::Unreadable;
@@ -174,7 +182,10 @@ bool zandaka_hozon(const Book& book, const QString& account, double balance, Pro
   return w.ok;
 }
 
-void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems) {
+namespace {
+
+void rollForward(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
+                 const KnownMonths* known) {
   const auto start = monthIndex(yy, mm);
   const auto stop = todayMonthIndex();
   if (!start || !stop || !balanceFileName(account)) return;
@@ -184,7 +195,7 @@ void zandaka_kousin(const Book& book, const QString& account, const QString& yy,
   QString m = mm;
   // The start month's own file: one that cannot be read stops the roll-forward before it
   // carries a wrong balance anywhere.
-  const MonthRead first = readMonthForWrite(book, *monthFileName(account, y, m));
+  const MonthRead first = readOrKnown(book, *monthFileName(account, y, m), known);
   if (!first.ok) {
     problems.add(first.problem + QStringLiteral("。繰越と残高は更新していません。"));
     return;
@@ -208,7 +219,7 @@ void zandaka_kousin(const Book& book, const QString& account, const QString& yy,
     plus_nengatu(y, m);
     double net = v;
     lastExisted = fileExists(book, *monthFileName(account, y, m));
-    const CarryOutcome c = carryInto(book, account, y, m, v, problems, &net, &lastWritten);
+    const CarryOutcome c = carryInto(book, account, y, m, v, problems, &net, &lastWritten, known);
     if (c == CarryOutcome::Unreadable || c == CarryOutcome::Invalid) return;
     v = net;
   }
@@ -223,6 +234,17 @@ void zandaka_kousin(const Book& book, const QString& account, const QString& yy,
     }
   }
   zandaka_hozon(book, account, v, problems);
+}
+
+}  // namespace
+
+void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems) {
+  rollForward(book, account, yy, mm, problems, nullptr);
+}
+
+void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
+                    const KnownMonths& known) {
+  rollForward(book, account, yy, mm, problems, &known);
 }
 
 }  // namespace ledger

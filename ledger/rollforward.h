@@ -8,6 +8,7 @@
 #include "ledger/problems.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include "ledger/fieldreader.h"
@@ -53,5 +54,11 @@ bool zandaka_hozon(const Book& book, const QString& account, double balance, Pro
 // the clock) and saves its balance. It never steps past the stop month: a start month after
 // it, or a month text that is not a month, changes nothing.
 void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems);
+// Month files the caller has just written in the same operation, by their names in lower case,
+// as readMonthForWrite would read them back: the roll-forward takes them as they are rather than
+// reading and decoding them again.
+using KnownMonths = QHash<QString, MonthRead>;
+void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
+                    const KnownMonths& known);
 
 }  // namespace ledger
