@@ -453,13 +453,22 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
   ScanRequest request;
   request.account = options.account;
   plan.lines.reserve(st.lines.size());
+  // A statement names the same shops again and again: each description becomes a product once.
+  QHash<QString, std::pair<QString, bool>> products;
   for (const statement::Line& s : st.lines) {
     PlanLine l;
     l.number = s.number;
     l.text = s.text;
     l.date = s.problem.isEmpty() ? s.date : QDate();
     l.description = s.description;
-    l.product = statement::productOf(s.description, &l.productChanged);
+    auto product = products.constFind(s.description);
+    if (product == products.constEnd()) {
+      bool changed = false;
+      const QString made = statement::productOf(s.description, &changed);
+      product = products.insert(s.description, {made, changed});
+    }
+    l.product = product->first;
+    l.productChanged = product->second;
     l.amount = s.amount;
     l.direction = s.direction;
     l.reason = s.problem;
@@ -498,6 +507,7 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
 
 void replan(Plan& plan) {
   if (!plan.facts) return;
+  plan.plannedLines.clear();  // so that the lines below are changed in place, not copied first
   const BookFacts& f = *plan.facts;
   const ledger::YearMonth thisMonth = ledger::YearMonth::thisMonth();
   MonthCache months(f);
@@ -540,6 +550,8 @@ void replan(Plan& plan) {
       l.state = State::Present;
     }
   }
+  plan.plannedLines = plan.lines;  // shares the lines' data until either is changed
+  plan.plannedMonth = thisMonth.index();
 }
 
 bool setCategory(Plan& plan, int row, int category) {
@@ -640,7 +652,15 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   scanMonths(book, files, request, *fresh, nullptr);
   Plan now = plan;
   now.facts = fresh;
-  replan(now);
+  // Planning again gives what the preview shows when nothing it was planned from has changed:
+  // the lines as replan left them, the month, and the months the lines go into (their lines and
+  // whether they read).
+  bool asPlanned = !plan.lines.isEmpty() && plan.lines.constData() == plan.plannedLines.constData() &&
+                   plan.plannedMonth == ledger::YearMonth::thisMonth().index() &&
+                   fresh->existing == plan.facts->existing;
+  for (auto key = monthsOfInterest.cbegin(); asPlanned && key != monthsOfInterest.cend(); ++key)
+    asPlanned = fresh->unreadable.value(*key) == plan.facts->unreadable.value(*key);
+  if (!asPlanned) replan(now);
   r.lines = now.lines;
 
   QList<ledger::NewLine> posted;

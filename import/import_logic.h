@@ -151,6 +151,11 @@ struct Plan {
   QStringList categoryNames;  // the menu's names; category n is categoryNames[n - 1]
   QList<PlanLine> lines;   // in the statement's file order
   std::shared_ptr<const BookFacts> facts;
+  // What replan last planned, in which month (an index of ledger::YearMonth): applyPlan plans the
+  // lines again when they differ (any change to `lines` leaves them no longer sharing their data
+  // with this copy), when the month moved on, or when the book's months changed since.
+  QList<PlanLine> plannedLines;
+  int plannedMonth = -1;
 
   // How many lines are in a state.
   int count(State state) const;

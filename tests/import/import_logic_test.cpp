@@ -428,6 +428,44 @@ TEST_F(ImportTest, LinesWrittenSinceThePlanCountAsAlreadyThere) {
   EXPECT_EQ(bytesOf("G012405.d20"), crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0509パン,2, 300", "0509コメ,14, 2000"}));
 }
 
+// Writing plans the lines again unless nothing they were planned from has changed: the lines
+// themselves, the month, and the month files they go into.
+TEST_F(ImportTest, WritingPlansAgainWhatChangedSinceThePreview) {
+  // Lines changed directly, without planning them again.
+  {
+    importing::Plan p = plan({line(1, may(9), QStringLiteral("パン"), 300), line(2, may(10), QStringLiteral("コメ"), 2000)});
+    p.lines[0].ticked = false;
+    p.lines[1].category = 2;
+    const importing::ApplyResult r = importing::applyPlan(book, p);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(statesOf(r.lines), (QStringList{"取り込まない", "追加"}));
+    EXPECT_EQ(bytesOf("G012405.d20"), crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0510コメ,2, 2000"}));
+  }
+  // A month file that appeared since the preview and does not read (it holds no line the
+  // statement's could match, so only its being unreadable changed): its lines are refused and
+  // nothing is written.
+  {
+    const importing::Plan p = plan({line(1, QDate(2024, 3, 5), QStringLiteral("パン"), 300)});
+    ASSERT_EQ(statesOf(p.lines), (QStringList{"追加"}));
+    writeLinesCrLf(QStringLiteral("G012403.d20"), {QStringLiteral("0301繰越,1,0"), QStringLiteral("0302コワレタ,2")});
+    const importing::ApplyResult r = importing::applyPlan(book, p);
+    EXPECT_EQ(r.added, 0);
+    ASSERT_EQ(r.lines.size(), 1);
+    EXPECT_EQ(r.lines[0].state, importing::State::Refused);
+    EXPECT_EQ(bytesOf("G012403.d20"), crlf({"0301繰越,1,0", "0302コワレタ,2"}));
+  }
+  // The month moved on: a line of what was next month when the preview was made is written now.
+  {
+    const importing::Plan p = plan({line(1, QDate(2024, 6, 1), QStringLiteral("パン"), 300)});
+    ASSERT_EQ(p.lines[0].state, importing::State::Refused);
+    setToday(2024, 6, 2);
+    const importing::ApplyResult r = importing::applyPlan(book, p);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(bytesOf("G012406.D20"), crlf({"0601繰越,1, 4500", "0601パン,14, 300"}));
+  }
+}
+
 TEST_F(ImportTest, ThePreviewsChangesAreCheckedAndReplanned) {
   importing::Plan p = plan({line(1, may(9), QStringLiteral("パン"), 300)});
   EXPECT_FALSE(importing::setCategory(p, 0, 15));
