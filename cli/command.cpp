@@ -10,6 +10,14 @@ QString interruptedText(const ledger::InterruptedAction& a) {
       .arg(a.action);
 }
 
+std::optional<QString> wordAfterCommand(const QCommandLineParser& p) {
+  QStringList words = p.positionalArguments();
+  words.removeAll(QString());
+  // The words are the command and the one after it.
+  if (words.size() != 2) return std::nullopt;
+  return words.constLast();
+}
+
 void warnInterrupted(const ledger::Book& book, Output& o) {
   for (const ledger::InterruptedAction& a : ledger::interruptedActions(book)) say(o.err, interruptedText(a));
 }

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "cli/app.h"
 #include "ledger/book.h"
@@ -44,6 +45,10 @@ void say(QByteArray& to, const QString& text);
 
 // What a command that must not write says of an action that a crash cut short.
 QString interruptedText(const ledger::InterruptedAction& a);
+
+// The one word after the command word (restore's ZIP file, import's statement file); empty when
+// there is not exactly one (empty words the shell passed are not counted).
+std::optional<QString> wordAfterCommand(const QCommandLineParser& p);
 
 // The reading commands leave such an action alone, since they must not write, but warn that the
 // book may be half changed.

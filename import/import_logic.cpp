@@ -623,25 +623,13 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   fresh->unreadable.clear();
   ScanRequest request;
   request.account = plan.account;
-  // The texts of each month the lines fall in, worked out once a month rather than once a line.
-  struct Texts {
-    QString yy, mm, yymm;
-  };
-  QHash<int, std::optional<Texts>> monthTexts;
-  const auto textsOf = [&monthTexts](const QDate& date) -> std::optional<Texts> {
-    const int key = date.year() * 12 + date.month() - 1;
-    auto it = monthTexts.find(key);
-    if (it == monthTexts.end()) {
-      std::optional<Texts> texts;
-      if (const auto m = ledger::YearMonth::of(date.year(), date.month())) texts = Texts{m->yy(), m->mm(), m->yymm()};
-      it = monthTexts.insert(key, texts);
-    }
-    return it.value();
-  };
+  // The texts of each month the lines fall in, worked out once a month (only their names and
+  // files are taken from it here).
+  MonthCache months(*plan.facts);
   QSet<QString> monthsOfInterest;  // account + YYMM
   for (const PlanLine& l : plan.lines) {
     if (!l.date.isValid()) continue;
-    const std::optional<Texts> m = textsOf(l.date);
+    const std::optional<MonthTexts> m = months.of(l.date);
     if (!m) continue;
     request.dupMonths.insert(m->yymm);
     monthsOfInterest.insert(monthKey(plan.account, m->yymm));
@@ -666,10 +654,10 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   QList<ledger::NewLine> posted;
   QStringList names;  // the month files written, each once
   QSet<QString> named;  // account + YYMM
-  const auto nameMonth = [&](const QString& account, const Texts& m) {
+  const auto nameMonth = [&](const QString& account, const MonthTexts& m) {
     if (const QString key = monthKey(account, m.yymm); !named.contains(key)) {
       named.insert(key);
-      names.append(*ledger::monthFileName(account, m.yy, m.mm));
+      names.append(account == plan.account ? m.file : *ledger::monthFileName(account, m.yy, m.mm));
     }
   };
   QList<Rule> rules;
@@ -678,7 +666,7 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
     if (l.remember && !l.transferPartner && isPlainCategory(l.category, fresh->menuCount) && !l.product.isEmpty())
       rules.append(Rule{l.product, l.category});
     if (l.state != State::Add) continue;
-    const Texts m = *textsOf(l.date);
+    const MonthTexts m = *months.of(l.date);
     posted.append(ledger::NewLine{plan.account, m.yy, m.mm, l.ledgerLine});
     nameMonth(plan.account, m);
     if (l.transferPartner) {

@@ -95,11 +95,13 @@ bool isTwoDigits(const QString& text) {
 
 std::optional<int> monthIndex(const QString& yy, const QString& mm) {
   if (!isTwoDigits(yy) || !isTwoDigits(mm)) return std::nullopt;
-  const int y = yy.toInt();
-  const int m = mm.toInt();
-  if (m < 1 || m > 12) return std::nullopt;
-  const int year = (y < 90 ? 2000 : 1900) + y;
-  return year * 12 + (m - 1);
+  return monthIndex(yy.toInt(), mm.toInt());
+}
+
+std::optional<int> monthIndex(int yy, int mm) {
+  if (yy < 0 || yy > 99 || mm < 1 || mm > 12) return std::nullopt;
+  const int year = (yy < 90 ? 2000 : 1900) + yy;  // the century rule
+  return year * 12 + (mm - 1);
 }
 
 std::optional<int> todayMonthIndex() { return monthIndex(todayYY(), todayMM()); }

@@ -37,6 +37,8 @@ bool isAfterThisMonth(const QString& yy, const QString& mm);
 // A month as a count of months by the century rule, for bounded stepping between months;
 // empty when YY or MM is not two digits or MM is not 01 to 12.
 std::optional<int> monthIndex(const QString& yy, const QString& mm);
+// The same of the two numbers (YY 0..99, MM 1..12); empty outside them.
+std::optional<int> monthIndex(int yy, int mm);
 std::optional<int> todayMonthIndex();
 
 // Whether the text is exactly two ASCII digits.

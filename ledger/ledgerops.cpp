@@ -283,7 +283,7 @@ bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems
     known.insert(t.name.toLower(), month);
   }
   for (const QString& a : accounts)
-    zandaka_kousin(book, a, earliest.value(a).first, earliest.value(a).second, problems, known);
+    zandaka_kousin(book, a, earliest.value(a).first, earliest.value(a).second, problems, &known);
   return true;
 }
 

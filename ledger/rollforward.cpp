@@ -182,10 +182,8 @@ bool zandaka_hozon(const Book& book, const QString& account, double balance, Pro
   return w.ok;
 }
 
-namespace {
-
-void rollForward(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
-                 const KnownMonths* known) {
+void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
+                    const KnownMonths* known) {
   const auto start = monthIndex(yy, mm);
   const auto stop = todayMonthIndex();
   if (!start || !stop || !balanceFileName(account)) return;
@@ -234,17 +232,6 @@ void rollForward(const Book& book, const QString& account, const QString& yy, co
     }
   }
   zandaka_hozon(book, account, v, problems);
-}
-
-}  // namespace
-
-void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems) {
-  rollForward(book, account, yy, mm, problems, nullptr);
-}
-
-void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
-                    const KnownMonths& known) {
-  rollForward(book, account, yy, mm, problems, &known);
 }
 
 }  // namespace ledger

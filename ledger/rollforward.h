@@ -53,12 +53,11 @@ bool zandaka_hozon(const Book& book, const QString& account, double balance, Pro
 // zandaka_kousin: rolls the account forward from month YY/MM to the stop month (this month by
 // the clock) and saves its balance. It never steps past the stop month: a start month after
 // it, or a month text that is not a month, changes nothing.
-void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems);
-// Month files the caller has just written in the same operation, by their names in lower case,
-// as readMonthForWrite would read them back: the roll-forward takes them as they are rather than
-// reading and decoding them again.
+// `known`: month files the caller has just written in the same operation, by their names in
+// lower case, as readMonthForWrite would read them back; the roll-forward takes them as they are
+// rather than reading and decoding them again.
 using KnownMonths = QHash<QString, MonthRead>;
 void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
-                    const KnownMonths& known);
+                    const KnownMonths* known = nullptr);
 
 }  // namespace ledger

@@ -113,11 +113,11 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
       const QString& key = it.key();  // "g" + account + YYMM + ".d20", lower case
       if (key.size() < 7) continue;
-      const int a = twoDigitsAt(key, 1), yy = twoDigitsAt(key, 3), mm = twoDigitsAt(key, 5);
-      if (a < 0 || a > ledger::koza_max || yy < 0 || mm < 1 || mm > 12) continue;
-      const int index = ((yy < 90 ? 2000 : 1900) + yy) * 12 + (mm - 1);  // the century rule
-      if (index < first.index() && index > latest[a]) {
-        latest[a] = index;
+      const int a = twoDigitsAt(key, 1);
+      const auto index = ledger::monthIndex(twoDigitsAt(key, 3), twoDigitsAt(key, 5));
+      if (a < 0 || a > ledger::koza_max || !index) continue;
+      if (*index < first.index() && *index > latest[a]) {
+        latest[a] = *index;
         latestName[a] = it.value();
       }
     }

@@ -56,16 +56,14 @@ int runBackups(const ledger::Book& book, const QCommandLineParser& p, Output& o)
 }
 
 int runRestore(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
-  QStringList words = p.positionalArguments();
-  words.removeAll(QString());
-  // The words are the command and the ZIP file.
-  if (words.size() != 2) {
+  const auto given = wordAfterCommand(p);
+  if (!given) {
     say(o.err, QStringLiteral("戻すバックアップの ZIP ファイルを1つ指定してください（quilmo-cli restore --help）"));
     return kCannotRun;
   }
-  const QString zip = QFileInfo(words.constLast()).absoluteFilePath();
+  const QString zip = QFileInfo(*given).absoluteFilePath();
   if (!QFileInfo(zip).isFile()) {
-    say(o.err, QStringLiteral("ZIP ファイル「%1」がありません").arg(words.constLast()));
+    say(o.err, QStringLiteral("ZIP ファイル「%1」がありません").arg(*given));
     return kCannotRun;
   }
   const bool dryRun = p.isSet(QStringLiteral("dry-run"));

@@ -55,10 +55,8 @@ std::optional<int> columnOf(const QCommandLineParser& p, const QString& option, 
 }  // namespace
 
 int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
-  QStringList words = p.positionalArguments();
-  words.removeAll(QString());
-  // The words are the command and the statement file.
-  if (words.size() != 2) {
+  const auto given = wordAfterCommand(p);
+  if (!given) {
     say(o.err, QStringLiteral("取り込む明細のファイルを1つ指定してください（quilmo-cli import --help）"));
     return kCannotRun;
   }
@@ -66,7 +64,7 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     say(o.err, QStringLiteral("--account で取り込む口座を指定してください（quilmo-cli import --help）"));
     return kCannotRun;
   }
-  const QString path = words.constLast();
+  const QString path = *given;
   if (!QFileInfo(path).isFile()) {
     say(o.err, QStringLiteral("明細のファイル「%1」がありません").arg(path));
     return kCannotRun;

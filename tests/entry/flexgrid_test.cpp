@@ -29,11 +29,18 @@ QList<QStringList> body(int n, const QString& tag) {
 
 }  // namespace
 
-TEST(FlexGrid, ReplacingTheBodyShowsExactlyTheNewRowsWhateverItsLength) {
-  FlexGrid g(3);
-  g.resize(300, 200);
-  g.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+// A grid shown on the screen, for what needs its view laid out.
+class ShownFlexGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g.resize(300, 200);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+  }
+  FlexGrid g{3};
+};
+
+TEST_F(ShownFlexGrid, ReplacingTheBodyShowsExactlyTheNewRowsWhateverItsLength) {
   struct Case {
     int n;
     const char* tag;
@@ -104,11 +111,7 @@ TEST(FlexGrid, TheHeaderIsRowZeroWithItsOwnAlignment) {
   EXPECT_EQ(g.model()->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
-TEST(FlexGrid, TheCurrentCellFollowsSetRowAndANewBodyLeavesNoneCurrent) {
-  FlexGrid g(3);
-  g.resize(300, 200);
-  g.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+TEST_F(ShownFlexGrid, TheCurrentCellFollowsSetRowAndANewBodyLeavesNoneCurrent) {
   g.setBody(body(4, QStringLiteral("r")));
   QSignalSpy moved(&g, &FlexGrid::currentCellChanged);
   g.setRow(3);
@@ -127,11 +130,7 @@ TEST(FlexGrid, TheCurrentCellFollowsSetRowAndANewBodyLeavesNoneCurrent) {
   EXPECT_TRUE(g.selectionModel()->selectedIndexes().isEmpty());
 }
 
-TEST(FlexGrid, AMousePressNamesTheCellWithTheHeaderAsRowZero) {
-  FlexGrid g(3);
-  g.resize(300, 200);
-  g.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+TEST_F(ShownFlexGrid, AMousePressNamesTheCellWithTheHeaderAsRowZero) {
   g.setBody(body(4, QStringLiteral("m")));
   QSignalSpy down(&g, &FlexGrid::cellMouseDown);
   QSignalSpy click(&g, &FlexGrid::cellClick);
