@@ -1,8 +1,8 @@
 // Opening the year charts against the subtotal report of the same twelve months, on a ten-year
-// book: a new window made and given its month (the reading of the months and the chart of the
-// tab shown, frmYear's constructor and showMonth) against report::buildReport, run side by side
-// (interleaved), the median of several runs each. Also timed: the window-free part alone, a
-// month back or forward in a window already open, and the first picture of a new window.
+// book: a new window made on its month as the menu item makes it (the reading of the months, on a
+// second thread, and the window with the chart of the tab shown) against report::buildReport, run
+// side by side (interleaved), the median of several runs each. Also timed: the window-free part
+// alone, a month back or forward in a window already open, and the first picture of a new window.
 //
 // Usage: yearview_bench [runs]   (QT_QPA_PLATFORM=offscreen needs no display)
 #include <QApplication>
@@ -56,15 +56,16 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// A stopwatch of the wall clock and of the processor time of this thread: with other programs
-// sharing the cores the wall clock also counts the time spent waiting for one, the processor
-// time does not.
+// A stopwatch of the wall clock and of the processor time of the whole program (every thread):
+// with other programs sharing the cores the wall clock also counts the time spent waiting for
+// one, the processor time does not; the opening's reading on a second thread counts in the
+// processor time but, done beside the window's making, less in the wall clock.
 struct Stopwatch {
   QElapsedTimer wall;
   double cpuStart = 0;
   static double cpuNow() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
   }
   void start() {
@@ -82,6 +83,14 @@ struct Samples {
     cpu.push_back(t.second);
   }
 };
+
+// Opening: the window made on its month, as the menu item makes it before showing it (a
+// function of its own so that a profiler can be told to count only this).
+__attribute__((noinline)) frmYear* openWindow(const ledger::Book& book, ledger::YearMonth last) {
+  auto* w = new frmYear(book, last);
+  w->resize(820, 700);
+  return w;
+}
 
 }  // namespace
 
@@ -101,7 +110,7 @@ int main(int argc, char** argv) {
   frmYear open(book);  // an open window, moved a month back and forth
   open.resize(820, 700);
   open.showMonth(last);
-  Samples report, opening, made, move, compute, paint;
+  Samples report, opening, move, compute, paint;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches and is not counted
     const bool counted = i > 0;
     Stopwatch t;
@@ -110,12 +119,8 @@ int main(int argc, char** argv) {
     if (counted) report.add(t.lap());
     if (!r.built()) return 1;
 
-    // Opening: the window made and given its month, as the menu item does before showing it.
     t.start();
-    auto* w = new frmYear(book);
-    w->resize(820, 700);
-    if (counted) made.add(t.lap());
-    w->showMonth(last);
+    frmYear* w = openWindow(book, *last);
     if (counted) opening.add(t.lap());
     if (!w->charts().ok()) return 1;
     // Its first picture (not in the ratio: the report's figure has no drawing either).
@@ -144,7 +149,6 @@ int main(int argc, char** argv) {
   std::printf("%-34s %7s %7s %7s   %7s %7s %7s\n", "", "wall", "min", "ratio", "cpu", "min", "ratio");
   line("subtotal report, 12 months", report);
   line("year charts: opening the window", opening);
-  line("  of which making the window", made);
   line("  the window-free part (alone)", compute);
   line("year charts: a month back/forward", move);
   line("year charts: first picture (grab)", paint);

@@ -27,9 +27,7 @@ class Windows final : public entry::OtherWindows {
       open->activateWindow();
       return nullptr;
     }
-    auto* w = new frmYear(book, main);
-    w->showMonth(month);
-    return w;
+    return new frmYear(book, month, main);
   }
 
   void tellYearWindows(QWidget* main) override {

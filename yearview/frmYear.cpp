@@ -13,6 +13,8 @@
 #include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPainter>
@@ -28,7 +30,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QThreadPool>
 #include <cmath>
+#include <future>
 
 #include "ledger/datastore.h"
 #include "platform/eventfilter.h"
@@ -104,6 +108,17 @@ void setPoints(QLineSeries* line, const QList<double>& values) {
   if (line->points() != points) line->replace(points);
 }
 
+// The set's values made `values`: in place when the number of months is the same.
+void setValues(QBarSet* set, const QList<double>& values) {
+  if (set->count() != values.size()) {
+    set->remove(0, set->count());
+    set->append(values);
+    return;
+  }
+  for (int m = 0; m < values.size(); ++m)
+    if (set->at(m) != values[m]) set->replace(m, values[m]);
+}
+
 void setMonths(QBarCategoryAxis* axis, const QStringList& labels) {
   if (axis->categories() != labels) axis->setCategories(labels);
 }
@@ -130,6 +145,29 @@ void widen(double& low, double& high, const QList<double>& values) {
 
 frmYear::frmYear(const ledger::Book& book, QWidget* parent)
     : QDialog(parent), book_(book), last_(ledger::YearMonth::thisMonth()) {
+  build();
+}
+
+frmYear::frmYear(const ledger::Book& book, std::optional<ledger::YearMonth> month, QWidget* parent)
+    : QDialog(parent), book_(book), last_(month.value_or(ledger::YearMonth::thisMonth())) {
+  // The category names first: the first chart's bar sets and their legend entries, the costliest
+  // part of the chart, are made from them while the months are read.
+  const std::optional<QStringList> names = report::reportCategoryNames(book_, nullptr);
+  const quint64 readAt = ledger::changeCount(book_);
+  // From here until the reading is taken this thread does not touch the book: the reading uses
+  // the book's state (its folder listing) on its own.
+  auto reading = std::make_shared<std::packaged_task<yearview::YearCharts()>>(
+      [book = book_, last = last_] { return yearview::buildYearCharts(book, last); });
+  std::future<yearview::YearCharts> charts = reading->get_future();
+  const bool aside = QThreadPool::globalInstance()->tryStart([reading] { (*reading)(); });
+  build();
+  makeSpendingChart();
+  if (names) makeBarSets(yearview::spendingCategories(*names), int(yearview::yearEndingWith(last_).size()));
+  if (!aside) (*reading)();  // no thread free: read here
+  present(charts.get(), readAt);
+}
+
+void frmYear::build() {
   setWindowTitle(QStringLiteral("年間グラフ"));
   setObjectName(QStringLiteral("frmYear"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -215,8 +253,13 @@ void frmYear::fillYears() {
 }
 
 void frmYear::redraw() {
-  readAt_ = ledger::changeCount(book_);
-  charts_ = yearview::buildYearCharts(book_, last_);
+  const quint64 readAt = ledger::changeCount(book_);
+  present(yearview::buildYearCharts(book_, last_), readAt);
+}
+
+void frmYear::present(yearview::YearCharts charts, quint64 readAt) {
+  readAt_ = readAt;
+  charts_ = std::move(charts);
   read_ = true;
   lblRange->setText(charts_.title);
   fillYears();
@@ -264,11 +307,10 @@ void frmYear::drawTab(int tab) {
   else drawBalances();
 }
 
-void frmYear::drawSpending() {
-  const yearview::SpendingChart& c = charts_.spending;
-  QChart* chart = chartSpending->chart();
-  chart->setTitle(QStringLiteral("月別の支出（項目別）と収入・収支 %1").arg(charts_.title));
-  if (!bars_) {
+void frmYear::makeSpendingChart() {
+  if (bars_) return;
+  QChart* chart = chartView(0)->chart();
+  {
     // Made empty, put into the chart and onto the axes, then filled: cheaper for Qt Charts than
     // adding series that already hold their values.
     bars_ = new QStackedBarSeries;
@@ -291,35 +333,26 @@ void frmYear::drawSpending() {
         showTip(chartSpending, on ? yearview::lineTip(s, charts_.spending.monthLabels, int(std::lround(p.x()))) : QString());
       });
   }
+}
+
+void frmYear::drawSpending() {
+  const yearview::SpendingChart& c = charts_.spending;
+  QChart* chart = chartSpending->chart();
+  chart->setTitle(QStringLiteral("月別の支出（項目別）と収入・収支 %1").arg(charts_.title));
+  makeSpendingChart();
   setMonths(spendingMonths_, c.monthLabels);
 
-  QList<std::pair<int, QString>> keys;
-  for (const yearview::BarSet& b : c.bars) keys.append({b.category, b.name});
-  if (keys != barKeys_) {
-    bars_->clear();
-    QList<QBarSet*> sets;
-    for (int b = 0; b < c.bars.size(); ++b) {
-      auto* set = new QBarSet(c.bars[b].name);
-      set->append(c.bars[b].values);
-      set->setColor(colourOf(c.bars[b].colour));
-      set->setBorderColor(colourOf(c.bars[b].colour).darker(130));
-      connect(set, &QBarSet::hovered, this, [this, b](bool on, int month) {
-        showTip(chartSpending, on ? yearview::barTip(charts_.spending, b, month) : QString());
-      });
-      connect(set, &QBarSet::clicked, this, [this, b](int month) { barClicked(b, month); });
-      sets.append(set);
-    }
-    bars_->append(sets);
-    barKeys_ = keys;
-  } else {
-    const QList<QBarSet*> sets = bars_->barSets();
-    for (int b = 0; b < sets.size(); ++b) {
-      QList<qreal> now;
-      for (int m = 0; m < sets[b]->count(); ++m) now.append(sets[b]->at(m));
-      if (now == c.bars[b].values) continue;
-      sets[b]->remove(0, sets[b]->count());
-      sets[b]->append(c.bars[b].values);
-    }
+  // Every spending category keeps its set; one without amounts in these months is all zero and
+  // left out of the legend.
+  makeBarSets(c.bars.isEmpty() && !charts_.ok() ? QList<yearview::BarSet>() : yearview::spendingCategories(charts_.sums.names),
+              int(c.monthLabels.size()));
+  const QList<QBarSet*> sets = bars_->barSets();
+  const QList<QLegendMarker*> markers = chart->legend()->markers(bars_);
+  for (int s = 0; s < sets.size(); ++s) {
+    const int b = barIndexOf(barKeys_[s].first);
+    setValues(sets[s], b >= 0 ? c.bars[b].values : QList<double>(c.monthLabels.size(), 0.0));
+    // Set each time: a marker of a window not yet shown reads as hidden whatever it was told.
+    if (s < markers.size()) markers[s]->setVisible(b >= 0);
   }
   setPoints(incomeLine_, c.income.values);
   setPoints(netLine_, c.net.values);
@@ -333,6 +366,38 @@ void frmYear::drawSpending() {
   widen(low, high, c.income.values);
   widen(low, high, c.net.values);
   niceRange(spendingAmounts_, low, high);
+}
+
+void frmYear::makeBarSets(const QList<yearview::BarSet>& categories, int months) {
+  QList<std::pair<int, QString>> keys;
+  for (const yearview::BarSet& b : categories) keys.append({b.category, b.name});
+  if (keys == barKeys_) return;
+  bars_->clear();
+  QList<QBarSet*> sets;
+  for (const yearview::BarSet& b : categories) {
+    auto* set = new QBarSet(b.name);
+    // Filled with zeros for the months: the numbers then only replace values, which Qt Charts
+    // does without making the bars' items again.
+    set->append(QList<qreal>(months, 0.0));
+    set->setColor(colourOf(b.colour));
+    set->setBorderColor(colourOf(b.colour).darker(130));
+    const int category = b.category;
+    connect(set, &QBarSet::hovered, this, [this, category](bool on, int month) {
+      const int index = barIndexOf(category);
+      showTip(chartSpending, on && index >= 0 ? yearview::barTip(charts_.spending, index, month) : QString());
+    });
+    connect(set, &QBarSet::clicked, this, [this, category](int month) { barClicked(barIndexOf(category), month); });
+    sets.append(set);
+  }
+  bars_->append(sets);
+  barKeys_ = keys;
+}
+
+int frmYear::barIndexOf(int category) const {
+  const QList<yearview::BarSet>& bars = charts_.spending.bars;
+  for (int b = 0; b < bars.size(); ++b)
+    if (bars[b].category == category) return b;
+  return -1;
 }
 
 void frmYear::drawCategories() {

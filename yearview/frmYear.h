@@ -26,6 +26,10 @@ class frmYear : public QDialog {
   Q_OBJECT
  public:
   explicit frmYear(const ledger::Book& book, QWidget* parent = nullptr);
+  // Opens on the twelve months ending with `month` (empty: this month), as showMonth would. The
+  // book's months are read on a second thread while this builds the window and its first chart,
+  // so that the opening takes about the longer of the two instead of their sum.
+  frmYear(const ledger::Book& book, std::optional<ledger::YearMonth> month, QWidget* parent = nullptr);
 
   // The last of the twelve months shown: the month the main window shows, handed over when the
   // window opens and when it is asked for again. Empty (no month in the main window's fields)
@@ -77,7 +81,18 @@ class frmYear : public QDialog {
   QPushButton* cmdClose = nullptr;
 
  private:
+  // The window's controls and the first tab's chart view.
+  void build();
+  // Shows `charts`, the reading of the book at change count `readAt` (ledger::changeCount).
+  void present(yearview::YearCharts charts, quint64 readAt);
   void fillYears();
+  // The first chart's series and axes, empty (drawSpending gives them the numbers).
+  void makeSpendingChart();
+  // The first chart's bar sets, one per category given, each holding `months` zeros, with their
+  // legend entries; made again only when the categories or their names change.
+  void makeBarSets(const QList<yearview::BarSet>& categories, int months);
+  // The position of the category's bar set in charts_.spending.bars, -1 without one.
+  int barIndexOf(int category) const;
   // The chart view of tab `tab` (0 to 2), made when first asked for.
   QChartView* chartView(int tab);
   // Brings the chart of tab `tab` up to the numbers read, when it does not show them yet.
@@ -102,7 +117,7 @@ class frmYear : public QDialog {
   // The charts' objects, made when each chart is first drawn and then given the new numbers:
   // a series is made anew only when its categories or accounts change.
   QStackedBarSeries* bars_ = nullptr;
-  QList<std::pair<int, QString>> barKeys_;  // category and name of each bar set shown
+  QList<std::pair<int, QString>> barKeys_;  // category and name of each bar set
   QLineSeries* incomeLine_ = nullptr;
   QLineSeries* netLine_ = nullptr;
   QBarCategoryAxis* spendingMonths_ = nullptr;

@@ -290,17 +290,22 @@ QStringList labelsOf(const QList<ledger::YearMonth>& months) {
 }
 }  // namespace
 
+QList<BarSet> spendingCategories(const QStringList& names) {
+  QList<BarSet> sets;
+  for (int c = 2; c <= report::kReportCategories; ++c) sets.append(BarSet{c, names.value(c - 1), categoryColour(c), {}});
+  return sets;
+}
+
 SpendingChart spendingChart(const MonthSums& sums) {
   SpendingChart chart;
   chart.monthLabels = labelsOf(sums.months);
-  for (int c = 2; c <= report::kReportCategories; ++c) {
-    BarSet set{c, sums.nameOf(c), categoryColour(c), {}};
+  for (BarSet& set : spendingCategories(sums.names)) {
     bool any = false;
     for (const report::CategorySums& s : sums.sums) {
-      set.values.append(s[c]);
-      any = any || s[c] != 0.0;
+      set.values.append(s[set.category]);
+      any = any || s[set.category] != 0.0;
     }
-    if (any) chart.bars.append(set);
+    if (any) chart.bars.append(std::move(set));
   }
   chart.income = LineSeries{QStringLiteral("収入"), kIncomeColour, {}};
   chart.net = LineSeries{QStringLiteral("収支"), kNetColour, {}};

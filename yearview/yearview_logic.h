@@ -146,6 +146,9 @@ struct YearCharts {
   QStringList notices() const;
 };
 YearCharts buildYearCharts(const ledger::Book& book, ledger::YearMonth last);
+// Every spending category of the menu (2 to 14) as spendingChart names and colours its bar sets,
+// without values; `names` as MonthSums::names. The window makes its bar sets from these.
+QList<BarSet> spendingCategories(const QStringList& names);
 // The same charts from numbers already read (the tests build them from small tables).
 SpendingChart spendingChart(const MonthSums& sums);
 DonutChart donutChart(const MonthSums& sums);

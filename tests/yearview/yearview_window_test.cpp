@@ -8,8 +8,12 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QFile>
@@ -73,6 +77,11 @@ class YearWindowTest : public DataDirTest {
 // Each tab's chart carries the logic's series for the window's twelve months (the tab is shown
 // first: a chart is drawn when its tab is shown).
 void expectChartsOf(frmYear& w, const ledger::Book& book) {
+  // Whether a legend entry is left out tells only in a window shown.
+  if (!w.isVisible()) {
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  }
   const yearview::YearCharts expected = yearview::buildYearCharts(book, w.lastMonth());
   const int shown = w.tabCharts->currentIndex();
   EXPECT_EQ(w.lblRange->text(), expected.title);
@@ -82,12 +91,25 @@ void expectChartsOf(frmYear& w, const ledger::Book& book) {
   ASSERT_EQ(spending.size(), 3);
   auto* bars = qobject_cast<QStackedBarSeries*>(spending[0]);
   ASSERT_TRUE(bars);
-  ASSERT_EQ(bars->count(), expected.spending.bars.size());
+  // One bar set per spending category of the menu (2 to 14), in order, named and coloured as
+  // the logic names and colours them: those with amounts are the logic's bar sets and are in the
+  // legend, the others are all zero and are not.
+  ASSERT_TRUE(expected.ok());
+  ASSERT_EQ(bars->count(), 13);
+  const QList<QLegendMarker*> markers = w.chartSpending->chart()->legend()->markers(bars);
+  ASSERT_EQ(markers.size(), bars->count());
+  QList<yearview::BarSet> inLegend;
   for (int b = 0; b < bars->count(); ++b) {
-    EXPECT_EQ(bars->barSets()[b]->label(), expected.spending.bars[b].name);
-    EXPECT_EQ(YearWindowTest::valuesOf(bars->barSets()[b]), expected.spending.bars[b].values);
-    EXPECT_EQ(bars->barSets()[b]->color().rgb() & 0xffffff, expected.spending.bars[b].colour);
+    QBarSet* set = bars->barSets()[b];
+    const int category = 2 + b;
+    EXPECT_EQ(set->label(), expected.sums.nameOf(category));
+    EXPECT_EQ(set->color().rgb() & 0xffffff, yearview::categoryColour(category));
+    if (markers[b]->isVisible())
+      inLegend.append(yearview::BarSet{category, set->label(), set->color().rgb() & 0xffffff, YearWindowTest::valuesOf(set)});
+    else
+      EXPECT_EQ(YearWindowTest::valuesOf(set), QList<double>(expected.spending.monthLabels.size(), 0.0)) << set->label().toStdString();
   }
+  EXPECT_EQ(inLegend, expected.spending.bars);
   EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[1])), expected.spending.income.values);
   EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[2])), expected.spending.net.values);
   auto* months = qobject_cast<QBarCategoryAxis*>(w.chartSpending->chart()->axes(Qt::Horizontal).value(0));
@@ -132,6 +154,53 @@ TEST_F(YearWindowTest, TheChartsCarryTheSeriesOfTheLogic) {
   const yearview::YearCharts expected = yearview::buildYearCharts(book, *YearMonth::of(2024, 2));
   ASSERT_EQ(expected.balance.accounts.size(), 2);  // 現金, 銀行 (and the total)
   ASSERT_EQ(expected.spending.bars.size(), 2);
+}
+
+// A window opened on a month (the months read beside the making of the window, or in turn when
+// no thread is free) shows what showMonth shows, and knows the reading it shows: moving the main
+// window's date reads nothing again, a change to the book is drawn.
+TEST_F(YearWindowTest, AWindowOpenedOnAMonthShowsItsTwelveMonths) {
+  for (const bool poolBusy : {false, true}) {
+    SCOPED_TRACE(poolBusy ? "no thread free" : "a thread free");
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore release;
+    if (poolBusy) {
+      pool->setMaxThreadCount(1);
+      pool->start([&release] { release.acquire(); });
+    }
+    auto w = std::make_unique<frmYear>(book, YearMonth::of(2024, 2));
+    if (poolBusy) {
+      release.release();
+      pool->waitForDone();
+      pool->setMaxThreadCount(threads);
+    }
+    EXPECT_EQ(w->lastMonth(), *YearMonth::of(2024, 2));
+    EXPECT_EQ(w->lblRange->text(), "2023/03〜2024/02");
+    EXPECT_EQ(w->charts().spending.bars.size(), 2);
+    expectChartsOf(*w, book);
+
+    // Nothing written through the store: not read again (the file changed behind its back
+    // stays unseen).
+    const double net = w->charts().spending.net.values.last();
+    writeLinesCrLf("G002402.d20", {"0201繰越,1, 29400", "0203電気,4, 5000", "0210外食,2, 1400", "0211靴,7, 8000"});
+    ledger::forgetListing(book);
+    w->bookChanged();
+    QApplication::processEvents();
+    EXPECT_EQ(w->charts().spending.net.values.last(), net);
+
+    // An entry through the store: read again and drawn, with the file changed before.
+    {
+      ledger::Operation op(book, QStringLiteral("入力 テスト"));
+      ASSERT_TRUE(ledger::appendLines(book, "G002402.d20", {"0212本,5, 500"}));
+    }
+    w->bookChanged();
+    QApplication::processEvents();
+    EXPECT_EQ(w->charts().spending.net.values.last(), net - 8000 - 500);
+    expectChartsOf(*w, book);
+    writeLinesCrLf("G002402.d20", {"0201繰越,1, 29400", "0203電気,4, 5000", "0210外食,2, 1400"});
+    ledger::forgetListing(book);
+  }
 }
 
 // The charts keep their series from one drawing to the next and take the new numbers: moved a
