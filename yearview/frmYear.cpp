@@ -140,7 +140,6 @@ void widen(double& low, double& high, const QList<double>& values) {
   }
 }
 
-
 }  // namespace
 
 frmYear::frmYear(const ledger::Book& book, QWidget* parent)
@@ -310,29 +309,27 @@ void frmYear::drawTab(int tab) {
 void frmYear::makeSpendingChart() {
   if (bars_) return;
   QChart* chart = chartView(0)->chart();
-  {
-    // Made empty, put into the chart and onto the axes, then filled: cheaper for Qt Charts than
-    // adding series that already hold their values.
-    bars_ = new QStackedBarSeries;
-    incomeLine_ = lineOf(QStringLiteral("収入"), yearview::kIncomeColour, 2.5);
-    netLine_ = lineOf(QStringLiteral("収支"), yearview::kNetColour, 2.0, Qt::DashLine);
-    chart->addSeries(bars_);
-    chart->addSeries(incomeLine_);
-    chart->addSeries(netLine_);
-    spendingMonths_ = monthAxis();
-    spendingAmounts_ = amountAxis();
-    chart->addAxis(spendingMonths_, Qt::AlignBottom);
-    chart->addAxis(spendingAmounts_, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart->series()) {
-      s->attachAxis(spendingMonths_);
-      s->attachAxis(spendingAmounts_);
-    }
-    for (auto [line, which] : {std::pair{incomeLine_, 0}, std::pair{netLine_, 1}})
-      connect(line, &QLineSeries::hovered, this, [this, which](const QPointF& p, bool on) {
-        const yearview::LineSeries& s = which == 0 ? charts_.spending.income : charts_.spending.net;
-        showTip(chartSpending, on ? yearview::lineTip(s, charts_.spending.monthLabels, int(std::lround(p.x()))) : QString());
-      });
+  // Made empty, put into the chart and onto the axes, then filled: cheaper for Qt Charts than
+  // adding series that already hold their values.
+  bars_ = new QStackedBarSeries;
+  incomeLine_ = lineOf(QStringLiteral("収入"), yearview::kIncomeColour, 2.5);
+  netLine_ = lineOf(QStringLiteral("収支"), yearview::kNetColour, 2.0, Qt::DashLine);
+  chart->addSeries(bars_);
+  chart->addSeries(incomeLine_);
+  chart->addSeries(netLine_);
+  spendingMonths_ = monthAxis();
+  spendingAmounts_ = amountAxis();
+  chart->addAxis(spendingMonths_, Qt::AlignBottom);
+  chart->addAxis(spendingAmounts_, Qt::AlignLeft);
+  for (QAbstractSeries* s : chart->series()) {
+    s->attachAxis(spendingMonths_);
+    s->attachAxis(spendingAmounts_);
   }
+  for (auto [line, which] : {std::pair{incomeLine_, 0}, std::pair{netLine_, 1}})
+    connect(line, &QLineSeries::hovered, this, [this, which](const QPointF& p, bool on) {
+      const yearview::LineSeries& s = which == 0 ? charts_.spending.income : charts_.spending.net;
+      showTip(chartSpending, on ? yearview::lineTip(s, charts_.spending.monthLabels, int(std::lround(p.x()))) : QString());
+    });
 }
 
 void frmYear::drawSpending() {
@@ -344,7 +341,7 @@ void frmYear::drawSpending() {
 
   // Every spending category keeps its set; one without amounts in these months is all zero and
   // left out of the legend.
-  makeBarSets(c.bars.isEmpty() && !charts_.ok() ? QList<yearview::BarSet>() : yearview::spendingCategories(charts_.sums.names),
+  makeBarSets(charts_.ok() ? yearview::spendingCategories(charts_.sums.names) : QList<yearview::BarSet>(),
               int(c.monthLabels.size()));
   const QList<QBarSet*> sets = bars_->barSets();
   const QList<QLegendMarker*> markers = chart->legend()->markers(bars_);

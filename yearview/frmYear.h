@@ -25,6 +25,7 @@ class QValueAxis;
 class frmYear : public QDialog {
   Q_OBJECT
  public:
+  // A window that shows nothing until showMonth.
   explicit frmYear(const ledger::Book& book, QWidget* parent = nullptr);
   // Opens on the twelve months ending with `month` (empty: this month), as showMonth would. The
   // book's months are read on a second thread while this builds the window and its first chart,
