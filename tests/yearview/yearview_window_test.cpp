@@ -203,6 +203,29 @@ TEST_F(YearWindowTest, AWindowOpenedOnAMonthShowsItsTwelveMonths) {
   }
 }
 
+// A menu the report refuses: the window opened on a month says why and draws no bars; once the
+// menu is mended the next reading draws them.
+TEST_F(YearWindowTest, AWindowOpenedOnABookWithAnUnusableMenuSaysWhy) {
+  QStringList menu = sixteenLineMenu();
+  menu.append("余り,");
+  writeLinesCrLf("menuna.dat", menu);
+  frmYear w(book, YearMonth::of(2024, 2));
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_FALSE(w.charts().ok());
+  EXPECT_TRUE(w.lblNotice->isVisible());
+  EXPECT_EQ(w.lblNotice->text(), yearview::buildYearCharts(book, *YearMonth::of(2024, 2)).notices().join('\n'));
+  EXPECT_TRUE(w.lblNotice->text().contains("menuna.dat")) << w.lblNotice->text().toStdString();
+  auto* bars = qobject_cast<QStackedBarSeries*>(w.chartSpending->chart()->series().value(0));
+  ASSERT_TRUE(bars);
+  EXPECT_EQ(bars->count(), 0);
+
+  writeLinesCrLf("menuna.dat", sixteenLineMenu());
+  w.showMonth(YearMonth::of(2024, 2));
+  EXPECT_FALSE(w.lblNotice->isVisible());
+  expectChartsOf(w, book);
+}
+
 // The charts keep their series from one drawing to the next and take the new numbers: moved a
 // month (on another tab, drawn when shown again), with a category that appears, and with an
 // account that is added.
