@@ -373,8 +373,8 @@ void frmYear::makeBarSets(const QList<yearview::BarSet>& categories, int months)
   QList<QBarSet*> sets;
   for (const yearview::BarSet& b : categories) {
     auto* set = new QBarSet(b.name);
-    // Filled with zeros for the months: the numbers then only replace values, which Qt Charts
-    // does without making the bars' items again.
+    // A zero for each month: the numbers then replace values in place, and a category without
+    // amounts needs nothing more.
     set->append(QList<qreal>(months, 0.0));
     set->setColor(colourOf(b.colour));
     set->setBorderColor(colourOf(b.colour).darker(130));
