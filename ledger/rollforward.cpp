@@ -129,9 +129,6 @@ namespace {
 
 enum class CarryOutcome { Written, Unreadable, WriteFailed, Invalid };
 
-// Sets the carry-over of one month; `net` gets the month's net with the new carry-over (also
-// when the file could not be written: the balance still counts its entries), `written` the
-// month's new content.
 // The month file as readMonthForWrite reads it, or as the caller knows it was just written.
 MonthRead readOrKnown(const Book& book, const QString& name, const KnownMonths* known) {
   if (known) {
@@ -140,6 +137,9 @@ MonthRead readOrKnown(const Book& book, const QString& name, const KnownMonths* 
   return readMonthForWrite(book, name);
 }
 
+// Sets the carry-over of one month; `net` gets the month's net with the new carry-over (also
+// when the file could not be written: the balance still counts its entries), `written` the
+// month's new content.
 CarryOutcome carryInto(const Book& book, const QString& account, const QString& yy, const QString& mm, double balance,
                        Problems& problems, double* net, QByteArray* written, const KnownMonths* known = nullptr) {
   const auto name = monthFileName(account, yy, mm);

@@ -12,7 +12,8 @@ namespace {
 constexpr int kFirstYear = 1990;
 constexpr int kLastYear = 2089;
 
-QString two(int v) { return v >= 0 ? twoDigits(v % 100) : QString::number(v % 100).rightJustified(2, QLatin1Char('0')); }
+// A year (1990..2089) or a month (1..12) as two digits.
+QString two(int v) { return twoDigits(v % 100); }
 }  // namespace
 
 std::optional<YearMonth> YearMonth::fromTexts(const QString& yy, const QString& mm) {
