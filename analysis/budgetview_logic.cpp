@@ -74,17 +74,16 @@ qsizetype recordsBeforeUnreadable(const QString& text) {
 
 }  // namespace
 
-int kinstr(const QString& x, const QString& y) {
+int positionOf(const QString& x, const QString& y) {
   int found = 0;
   for (qsizetype i = 0; i < x.size(); ++i)
     if (x.mid(i, y.size()) == y) found = int(i + 1);
   return found;
 }
 
-MonthLines readMonthLines(const ledger::Book& book, const QString& account, const QString& ym1) {
+MonthLines readMonthLines(const ledger::Book& book, const QString& account, const ledger::YearMonth& month) {
   MonthLines out;
-  if (ym1.size() != 4) return out;
-  const auto name = ledger::monthFileName(account, ym1.left(2), ym1.mid(2, 2));
+  const auto name = ledger::monthFileName(account, month);
   if (!name) return out;
   const ledger::FileText ft = ledger::readText(book, *name);
   out.exists = ft.exists;
@@ -105,7 +104,7 @@ MonthLines readMonthLines(const ledger::Book& book, const QString& account, cons
   return out;
 }
 
-BudgetView readBudgetView(const ledger::Book& book, const QString& ym1, int kozaMax) {
+BudgetView readBudgetView(const ledger::Book& book, const std::optional<ledger::YearMonth>& shownMonth, int maxAccount) {
   BudgetView view;
   view.budgets = QList<double>(kMaxCategory + 1, 0.0);
   view.actuals = QList<double>(kMaxCategory + 1, 0.0);
@@ -150,11 +149,11 @@ BudgetView readBudgetView(const ledger::Book& book, const QString& ym1, int koza
   if (view.budgets.size() < records + 1) view.budgets.resize(records + 1, 0.0);
   for (qsizetype n = 1; n <= records; ++n) view.budgets[n] = numberReading(fields[2 * n - 1]);
 
-  for (int a = 0; a <= kozaMax; ++a) {
-    const MonthLines month = readMonthLines(book, ledger::twoDigits(a), ym1);
+  for (int a = 0; shownMonth && a <= maxAccount; ++a) {
+    const MonthLines month = readMonthLines(book, ledger::twoDigits(a), *shownMonth);
     QString problem = month.problem;
     for (const ledger::LedgerLine& e : month.entries) {
-      if (kinstr(e.f1, kCarryOverMark) > 0) continue;
+      if (positionOf(e.f1, kCarryOverMark) > 0) continue;
       const double c = numberReading(e.f2);
       if (c < 0 || c > kMaxCategory || c != std::trunc(c)) {
         // A category the tables do not hold: the rest of this file is left out.
@@ -175,31 +174,10 @@ BudgetView readBudgetView(const ledger::Book& book, const QString& ym1, int koza
   return view;
 }
 
-QString monthCaption(const QString& ym1) {
-  const int y = wholeNumber(numberReading(ym1.left(2)));
-  const int m = wholeNumber(numberReading(ym1.right(2)));
+QString monthCaption(const std::optional<ledger::YearMonth>& month) {
+  const int y = month ? month->year() % 100 : 0;
+  const int m = month ? month->month() : 0;
   return QLatin1Char(' ') + format00(y) + QStringLiteral("年") + format00(m) + QStringLiteral("月");
-}
-
-QString stepMonth(const QString& ym1, int step) {
-  int y = wholeNumber(numberReading(ym1.left(2)));
-  int m = wholeNumber(numberReading(ym1.right(2)));
-  if (step > 0) {
-    m = m + 1;
-    if (m == 13) {
-      m = 1;
-      y = y + 1;
-    }
-    if (y == 100) y = 0;
-  } else {
-    m = m - 1;
-    if (m == 0) {
-      m = 12;
-      y = y - 1;
-    }
-    if (y == -1) y = 99;
-  }
-  return format00(y) + format00(m);
 }
 
 QString categoryRow(const QString& name, double budget, double actual) {
@@ -262,21 +240,22 @@ QString accountCaption(const ledger::AccountList& list, const QString& account) 
   return QStringLiteral("口座") + account;
 }
 
-Breakdown breakdownRows(const ledger::Book& book, const QString& ym1, int numx, int kozaMax) {
+Breakdown breakdownRows(const ledger::Book& book, const std::optional<ledger::YearMonth>& shownMonth, int category,
+                        int maxAccount) {
   Breakdown out;
   const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {
     out.failure = ledger::fileExists(book, ledger::kAccountListFile) ? accounts.error : QStringLiteral("口座名.datなし");
     return out;
   }
-  for (int a = 0; a <= kozaMax; ++a) {
+  for (int a = 0; shownMonth && a <= maxAccount; ++a) {
     const QString account = ledger::twoDigits(a);
-    const MonthLines month = readMonthLines(book, account, ym1);
+    const MonthLines month = readMonthLines(book, account, *shownMonth);
     bool first = true;
     for (const ledger::LedgerLine& e : month.entries) {
-      if (kinstr(e.f1, kCarryOverMark) > 0) continue;
+      if (positionOf(e.f1, kCarryOverMark) > 0) continue;
       const double c = numberReading(e.f2);
-      if (c < 1 || c > kListedCategories || c != numx) continue;
+      if (c < 1 || c > kListedCategories || c != category) continue;
       if (first) {
         out.rows.append(QLatin1Char('[') + accountCaption(accounts, account) + QLatin1Char(']'));
         first = false;

@@ -10,6 +10,7 @@
 #include "ledger/accounts.h"
 #include "ledger/fieldreader.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace analysis {
 
@@ -21,8 +22,8 @@ inline constexpr int kListedCategories = 14;
 
 inline const QString kBudgetMenuMismatch = QStringLiteral("yosan.d20とmenu.datの項目数がちがいます");
 
-// kinstr: the position (from 1) of the last occurrence of `y` in `x`, 0 when there is none.
-int kinstr(const QString& x, const QString& y);
+// positionOf: the position (from 1) of the last occurrence of `y` in `x`, 0 when there is none.
+int positionOf(const QString& x, const QString& y);
 
 // The ledger lines of one account's month file that the view may count.
 struct MonthLines {
@@ -31,10 +32,9 @@ struct MonthLines {
   QList<ledger::LedgerLine> entries;  // the lines read before any unreadable one
   QString problem;                     // why the rest of the file was left out, for the user
 };
-// Reads "G" + account + ym1 + ".d20". A month text that is not four digits names no file (the
-// month then has no lines). A file that does not read to its end gives the lines before the
-// first unreadable one, and the reason.
-MonthLines readMonthLines(const ledger::Book& book, const QString& account, const QString& ym1);
+// Reads the account's month file of the month. A file that does not read to its end gives the
+// lines before the first unreadable one, and the reason.
+MonthLines readMonthLines(const ledger::Book& book, const QString& account, const ledger::YearMonth& month);
 
 // What the view reads for one month.
 struct BudgetView {
@@ -45,14 +45,11 @@ struct BudgetView {
   QStringList notices;     // month files counted only in part, for the user
 };
 // Reads the account list (it must be present), the category menu, the budget and the month
-// files of accounts 00 to `kozaMax` for month `ym1`.
-BudgetView readBudgetView(const ledger::Book& book, const QString& ym1, int kozaMax);
+// files of accounts 00 to `maxAccount` for the month (no month: no month files, all sums 0).
+BudgetView readBudgetView(const ledger::Book& book, const std::optional<ledger::YearMonth>& month, int maxAccount);
 
-// The month of `ym1` as Text1 shows it: " 24年05月" for "2405".
-QString monthCaption(const QString& ym1);
-
-// The month after (+1) or before (-1) `ym1`, as "+" and "-" step it: 9912 + 1 is 0001.
-QString stepMonth(const QString& ym1, int step);
+// The month as Text1 shows it: " 24年05月" for 2024/05 (" 00年00月" for no month).
+QString monthCaption(const std::optional<ledger::YearMonth>& month);
 
 // The row of List1 for a category: three characters of the name, budget and actual in fields of
 // eight characters (a longer number keeps all its characters).
@@ -80,14 +77,15 @@ BarScale barScale(const BudgetView& view);
 // of row 15.
 Drawing budgetBars(const BudgetView& view, const BarScale& scale);
 
-// The breakdown rows of List2 for category `numx` of month `ym1`: "[" + account name + "]" before
+// The breakdown rows of List2 for a category of the month: "[" + account name + "]" before
 // the first line of each account, then " " + date-and-product + "(" + amount + ")". Income and
 // spending categories (1 to 14) only.
 struct Breakdown {
   QString failure;  // not empty: the account list cannot be read
   QStringList rows;
 };
-Breakdown breakdownRows(const ledger::Book& book, const QString& ym1, int numx, int kozaMax);
+Breakdown breakdownRows(const ledger::Book& book, const std::optional<ledger::YearMonth>& month, int category,
+                        int maxAccount);
 
 // The name under which an account is shown: cash "現金", an account of the list its line, an
 // account number past the list's end "口座" + number.

@@ -27,7 +27,7 @@ constexpr long kMaxGridSteps = 2000;
 
 }  // namespace
 
-Balances readBalances(const ledger::Book& book, int kozaMax) {
+Balances readBalances(const ledger::Book& book, int maxAccount) {
   Balances out;
   const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {
@@ -35,7 +35,7 @@ Balances readBalances(const ledger::Book& book, int kozaMax) {
     out.failure = ledger::fileExists(book, ledger::kAccountListFile) ? accounts.error : kNoAccountList;
     return out;
   }
-  for (int i = 0; i <= kozaMax; ++i) {
+  for (int i = 0; i <= maxAccount; ++i) {
     const QString account = ledger::twoDigits(i);
     const QString name = i == 0 ? kCashGridName : accountCaption(accounts, account);
     const auto file = ledger::balanceFileName(account);
@@ -50,7 +50,7 @@ Balances readBalances(const ledger::Book& book, int kozaMax) {
     out.rows.append(name.left(4) + QLatin1Char('\t') + b);
     out.total += numberReading(b);
   }
-  out.rows.append(QStringLiteral("合計 \t") + ledger::zettaiti(out.total));
+  out.rows.append(QStringLiteral("合計 \t") + ledger::plainForm(out.total));
   return out;
 }
 
@@ -98,7 +98,7 @@ double trendAmountValue(const QString& line) {
   return v / 10000;
 }
 
-TrendGraph suii_graph(const QStringList& registerLines) {
+TrendGraph trendGraph(const QStringList& registerLines) {
   TrendGraph g;
   TrendScale& sc = g.scale;
 

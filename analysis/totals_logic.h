@@ -17,7 +17,7 @@ inline const QString kRegisterTooLong = QStringLiteral("全合計.datの行数�
 inline constexpr int kTrendCapacity = 100;
 
 // The rows of the balances grid MSFlexGrid1 after its heading, as tab-separated cells: one row
-// per account 00 to `kozaMax` whose balance file exists (the name's first four characters and
+// per account 00 to `maxAccount` whose balance file exists (the name's first four characters and
 // the balance text as the file holds it), then "合計 " and the total in the plain form.
 struct Balances {
   QString failure;      // not empty: the account list cannot be read
@@ -25,7 +25,7 @@ struct Balances {
   double total = 0;     // the balance total, registered by "合計登録"
   QStringList notices;  // balance files that could not be read, for the user
 };
-Balances readBalances(const ledger::Book& book, int kozaMax);
+Balances readBalances(const ledger::Book& book, int maxAccount);
 
 // A line of the register: the date as yyyy-mm-dd, three blanks and a backslash, then the total
 // in the blank-or-minus form.
@@ -69,9 +69,9 @@ struct TrendGraph {
   bool tooManyLines = false;  // the register should be shortened (shown once per drawing)
   Drawing drawing;
 };
-// suii_graph: draws the register's lines (at most the last 100) as points joined by lines over
+// trendGraph: draws the register's lines (at most the last 100) as points joined by lines over
 // the year and amount grid with their labels.
-TrendGraph suii_graph(const QStringList& registerLines);
+TrendGraph trendGraph(const QStringList& registerLines);
 
 // The register's lines as read; `problem` says why it could not be read (it is then drawn empty).
 // A missing register is no problem: it has no lines yet.

@@ -16,7 +16,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "entry/startup_logic.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
@@ -128,7 +128,7 @@ int main(int argc, char* argv[]) {
   chooseJapaneseFont();
   if (!opened.recoveryMessage.isEmpty())
     QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), opened.recoveryMessage);
-  frmMain w(opened.book);
+  MainWindow w(opened.book);
   if (args.contains(QStringLiteral("--quit-after-first-paint"))) {
     platform::onFirstPaint(&w, [&w] {
       std::fputs("painted\n", stdout);

@@ -1,5 +1,5 @@
 // Building the main window's month grid of a 200-line month (the window-free rows and the grid's
-// cells, as frmMain::gridsakusei does) against reading and decoding the same file in a bare Qt
+// cells, as MainWindow::rebuildGrid does) against reading and decoding the same file in a bare Qt
 // loop (QFile, QStringDecoder), interleaved, the median of many rounds. Also prints the
 // window-free part alone. Not a test: timings depend on the machine.
 //
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
   const ledger::Book book = ledger::Book::at(dir.path());
 
-  // The grid as the main window sets it up (frmMain::load).
+  // The grid as the main window sets it up (MainWindow::load).
   platform::FlexGrid grid(6);
   grid.resize(700, 500);
   const int widths[] = {400, 1700, 1250, 400, 1250, 1250};
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     const double a = t.nsecsElapsed() / 1e3;
     t.restart();
     {
-      entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), QStringLiteral("24"), months[i % 2]);
+      entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), *ledger::YearMonth::fromTexts(QStringLiteral("24"), months[i % 2]));
       grid.setUpdatesEnabled(false);
       grid.setBody(std::move(g.rows));
       grid.setUpdatesEnabled(true);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     const double b = t.nsecsElapsed() / 1e3;
     t.restart();
     {
-      const entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), QStringLiteral("24"), months[i % 2]);
+      const entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), *ledger::YearMonth::fromTexts(QStringLiteral("24"), months[i % 2]));
       checksum += g.rows.size();
     }
     const double c = t.nsecsElapsed() / 1e3;

@@ -92,7 +92,7 @@ Folder bookFiles(const QString& folder) {
   {
     ledger::Operation op(book, QStringLiteral("set-up"));
     for (const QString account : {QStringLiteral("00"), QStringLiteral("01")})
-      ledger::zandaka_kousin(book, account, QStringLiteral("24"), QStringLiteral("06"), problems);
+      ledger::rollForward(book, account, *ledger::YearMonth::fromTexts(QStringLiteral("24"), QStringLiteral("06")), problems);
   }
   if (!problems.empty()) qFatal("%s", qPrintable(problems.text()));
   QDir(book.filePath(ledger::kJournalFolder)).removeRecursively();
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     t.restart();
     {
       ledger::Operation op(book, QStringLiteral("繰越"));
-      ledger::zandaka_kousin(book, QStringLiteral("01"), QStringLiteral("24"), QStringLiteral("06"), problems);
+      ledger::rollForward(book, QStringLiteral("01"), *ledger::YearMonth::fromTexts(QStringLiteral("24"), QStringLiteral("06")), problems);
     }
     const double rollMs = double(t.nsecsElapsed()) / 1e6;
     rollFlushes = flushes;

@@ -53,20 +53,20 @@ void writeBook(const ledger::Book& book) {
     }
   }
   ledger::Problems problems;
-  ledger::zandaka_kousin(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), problems);
+  ledger::rollForward(book, QStringLiteral("00"), *ledger::YearMonth::fromTexts(QStringLiteral("16"), QStringLiteral("05")), problems);
   if (!problems.empty()) qFatal("%s", qPrintable(problems.text()));
 }
 
 // Edits the first day's product of 2016/05 to `product` (which rewrites every later month).
 double timedEdit(const ledger::Book& book, const QString& amount) {
-  const entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"));
+  const entry::MonthGrid g = entry::buildMonthGrid(book, QStringLiteral("00"), *ledger::YearMonth::fromTexts(QStringLiteral("16"), QStringLiteral("05")));
   const int row = int(g.rows.size()) - 1;  // the first line after the carry-over
   QStringList cells = g.rows[row - 1];
   cells[2] = amount;
   QElapsedTimer t;
   t.start();
   const entry::Outcome o =
-      entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("16"), QStringLiteral("05"), row, int(g.rows.size()), cells);
+      entry::rewriteRow(book, QStringLiteral("00"), *ledger::YearMonth::fromTexts(QStringLiteral("16"), QStringLiteral("05")), row, int(g.rows.size()), cells);
   const double ms = double(t.nsecsElapsed()) / 1e6;
   if (!o.changed || !o.messages.isEmpty()) qFatal("the edit failed: %s", qPrintable(o.messages.join('\n')));
   return ms;

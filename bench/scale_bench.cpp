@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "analysis/frmDisp.h"
-#include "entry/frmMain.h"
+#include "analysis/analysiswindow.h"
+#include "entry/mainwindow.h"
 #include "ledger/book.h"
 #include "ledger/yearmonth.h"
 #include "platform/messages.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds + 1; ++i) {  // the first round (the first start of the day) is not counted
     QElapsedTimer t;
     t.start();
-    frmMain w(book);
+    MainWindow w(book);
     w.show();
     QApplication::processEvents();
     const double s = msSince(t);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     t.restart();
     for (int k = 1; k <= accounts; ++k) {
       w.Combo2->setCurrentIndex(k % accounts);
-      w.c2ck();
+      w.switchAccount();
     }
     const double a = msSince(t) / accounts;
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
     t.restart();
     {
-      frmDisp d(book, &w);
+      AnalysisWindow d(book, &w);
       d.showMonth(ledger::YearMonth::thisMonth());
       d.show();
       QApplication::processEvents();

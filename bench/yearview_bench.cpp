@@ -19,7 +19,7 @@
 #include "ledger/book.h"
 #include "ledger/datastore.h"
 #include "report/report_logic.h"
-#include "yearview/frmYear.h"
+#include "yearview/yearchartswindow.h"
 
 namespace {
 
@@ -86,8 +86,8 @@ struct Samples {
 
 // Opening: the window made on its month, as the menu item makes it before showing it (a
 // function of its own so that a profiler can be told to count only this).
-__attribute__((noinline)) frmYear* openWindow(const ledger::Book& book, ledger::YearMonth last) {
-  auto* w = new frmYear(book, last);
+__attribute__((noinline)) YearChartsWindow* openWindow(const ledger::Book& book, ledger::YearMonth last) {
+  auto* w = new YearChartsWindow(book, last);
   w->resize(820, 700);
   return w;
 }
@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
 
   // The window the menu opens the first time sets up Qt's fonts and styles for the whole
   // program; the main window has done that before the year charts open, so it is not counted.
-  delete new frmYear(book);
+  delete new YearChartsWindow(book);
 
-  frmYear open(book);  // an open window, moved a month back and forth
+  YearChartsWindow open(book);  // an open window, moved a month back and forth
   open.resize(820, 700);
   open.showMonth(last);
   Samples report, opening, move, compute, paint;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     if (!r.built()) return 1;
 
     t.start();
-    frmYear* w = openWindow(book, *last);
+    YearChartsWindow* w = openWindow(book, *last);
     if (counted) opening.add(t.lap());
     if (!w->charts().ok()) return 1;
     // Its first picture (not in the ratio: the report's figure has no drawing either).

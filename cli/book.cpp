@@ -35,9 +35,7 @@ MonthFile readMonthFile(const ledger::Book& book, const QString& name, const led
   MonthFile f;
   f.name = name;
   f.account = parts.account;
-  f.yy = parts.yy;
-  f.mm = parts.mm;
-  f.index = parts.month ? parts.month->index() : 0;
+  if (parts.month) f.month = *parts.month;
   const FileText ft = readText(book, name);
   if (!ft.ok) {
     // Read again as bytes, which only a file that could not be read or decoded costs: a file
@@ -94,7 +92,7 @@ const MonthFile* BookContents::find(const QString& account, int index) const {
   const auto it = months.constFind(account);
   if (it == months.constEnd()) return nullptr;
   for (const MonthFile& f : *it)
-    if (f.index == index) return &f;
+    if (f.month.index() == index) return &f;
   return nullptr;
 }
 
@@ -119,17 +117,12 @@ BookContents readBook(const ledger::Book& book, std::optional<int> from, std::op
     contents.months[parts->account].append(readMonthFile(book, n, *parts));
   }
   for (auto& list : contents.months)
-    std::sort(list.begin(), list.end(), [](const MonthFile& a, const MonthFile& b) { return a.index < b.index; });
+    std::sort(list.begin(), list.end(), [](const MonthFile& a, const MonthFile& b) { return a.month < b.month; });
   return contents;
 }
 
 bool sameAmount(double a, double b) {
   return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
-}
-
-int fullYear(const QString& yy) {
-  const int y = yy.toInt();
-  return (y < 90 ? 2000 : 1900) + y;
 }
 
 }  // namespace cli

@@ -13,14 +13,15 @@
 #include "ledger/fieldreader.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace cli {
 
 // One month file of one account.
 struct MonthFile {
   QString name;              // the name on disk
-  QString account, yy, mm;   // from the name
-  int index = 0;             // the month by the century rule (ledger::monthIndex)
+  QString account;           // from the name
+  ledger::YearMonth month;   // from the name
   bool readable = false;     // decoded as CP932 and every line one three-field record
   int problemLine = 0;       // the line of the first fault (0: the whole file)
   QString problem;           // what is wrong, when not readable
@@ -53,8 +54,5 @@ BookContents readBook(const ledger::Book& book, std::optional<int> from = std::n
 
 // Whether two amounts are the same money (they travel as decimal texts).
 bool sameAmount(double a, double b);
-
-// The four-digit year of YY by the century rule.
-int fullYear(const QString& yy);
 
 }  // namespace cli

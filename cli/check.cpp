@@ -63,11 +63,11 @@ std::optional<QString> readSmallFile(const ledger::Book& book, const QString& na
 // The settings window's checks of the account list, the menu and the budget, and the form of
 // the recurring list.
 void checkSettingsFiles(const ledger::Book& book, QList<Finding>& findings, int& files) {
-  const int kozaMax = 32;
+  const int maxAccount = 32;
   if (const auto text = readSmallFile(book, kAccountListFile, findings, true)) {
     ++files;
     const QString box = QString(*text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (const QString p = settings::accountListProblem(box, kozaMax); !p.isEmpty())
+    if (const QString p = settings::accountListProblem(box, maxAccount); !p.isEmpty())
       findings.append(fromLineMessage(kAccountListFile, p));
   }
   int menuLines = -1;
@@ -127,9 +127,9 @@ void checkTransfers(const BookContents& book, const AccountList& accounts, QList
           add(QStringLiteral("口座 %1 が口座名.datにありません").arg(f.account));
           continue;
         }
-        const MonthFile* other = book.find(*p.account, f.index);
+        const MonthFile* other = book.find(*p.account, f.month.index());
         if (other && !other->readable) continue;  // reported with that file
-        const LedgerLine expected = partnerLine(f.mm + e.day().toString(), p.product, p.side, ownName, e.f3.toString());
+        const LedgerLine expected = partnerLine(f.month.mm() + e.day().toString(), p.product, p.side, ownName, e.f3.toString());
         int theirs = 0;
         if (other)
           for (const LedgerLineView& o : other->entries)
@@ -144,7 +144,7 @@ void checkTransfers(const BookContents& book, const AccountList& accounts, QList
           }
         }
         if (place < theirs) continue;
-        const QString otherName = other ? other->name : *monthFileName(*p.account, f.yy, f.mm);
+        const QString otherName = other ? other->name : *monthFileName(*p.account, f.month);
         if (theirs == 0)
           add(QStringLiteral("口座間移動の相手の行が %1 にありません").arg(otherName));
         else
@@ -169,7 +169,7 @@ CheckResult checkBook(const ledger::Book& book) {
   for (const QString& n : contents.badMonthNames)
     findings.append(Finding{n, 0, QStringLiteral("ファイル名の月が01～12ではありません")});
 
-  const int today = *todayMonthIndex();
+  const YearMonth today = YearMonth::thisMonth();
   QHash<QString, double> latestNet;       // account -> closing balance of its latest month up to today
   QHash<QString, QString> latestName;
   for (auto it = contents.months.cbegin(); it != contents.months.cend(); ++it) {
@@ -182,7 +182,7 @@ CheckResult checkBook(const ledger::Book& book) {
       if (!f.readable) {
         findings.append(Finding{f.name, f.problemLine, f.problem});
       }
-      if (f.index <= today) {
+      if (f.month <= today) {
         latestReadable = f.readable;
         latestNet.insert(it.key(), f.net);
         latestName.insert(it.key(), f.name);
@@ -199,15 +199,15 @@ CheckResult checkBook(const ledger::Book& book) {
           wrong = true;
           findings.append(Finding{f.name, f.lineOf[i],
                                   QStringLiteral("繰越額 %1 が前の月 %2 の月末残高 %3 と合いません")
-                                      .arg(zettaiti(carried), prev.name, zettaiti(prev.net))});
+                                      .arg(plainForm(carried), prev.name, plainForm(prev.net))});
         }
       }
       if (!seen) {
         wrong = true;
         findings.append(Finding{f.name, 0,
-                                QStringLiteral("繰越行がありません（前の月 %1 の月末残高 %2）").arg(prev.name, zettaiti(prev.net))});
+                                QStringLiteral("繰越行がありません（前の月 %1 の月末残高 %2）").arg(prev.name, plainForm(prev.net))});
       }
-      if (wrong && !mend && f.index <= today) mend = CheckResult::Mend{it.key(), prev.yy, prev.mm};
+      if (wrong && !mend && f.month <= today) mend = CheckResult::Mend{it.key(), prev.month};
     }
     if (!latestReadable) latestNet.remove(it.key());
     if (mend) r.mends.append(*mend);
@@ -227,7 +227,7 @@ CheckResult checkBook(const ledger::Book& book) {
     ++r.filesChecked;
     if (!fb.exists) {
       findings.append(Finding{name, 0, QStringLiteral("残高ファイルがありません（最新の月 %1 の月末残高 %2）")
-                                           .arg(latestName.value(a), zettaiti(expected))});
+                                           .arg(latestName.value(a), plainForm(expected))});
       stale = true;
     } else if (QString text; !fb.ok || !decodeCp932(fb.bytes, &text)) {
       findings.append(Finding{name, 1, fb.ok ? QStringLiteral("Shift-JIS(CP932)として読めないバイトがあります") : fb.error});
@@ -236,15 +236,15 @@ CheckResult checkBook(const ledger::Book& book) {
       const double value = numberReading(field);
       if (field.trimmed().isEmpty() || !sameAmount(value, expected)) {
         findings.append(Finding{name, 1, QStringLiteral("残高 %1 が最新の月 %2 の月末残高 %3 と合いません")
-                                             .arg(field.trimmed().isEmpty() ? QStringLiteral("(空)") : zettaiti(value),
-                                                  latestName.value(a), zettaiti(expected))});
+                                             .arg(field.trimmed().isEmpty() ? QStringLiteral("(空)") : plainForm(value),
+                                                  latestName.value(a), plainForm(expected))});
         stale = true;
       }
     }
     if (stale && known) {
       const bool mended = std::any_of(r.mends.cbegin(), r.mends.cend(), [&](const auto& m) { return m.account == a; });
       const auto parts = parseMonthFileName(latestName.value(a));
-      if (!mended && parts) r.mends.append(CheckResult::Mend{a, parts->yy, parts->mm});
+      if (!mended && parts && parts->month) r.mends.append(CheckResult::Mend{a, *parts->month});
     }
   }
 
@@ -269,7 +269,7 @@ RepairResult repairBook(const ledger::Book& book, const CheckResult& check) {
     };
     const QHash<QString, QByteArray> before = snapshot();
     Problems problems;
-    zandaka_kousin(book, m.account, m.yy, m.mm, problems);
+    rollForward(book, m.account, m.month, problems);
     const QHash<QString, QByteArray> after = snapshot();
     QStringList changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it)

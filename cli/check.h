@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace cli {
 
@@ -20,10 +21,11 @@ struct Finding {
 struct CheckResult {
   QList<Finding> findings;
   int filesChecked = 0;
-  // Accounts whose carry-over chain or balance file is wrong, with the month (YY, MM) the
-  // roll-forward has to start from to mend them.
+  // Accounts whose carry-over chain or balance file is wrong, with the month the roll-forward
+  // has to start from to mend them.
   struct Mend {
-    QString account, yy, mm;
+    QString account;
+    ledger::YearMonth month;
   };
   QList<Mend> mends;
 };

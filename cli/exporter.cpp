@@ -37,7 +37,7 @@ QString description(QString s) {
 // The date of a ledger line of a month file: the file's year and month, the line's day; a day
 // the month does not have is taken as the month's nearest day.
 QDate lineDate(const MonthFile& f, const LedgerLineView& e, bool* clamped) {
-  const QDate first(fullYear(f.yy), f.mm.toInt(), 1);
+  const QDate first(f.month.year(), f.month.month(), 1);
   const int day = int(numberReading(e.day()));
   const int fixed = qBound(1, day, first.daysInMonth());
   if (clamped) *clamped = fixed != day || e.day().size() != 2;
@@ -56,7 +56,7 @@ struct Names {
     const double c = numberReading(categoryText);
     const int n = int(c);
     const QString name = (c == n) ? menu.nameOf(n) : QString();
-    return name.isEmpty() ? QStringLiteral("項目") + zettaiti(c) : name;
+    return name.isEmpty() ? QStringLiteral("項目") + plainForm(c) : name;
   }
 };
 
@@ -73,7 +73,7 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
   const BookContents contents = readBook(book, range.from, range.to);
   QString out;
   auto posting = [&](const QString& account, double amount) {
-    out += QStringLiteral("    ") + account + QStringLiteral("  ") + zettaiti(amount) + QLatin1Char('\n');
+    out += QStringLiteral("    ") + account + QStringLiteral("  ") + plainForm(amount) + QLatin1Char('\n');
   };
   auto head = [&](const QDate& d, const QString& text, const QString& comment = QString()) {
     out += isoDate(d) + QLatin1Char(' ') + description(text);
@@ -95,9 +95,9 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
         if (numberReading(e.f2) != kTransferOutCategory || e.isCarryOver() || ownName.isEmpty()) continue;
         const TransferPartner p = transferPartnerOf(e.product(), e.f2, names.accounts);
         if (!p.hasMarker || !p.account) continue;
-        const MonthFile* other = contents.find(*p.account, f.index);
+        const MonthFile* other = contents.find(*p.account, f.month.index());
         if (!other || !other->readable) continue;
-        const LedgerLine expected = partnerLine(f.mm + e.day().toString(), p.product, p.side, ownName, e.f3.toString());
+        const LedgerLine expected = partnerLine(f.month.mm() + e.day().toString(), p.product, p.side, ownName, e.f3.toString());
         for (int k = 0; k < other->entries.size(); ++k) {
           const QString key = other->name + QLatin1Char('#') + QString::number(k);
           if (paired.contains(key) || !isPartnerLine(other->entries[k], expected)) continue;
@@ -116,7 +116,7 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
     bool first = true;
     double previousNet = 0.0;
     for (const MonthFile& f : it.value()) {
-      const QDate monthStart(fullYear(f.yy), f.mm.toInt(), 1);
+      const QDate monthStart(f.month.year(), f.month.month(), 1);
       if (!f.readable) {
         // The next readable month is not a new start: its carry-over is adjusted against the
         // balance posted so far, so that the opening balance is not counted twice.
@@ -191,7 +191,7 @@ QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
     out += QLatin1Char(',');
     appendCsvField(out, product);
     out += QLatin1Char(',');
-    appendZettaiti(out, amount);
+    appendPlainForm(out, amount);
     out += QLatin1String("\r\n");
   };
   for (auto it = contents.months.cbegin(); it != contents.months.cend(); ++it) {

@@ -8,7 +8,7 @@
 namespace cli {
 
 struct ExportRange {
-  std::optional<int> from;  // month indexes (ledger::monthIndex), both ends included
+  std::optional<int> from;  // month indexes (ledger::YearMonth::index), both ends included
   std::optional<int> to;
 };
 

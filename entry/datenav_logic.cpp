@@ -2,6 +2,7 @@
 
 #include "ledger/helpers.h"
 #include "ledger/numbers.h"
+#include "ledger/yearmonth.h"
 
 using namespace ledger;
 
@@ -11,23 +12,30 @@ namespace {
 
 int reading(const QString& text) { return static_cast<int>(numberReading(text)); }
 
+// The number of days of the month the fields show, their texts read as numbers (0 when they
+// name no month).
+int daysOfShownMonth(const DateFields& f) {
+  const auto month = YearMonth::fromTwoDigits(reading(f.yy), reading(f.mm));
+  return month ? month->days() : 0;
+}
+
 // The month one back, with the year stepped back from "01" to "12".
 void monthBack(DateFields& f) {
-  if (reading(f.gatu) <= 1) {
-    f.gatu = QStringLiteral("12");
-    f.nen = yearBack(f.nen);
+  if (reading(f.mm) <= 1) {
+    f.mm = QStringLiteral("12");
+    f.yy = yearBack(f.yy);
   } else {
-    f.gatu = twoDigits(reading(f.gatu) - 1);
+    f.mm = twoDigits(reading(f.mm) - 1);
   }
 }
 
 // The month one forward, with the year stepped forward from "12" to "01".
 void monthForward(DateFields& f) {
-  if (reading(f.gatu) >= 12) {
-    f.gatu = QStringLiteral("01");
-    f.nen = yearForward(f.nen);
+  if (reading(f.mm) >= 12) {
+    f.mm = QStringLiteral("01");
+    f.yy = yearForward(f.yy);
   } else {
-    f.gatu = twoDigits(reading(f.gatu) + 1);
+    f.mm = twoDigits(reading(f.mm) + 1);
   }
 }
 
@@ -35,33 +43,33 @@ void monthForward(DateFields& f) {
 
 QString yearFromBar(int value) { return QString::number(value).right(2); }
 
-QString yearForward(const QString& nen) {
-  return nen == QStringLiteral("99") ? QStringLiteral("00") : twoDigits(reading(nen) + 1);
+QString yearForward(const QString& yy) {
+  return yy == QStringLiteral("99") ? QStringLiteral("00") : twoDigits(reading(yy) + 1);
 }
 
-QString yearBack(const QString& nen) {
+QString yearBack(const QString& yy) {
   // An empty or "00" year goes back to "99", never to a text of one digit and a sign.
-  return reading(nen) <= 0 ? QStringLiteral("99") : twoDigits(reading(nen) - 1);
+  return reading(yy) <= 0 ? QStringLiteral("99") : twoDigits(reading(yy) - 1);
 }
 
 void monthBarChanged(DateFields& f, int v, const SetBar& setMonthBar) {
-  f.gatu = twoDigits(v);
+  f.mm = twoDigits(v);
   if (v == 13) {
     setMonthBar(1);
-    f.nen = yearForward(f.nen);
+    f.yy = yearForward(f.yy);
   } else if (v == 0) {
     setMonthBar(12);
-    f.nen = yearBack(f.nen);
+    f.yy = yearBack(f.yy);
   }
 }
 
 void dayBarChanged(DateFields& f, int v, const SetBar& setDayBar) {
-  f.nichi = twoDigits(v);
+  f.dd = twoDigits(v);
   if (v == 0) {
     monthBack(f);
-    setDayBar(reading(getumatu(f.gatu, f.nen)));
+    setDayBar(daysOfShownMonth(f));
   }
-  if (reading(f.nichi) > reading(getumatu(f.gatu, f.nen))) {
+  if (reading(f.dd) > daysOfShownMonth(f)) {
     setDayBar(1);
     monthForward(f);
   }

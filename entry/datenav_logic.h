@@ -9,9 +9,9 @@ namespace entry {
 
 // The texts of the date fields.
 struct DateFields {
-  QString nen;    // YY
-  QString gatu;   // MM
-  QString nichi;  // DD
+  QString yy;  // the year field (nen), two digits as typed
+  QString mm;  // the month field (gatu)
+  QString dd;  // the day field (nichi)
 };
 
 // Sets a scroll bar to a value. Setting a bar to a new value runs its change handler again at
@@ -22,14 +22,14 @@ using SetBar = std::function<void(int)>;
 QString yearFromBar(int value);
 
 // The year one forward ("99" becomes "00") or one back ("00" becomes "99").
-QString yearForward(const QString& nen);
-QString yearBack(const QString& nen);
+QString yearForward(const QString& yy);
+QString yearBack(const QString& yy);
 
-// Month bar changed to v: gatu becomes v; 13 sets the bar to 1 and steps the year forward,
+// Month bar changed to v: the month becomes v; 13 sets the bar to 1 and steps the year forward,
 // 0 sets the bar to 12 and steps the year back.
 void monthBarChanged(DateFields& f, int v, const SetBar& setMonthBar);
 
-// Day bar changed to v: nichi becomes v; 0 steps the month back and sets the bar to that month's
+// Day bar changed to v: the day becomes v; 0 steps the month back and sets the bar to that month's
 // last day; a day past the month's last day sets the bar to 1 and steps the month forward.
 void dayBarChanged(DateFields& f, int v, const SetBar& setDayBar);
 

@@ -110,7 +110,7 @@ std::optional<MonthLines> prepareRewrite(const ledger::Book& book, const QString
 
 }  // namespace
 
-bool gyohenko(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, Problems& problems) {
+bool replaceLine(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, Problems& problems) {
   std::optional<MonthLines> ml = prepareRewrite(book, fl, shownRows, problems);
   if (!ml) return false;
   const int n = int(ml->entries.size());
@@ -141,10 +141,10 @@ bool delfile(const ledger::Book& book, const QString& fl, int kline, int shownRo
   return w.ok;
 }
 
-QString buildEditedLine(const QString& gatu, const QStringList& cells) {
+QString buildEditedLine(const YearMonth& month, const QStringList& cells) {
   const QString category = cell(cells, 3);
   const QString amount = isIncomeCategory(category) ? cell(cells, 4) : cell(cells, 2);
-  return LedgerLine{gatu + cell(cells, 0) + cell(cells, 1), category, amount}.text();
+  return LedgerLine{month.mm() + cell(cells, 0) + cell(cells, 1), category, amount}.text();
 }
 
 QString reenterAmountMessage(const QStringList& cells) {
@@ -165,11 +165,11 @@ QString editedTextProblem(int column, const QString& text) {
   }
 }
 
-Outcome KOUSIN(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
-               const QStringList& cells) {
-  ledger::Operation op(book, QStringLiteral("修正 %1%2%3").arg(gatu, cells.value(0), cells.value(1)));
+Outcome rewriteRow(const ledger::Book& book, const QString& account, const YearMonth& month, int row, int shownRows,
+                   const QStringList& cells) {
+  ledger::Operation op(book, QStringLiteral("修正 %1%2%3").arg(month.mm(), cells.value(0), cells.value(1)));
   Outcome out;
-  if (isAfterThisMonth(nen, gatu)) {
+  if (month.isAfterThisMonth()) {
     out.messages.append(kEditMonthRefused);
     out.beep = true;
     return out;
@@ -178,27 +178,27 @@ Outcome KOUSIN(const ledger::Book& book, const QString& account, const QString& 
     out.messages.append(kTransferNotEditable);
     return out;
   }
-  const auto fl = monthFileName(account, nen, gatu, Ext::Upper);
+  const auto fl = monthFileName(account, month, Ext::Upper);
   if (!fl) {
-    out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
+    out.messages.append(kNoFileName);
     return out;
   }
-  const QString line = buildEditedLine(gatu, cells);
+  const QString line = buildEditedLine(month, cells);
   const QString category = cell(cells, 3);
-  if (!readsBackAs(line, gatu + cell(cells, 0) + cell(cells, 1), category,
+  if (!readsBackAs(line, month.mm() + cell(cells, 0) + cell(cells, 1), category,
                    isIncomeCategory(category) ? cell(cells, 4) : cell(cells, 2))) {
     out.messages.append(kLineNotRewritable);
     out.beep = true;
     return out;
   }
   Problems problems;
-  if (!gyohenko(book, *fl, row, line, shownRows, problems)) {
+  if (!replaceLine(book, *fl, row, line, shownRows, problems)) {
     addProblems(out, problems);
     out.beep = true;
     return out;
   }
   out.changed = true;
-  zandaka_kousin(book, account, nen, gatu, problems);
+  rollForward(book, account, month, problems);
   addProblems(out, problems);
   return out;
 }
@@ -217,25 +217,25 @@ Partner partnerOf(const QStringList& cells, const QStringList& accountList) {
   return p;
 }
 
-std::optional<int> findPartnerEntry(const QList<LedgerLine>& entries, const QString& gatu, const QString& day,
+std::optional<int> findPartnerEntry(const QList<LedgerLine>& entries, const YearMonth& month, const QString& day,
                                     const Partner& partner, const QString& ownName) {
   const Transfer side = partner.marker == QString(transferMark(Transfer::Out)) ? Transfer::Out : Transfer::In;
-  return findPartnerLine(entries, partnerLine(gatu + day, partner.product, side, ownName, partner.amount));
+  return findPartnerLine(entries, partnerLine(month.mm() + day, partner.product, side, ownName, partner.amount));
 }
 
 namespace {
 
-// Removes the partner line of a transfer row from the other account's month file YY/MM, without
-// rolling that account forward. Returns whether it was removed; adds to `outcome` what the user
-// is told otherwise.
-bool removePartnerLine(const ledger::Book& book, const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
+// Removes the partner line of a transfer row from the other account's month file of the month,
+// without rolling that account forward. Returns whether it was removed; adds to `outcome` what
+// the user is told otherwise.
+bool removePartnerLine(const ledger::Book& book, const YearMonth& month, const QStringList& cells, const QString& ownName,
                        const Partner& partner, Outcome& outcome) {
   auto notDeleted = [&outcome] {
     outcome.background = kPartnerNotDeleted;
     outcome.beep = true;
     return false;
   };
-  const auto fl = partner.account ? monthFileName(*partner.account, nen, gatu) : std::nullopt;
+  const auto fl = partner.account ? monthFileName(*partner.account, month) : std::nullopt;
   if (!fl) return notDeleted();
   const MonthLines ml = readMonthLines(book, *fl);
   if (!ml.exists) return notDeleted();
@@ -243,7 +243,7 @@ bool removePartnerLine(const ledger::Book& book, const QString& nen, const QStri
     outcome.messages.append(ml.error + QStringLiteral("\n相手口座の行は削除していません。"));
     return notDeleted();
   }
-  const std::optional<int> b = findPartnerEntry(ml.entries, gatu, cell(cells, 0), partner, ownName);
+  const std::optional<int> b = findPartnerEntry(ml.entries, month, cell(cells, 0), partner, ownName);
   if (!b) return notDeleted();
   Problems problems;
   const int n = int(ml.entries.size());
@@ -256,25 +256,25 @@ bool removePartnerLine(const ledger::Book& book, const QString& nen, const QStri
 
 }  // namespace
 
-void del_koza_saki(const ledger::Book& book, const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
-                   const Partner& partner, Outcome& outcome) {
-  if (!removePartnerLine(book, nen, gatu, cells, ownName, partner, outcome)) return;
+void deleteTransferPartner(const ledger::Book& book, const YearMonth& month, const QStringList& cells,
+                           const QString& ownName, const Partner& partner, Outcome& outcome) {
+  if (!removePartnerLine(book, month, cells, ownName, partner, outcome)) return;
   Problems problems;
-  zandaka_kousin(book, *partner.account, nen, gatu, problems);
+  rollForward(book, *partner.account, month, problems);
   addProblems(outcome, problems);
 }
 
-Outcome sakujo(const ledger::Book& book, const DeleteRequest& r) {
-  ledger::Operation op(book, QStringLiteral("削除 %1%2%3").arg(r.gatu, r.cells.value(0), r.cells.value(1)));
+Outcome deleteRow(const ledger::Book& book, const DeleteRequest& r) {
+  ledger::Operation op(book, QStringLiteral("削除 %1%2%3").arg(r.month.mm(), r.cells.value(0), r.cells.value(1)));
   Outcome out;
-  if (isAfterThisMonth(r.nen, r.gatu)) {
+  if (r.month.isAfterThisMonth()) {
     out.messages.append(kDeleteMonthRefused);
     out.beep = true;
     return out;
   }
-  const auto fl = monthFileName(r.account, r.nen, r.gatu, Ext::Upper);
+  const auto fl = monthFileName(r.account, r.month, Ext::Upper);
   if (!fl) {
-    out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
+    out.messages.append(kNoFileName);
     return out;
   }
   const MonthLines ml = readMonthLines(book, *fl);
@@ -325,11 +325,11 @@ Outcome sakujo(const ledger::Book& book, const DeleteRequest& r) {
                               .arg(partner.accountName));
       out.beep = true;
     } else {
-      partnerRemoved = removePartnerLine(book, r.nen, r.gatu, r.cells, r.accountName, partner, out);
+      partnerRemoved = removePartnerLine(book, r.month, r.cells, r.accountName, partner, out);
     }
   }
-  zandaka_kousin(book, r.account, r.nen, r.gatu, problems);
-  if (partnerRemoved && *partner.account != r.account) zandaka_kousin(book, *partner.account, r.nen, r.gatu, problems);
+  rollForward(book, r.account, r.month, problems);
+  if (partnerRemoved && *partner.account != r.account) rollForward(book, *partner.account, r.month, problems);
   addProblems(out, problems);
   return out;
 }
@@ -346,12 +346,12 @@ void exchangeSort(QStringList& lines) {
       if (sortKey(lines[p]) > sortKey(lines[q])) lines.swapItemsAt(p, q);
 }
 
-Outcome sortMonth(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu) {
-  ledger::Operation op(book, QStringLiteral("ソート %1/%2 %3").arg(nen, gatu, account));
+Outcome sortMonth(const ledger::Book& book, const QString& account, const YearMonth& month) {
+  ledger::Operation op(book, QStringLiteral("ソート %1/%2 %3").arg(month.yy(), month.mm(), account));
   Outcome out;
-  const auto fl = monthFileName(account, nen, gatu);
+  const auto fl = monthFileName(account, month);
   if (!fl) {
-    out.messages.append(QStringLiteral("口座と年月を確かめてください（ファイル名になりません）"));
+    out.messages.append(kNoFileName);
     return out;
   }
   const FileLines f = readLines(book, *fl);

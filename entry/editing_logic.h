@@ -13,6 +13,7 @@
 #include "ledger/fieldreader.h"
 #include "ledger/problems.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace entry {
 
@@ -42,20 +43,20 @@ MonthLines readMonthLines(const ledger::Book& book, const QString& fileName);
 // number of lines copied in `lineCount`. Used to keep the previous content in "file.tmp".
 ledger::WriteResult copy(const ledger::Book& book, const QString& source, const QString& target, int* lineCount = nullptr);
 
-// gyohenko: replaces the line shown in grid row `kline` of the month file `fl` by `ss`. The
+// replaceLine: replaces the line shown in grid row `kline` of the month file `fl` by `ss`. The
 // previous content goes to "file.tmp" first. `shownRows` is the number of entry rows the grid
 // shows; when the file no longer has that many entries nothing is written.
-bool gyohenko(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, ledger::Problems& problems);
+bool replaceLine(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, ledger::Problems& problems);
 
 // delfile: removes the entry that is `kline` entries before the file's last (0 is the last
 // line, so grid row r is kline r - 1). The previous content goes to "file.tmp" first.
-// `shownRows` is checked as for gyohenko (pass -1 to skip the check).
+// `shownRows` is checked as for replaceLine (pass -1 to skip the check).
 bool delfile(const ledger::Book& book, const QString& fl, int kline, int shownRows, ledger::Problems& problems);
 
-// The ledger line that the cells of an edited grid row stand for: MM + day + product + "," +
-// category + "," + amount, the amount taken from the income column for category 1 or 16 and
-// from the spending column otherwise. `cells` are the six cells of the row.
-QString buildEditedLine(const QString& gatu, const QStringList& cells);
+// The ledger line that the cells of an edited grid row of the month stand for: MM + day + product
+// + "," + category + "," + amount, the amount taken from the income column for category 1 or 16
+// and from the spending column otherwise. `cells` are the six cells of the row.
+QString buildEditedLine(const ledger::YearMonth& month, const QStringList& cells);
 
 // After the category cell of a row was changed: the message asking for the amount again when it
 // stands in the other kind's column ("収入を再入力してください。" when the row is now income,
@@ -67,10 +68,10 @@ QString reenterAmountMessage(const QStringList& cells);
 // cannot be written, or an empty text when it can.
 QString editedTextProblem(int column, const QString& text);
 
-// KOUSIN: writes grid row `row` (its cells) back to the account's month file YY/MM and rolls the
-// account forward. Refused for a month after this month and for transfer lines.
-Outcome KOUSIN(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu, int row, int shownRows,
-               const QStringList& cells);
+// rewriteRow: writes grid row `row` (its cells) back to the account's month file of the month
+// and rolls the account forward. Refused for a month after this month and for transfer lines.
+Outcome rewriteRow(const ledger::Book& book, const QString& account, const ledger::YearMonth& month, int row, int shownRows,
+                   const QStringList& cells);
 
 // The partner of a transfer line, looked up from the line's cells (ledger::transferPartnerOf on
 // the product and category cells).
@@ -91,29 +92,28 @@ Partner partnerOf(const QStringList& cells, const QStringList& accountList);
 // The index (into entries) of the last entry of a month file that is exactly the partner of a
 // transfer line (ledger::partnerLine of MM + DD, the partner's product, the side of its mark and
 // this account's name, matched by ledger::findPartnerLine). Empty when none is.
-std::optional<int> findPartnerEntry(const QList<ledger::LedgerLine>& entries, const QString& gatu,
+std::optional<int> findPartnerEntry(const QList<ledger::LedgerLine>& entries, const ledger::YearMonth& month,
                                     const QString& day, const Partner& partner, const QString& ownName);
 
-// del_koza_saki: removes the partner line of a transfer row from the other account's month file
-// YY/MM and rolls that account forward. Adds to `outcome` what the user is told.
-void del_koza_saki(const ledger::Book& book, const QString& nen, const QString& gatu, const QStringList& cells, const QString& ownName,
-                   const Partner& partner, Outcome& outcome);
+// deleteTransferPartner: removes the partner line of a transfer row from the other account's
+// month file of the month and rolls that account forward. Adds to `outcome` what the user is told.
+void deleteTransferPartner(const ledger::Book& book, const ledger::YearMonth& month, const QStringList& cells,
+                           const QString& ownName, const Partner& partner, Outcome& outcome);
 
 // The request to delete one grid row.
 struct DeleteRequest {
   QString account;       // this account's two-digit number
   QString accountName;   // this account's name as the account selector shows it
-  QString nen;
-  QString gatu;
+  ledger::YearMonth month;
   int row = 0;           // the grid row (1..n)
   int shownRows = 0;     // the entry rows the grid shows
   QStringList cells;     // the row's six cells
 };
 
-// sakujo: deletes the row's line from the account's month file, rolls the account forward, and
+// deleteRow: deletes the row's line from the account's month file, rolls the account forward, and
 // for a transfer line also deletes its partner line in the other account's file. Refused for a
 // month after this month. Nothing is written when the row no longer matches the file.
-Outcome sakujo(const ledger::Book& book, const DeleteRequest& request);
+Outcome deleteRow(const ledger::Book& book, const DeleteRequest& request);
 
 // The most lines a month file may have to be sorted.
 inline constexpr int kMaxSortLines = 200;
@@ -126,9 +126,9 @@ double sortKey(const QString& line);
 // are exchanged when key(p) > key(q). Not stable: lines of one day may change places.
 void exchangeSort(QStringList& lines);
 
-// Sorts the account's month file YY/MM by day and rewrites it. More than 200 lines, a missing
+// Sorts the account's month file of the month by day and rewrites it. More than 200 lines, a missing
 // or unreadable file: nothing is written and the outcome tells why.
-Outcome sortMonth(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu);
+Outcome sortMonth(const ledger::Book& book, const QString& account, const ledger::YearMonth& month);
 
 // The texts shown for the refusals.
 inline const QString kTransferNotEditable = QStringLiteral("口座間移動のあるデータは変更不可。削除は可。");
@@ -138,6 +138,7 @@ inline const QString kLineNotRewritable = QStringLiteral(
     "この行は品目か金額に「,」または「\"」があり、書き直すと項目の区切りが変わるため、変更しませんでした");
 inline const QString kPartnerNotDeleted = QStringLiteral("口座（先）の削除がうまくできませんでした");
 inline const QString kSortTooMany = QStringLiteral("ﾃﾞｰﾀが200ｵｰﾊﾞｰ");
+inline const QString kNoFileName = QStringLiteral("口座と年月を確かめてください（ファイル名になりません）");
 inline const QString kStaleGrid =
     QStringLiteral("表示している行とファイルの内容が合いません。表示し直しましたので、もう一度選んでください。");
 

@@ -21,9 +21,9 @@ GridRow unreadableMarkerRow() {
           QString(), QString()};
 }
 
-MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu) {
+MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const YearMonth& month) {
   MonthGrid grid;
-  const auto name = monthFileName(account, nen, gatu);
+  const auto name = monthFileName(account, month);
   if (!name) {
     grid.rows = {noDataRow()};
     return grid;
@@ -60,7 +60,7 @@ MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const
       row.append(sharedDigitText(e.f2));
       row.append(QString());
     }
-    row.append(zettaiti(b));
+    row.append(plainForm(b));
   }
   if (read.complete) {
     grid.kind = MonthGrid::Kind::Entries;
@@ -72,8 +72,8 @@ MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const
   return grid;
 }
 
-bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString& gatu) {
-  return grid.kind == MonthGrid::Kind::Entries && nen == todayYY() && gatu == todayMM();
+bool shouldSaveBalance(const MonthGrid& grid, const YearMonth& month) {
+  return grid.kind == MonthGrid::Kind::Entries && month == YearMonth::thisMonth();
 }
 
 bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, Problems& problems,

@@ -7,6 +7,7 @@
 #include "entry/startup_logic.h"
 #include "ledger/problems.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace entry {
 
@@ -27,8 +28,8 @@ struct MonthGrid {
   QString error;        // why the file could not be read fully
 };
 
-// Builds the grid rows of the account's month file YY/MM.
-MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu);
+// Builds the grid rows of the account's month file of the month.
+MonthGrid buildMonthGrid(const ledger::Book& book, const QString& account, const ledger::YearMonth& month);
 
 // The row shown when a month has no readable entries.
 GridRow noDataRow();
@@ -37,7 +38,7 @@ GridRow unreadableMarkerRow();
 
 // Whether the grid's balance should be saved into the balance file: only for a fully read
 // month with entries that is this month by the clock.
-bool shouldSaveBalance(const MonthGrid& grid, const QString& nen, const QString& gatu);
+bool shouldSaveBalance(const MonthGrid& grid, const ledger::YearMonth& month);
 
 // Writes the balance file "Z" + account holding the balance box's text. `known`, the same
 // account's file as read a moment before in the same action, spares the write (and the

@@ -58,7 +58,7 @@ struct ProductUpdate {
   QString message;        // a refusal to show the user (with a beep), empty when none
 };
 
-// GAKUSHU: moves the picked product to the front of the category's (last) menu line and
+// learnProduct: moves the picked product to the front of the category's (last) menu line and
 // rewrites the menu. A product that is not in the line leaves the menu as it is.
 ProductUpdate learnPickedProduct(const ledger::Book& book, const QString& categoryName, const QString& product, ledger::Problems& problems);
 

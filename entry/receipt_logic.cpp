@@ -44,7 +44,7 @@ GatheredLine gatherReceiptLine(const QString& category, const QString& product, 
   if (const QString p = productTextProblem(product); !p.isEmpty()) return {QString(), p};
   // An expression the amount field refused to evaluate is still in it; reading its first
   // number would put a wrong amount on the receipt.
-  if (double ignored = 0.0; !siki_keisan(ignored, amount)) return {QString(), tooManyTermsMessage()};
+  if (double ignored = 0.0; !evaluateExpression(ignored, amount)) return {QString(), tooManyTermsMessage()};
   if (const QString p = amountTextProblem(amount); !p.isEmpty()) return {QString(), p};
   const double taxed = taxedAmount(numberReading(amount), effectiveTaxRate(addTax, rateText));
   if (const QString p = amountValueProblem(taxed); !p.isEmpty()) return {QString(), p};
@@ -53,7 +53,7 @@ GatheredLine gatherReceiptLine(const QString& category, const QString& product, 
 
 QStringList receiptFields(const QString& line) {
   QStringList fields(kReceiptFieldCount);
-  kanma_bunkatu(line, fields);
+  splitAtCommas(line, fields);
   return fields;
 }
 
@@ -81,38 +81,36 @@ QString adjustedReceiptLine(const QString& line, int value) {
   return receiptLineText(f.at(0), f.at(1), value);
 }
 
-QStringList receiptLedgerLines(const QStringList& receiptLines, const QString& gatu, const QString& nichi) {
+QStringList receiptLedgerLines(const QStringList& receiptLines, const YearMonth& month, const QString& day) {
+  const QString date = month.mm() + day;
   QStringList out;
   out.reserve(receiptLines.size());
   for (const QString& line : receiptLines) {
     const QStringList f = receiptFields(line);
-    out.append(LedgerLine{gatu + nichi + f.at(1), f.at(0), f.at(2)}.text());
+    out.append(LedgerLine{date + f.at(1), f.at(0), f.at(2)}.text());
   }
   return out;
 }
 
-ReceiptRegistration registerReceipt(const ledger::Book& book, int accountPosition, const QString& nen, const QString& gatu,
-                                    const QString& nichi, const QStringList& receiptLines,
-                                    ledger::Problems& problems) {
-  ledger::Operation op(book, QStringLiteral("レシート一括処理 %1%2").arg(gatu, nichi));
+ReceiptRegistration registerReceipt(const ledger::Book& book, int accountPosition,
+                                    const std::optional<YearMonth>& month, const QString& day,
+                                    const QStringList& receiptLines, ledger::Problems& problems) {
+  ledger::Operation op(book, QStringLiteral("レシート一括処理 %1%2").arg(month ? month->mm() : QString(), day));
   using Outcome = ReceiptRegistration::Outcome;
-  if (isAfterThisMonth(nen, gatu)) return {Outcome::Refused, QStringLiteral("先の年月の処理はできません")};
+  if (month && month->isAfterThisMonth()) return {Outcome::Refused, QStringLiteral("先の年月の処理はできません")};
   if (accountPosition < 0) return {Outcome::Refused, QStringLiteral("口座が選択されていません")};
-  // A typed month such as 00 or 13 passes the check above but names no month: its file would
-  // stand outside every balance.
-  if (!monthIndex(nen, gatu))
-    return {Outcome::Refused, QStringLiteral("年は2桁の数字、月は01から12で入力してください")};
-  if (nichi.isEmpty()) return {Outcome::Refused, QStringLiteral("日が入力されていません")};
-  if (!isTwoDigits(nichi) || nichi.toInt() < 1 || nichi.toInt() > 31)
+  // A typed month such as 00 or 13 names no month: its file would stand outside every balance.
+  if (!month) return {Outcome::Refused, QStringLiteral("年は2桁の数字、月は01から12で入力してください")};
+  if (day.isEmpty()) return {Outcome::Refused, QStringLiteral("日が入力されていません")};
+  if (!isTwoDigits(day) || day.toInt() < 1 || day.toInt() > 31)
     return {Outcome::Refused, QStringLiteral("日は2桁の数字（01から31）で入力してください")};
 
   const QString account = twoDigits(accountPosition);
   // All lines go into the month file together, so a failure cannot leave half a receipt.
   QList<NewLine> posted;
-  for (const QString& line : receiptLedgerLines(receiptLines, gatu, nichi))
-    posted.append(NewLine{account, nen, gatu, line});
+  for (const QString& line : receiptLedgerLines(receiptLines, *month, day)) posted.append(NewLine{account, *month, line});
   if (posted.isEmpty()) {
-    zandaka_kousin(book, account, nen, gatu, problems);
+    rollForward(book, account, *month, problems);
   } else if (!postLines(book, posted, problems)) {
     return {Outcome::WriteFailed, QString()};
   }

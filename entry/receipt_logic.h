@@ -11,6 +11,7 @@
 
 #include "ledger/problems.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace entry {
 
@@ -62,9 +63,9 @@ AdjusterLoad adjusterValueFor(const QString& line);
 // The receipt line with its amount replaced by the adjuster's value.
 QString adjustedReceiptLine(const QString& line, int value);
 
-// The month ledger lines of the receipt lines, all dated MM + DD:
+// The month ledger lines of the receipt lines, all dated MM + DD of the month and day:
 // MM + DD + product + "," + category + "," + amount (the amount keeps its leading blank).
-QStringList receiptLedgerLines(const QStringList& receiptLines, const QString& gatu, const QString& nichi);
+QStringList receiptLedgerLines(const QStringList& receiptLines, const ledger::YearMonth& month, const QString& day);
 
 // The outcome of registering a receipt.
 struct ReceiptRegistration {
@@ -78,14 +79,15 @@ struct ReceiptRegistration {
 };
 
 // Registers every receipt line into the month file of the account at `accountPosition` (its
-// place in the account selector; −1 when none is chosen) for YY `nen`, MM `gatu`, all on day
-// `nichi`. Refuses a month after this month ("先の年月の処理はできません"), no account, a year or
-// month that names no month (month 00 or 13), and a day that is empty or not 01 to 31, writing
+// place in the account selector; −1 when none is chosen) for the month, all on `day`. Refuses a
+// month after this month ("先の年月の処理はできません"), no account, no month (the typed year and
+// month name none, such as month 00 or 13), and a day that is empty or not 01 to 31, writing
 // nothing. Otherwise appends all lines in one atomic
 // step (a missing month file starts from the balance brought forward; an empty receipt writes
 // nothing) and then rolls the account forward once.
-ReceiptRegistration registerReceipt(const ledger::Book& book, int accountPosition, const QString& nen, const QString& gatu,
-                                    const QString& nichi, const QStringList& receiptLines,
+ReceiptRegistration registerReceipt(const ledger::Book& book, int accountPosition,
+                                    const std::optional<ledger::YearMonth>& month, const QString& day,
+                                    const QStringList& receiptLines,
                                     ledger::Problems& problems);
 
 // Writes the rate box's text as the one line of "shohizei.txt". Refuses a text the file cannot

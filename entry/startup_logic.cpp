@@ -54,27 +54,27 @@ bool firstRunSetup(const ledger::Book& book, Problems& problems) {
   return true;
 }
 
-bool cashMonthFileExists(const ledger::Book& book, const QString& nen, const QString& gatu) {
-  const auto name = monthFileName(QStringLiteral("00"), nen, gatu, Ext::Upper);
+bool cashMonthFileExists(const ledger::Book& book, const YearMonth& month) {
+  const auto name = monthFileName(QStringLiteral("00"), month, Ext::Upper);
   return name && fileExists(book, *name);
 }
 
-double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax, Problems& problems) {
-  return newMonthSetup(book, nen, gatu, kozaMax, readBalanceFile(book, QStringLiteral("00")), problems);
+double newMonthSetup(const ledger::Book& book, const YearMonth& month, int maxAccount, Problems& problems) {
+  return newMonthSetup(book, month, maxAccount, readBalanceFile(book, QStringLiteral("00")), problems);
 }
 
-double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax,
+double newMonthSetup(const ledger::Book& book, const YearMonth& month, int maxAccount,
                      std::optional<double> cashBalance, Problems& problems) {
   ledger::Operation op(book, QStringLiteral("起動時の準備"));
   auto writeCarry = [&](const QString& account, double balance) {
-    const auto name = monthFileName(account, nen, gatu, Ext::Upper);
+    const auto name = monthFileName(account, month, Ext::Upper);
     if (!name || fileExists(book, *name)) return;  // an existing month keeps its entries
-    const WriteResult w = writeLines(book, *name, {carryOverLine(gatu, zettaiti(balance))});
+    const WriteResult w = writeLines(book, *name, {carryOverLine(month, plainForm(balance))});
     if (!w) problems.add(w.error);
   };
   const double cash = cashBalance.value_or(0.0);
   writeCarry(QStringLiteral("00"), cash);
-  for (int n = 1; n <= kozaMax; ++n) {
+  for (int n = 1; n <= maxAccount; ++n) {
     const QString account = twoDigits(n);
     if (const auto v = readBalanceFile(book, account)) writeCarry(account, *v);
   }
@@ -107,10 +107,10 @@ std::optional<QString> readTaxRate(const ledger::Book& book) {
 }
 
 QString todayCaption() {
-  static const char* const youbi[] = {"日", "月", "火", "水", "木", "金", "土"};
+  static const char* const weekdayNames[] = {"日", "月", "火", "水", "木", "金", "土"};
   const QDate d = today();
   const int weekday = d.dayOfWeek() % 7;  // Qt: Monday 1 .. Sunday 7; here Sunday first
-  return d.toString(QStringLiteral("yy/MM/dd")) + QStringLiteral(" (") + QString::fromUtf8(youbi[weekday]) +
+  return d.toString(QStringLiteral("yy/MM/dd")) + QStringLiteral(" (") + QString::fromUtf8(weekdayNames[weekday]) +
          QStringLiteral(")");
 }
 

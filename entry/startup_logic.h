@@ -8,6 +8,7 @@
 
 #include "ledger/problems.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace entry {
 
@@ -33,15 +34,15 @@ BalanceFile readBalance(const ledger::Book& book, const QString& account);
 bool firstRunSetup(const ledger::Book& book, ledger::Problems& problems);
 
 // Whether the cash account's file of the month exists (any letter case, readable or not).
-bool cashMonthFileExists(const ledger::Book& book, const QString& nen, const QString& gatu);
+bool cashMonthFileExists(const ledger::Book& book, const ledger::YearMonth& month);
 
 // New-month set-up: writes the month file of the cash account and of every account 01 to
-// koza_max whose balance file reads, each holding only its carry-over line with that balance in
+// kMaxAccount whose balance file reads, each holding only its carry-over line with that balance in
 // the plain form. An existing month file is never touched. Returns the cash balance carried.
-double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax, ledger::Problems& problems);
+double newMonthSetup(const ledger::Book& book, const ledger::YearMonth& month, int maxAccount, ledger::Problems& problems);
 // The same with the cash balance file's value already read (empty: it could not be read, 0 is
 // carried).
-double newMonthSetup(const ledger::Book& book, const QString& nen, const QString& gatu, int kozaMax,
+double newMonthSetup(const ledger::Book& book, const ledger::YearMonth& month, int maxAccount,
                      std::optional<double> cash, ledger::Problems& problems);
 
 // The account list: its lines in order, or empty when it cannot be read.

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   month.ok = true;
   month.bytes = fuzz::bytes(data, size);
   month.entries = read.entries;
-  const ledger::CarryRewrite r = ledger::rewriteCarryOver(month, QStringLiteral("05"), 1234);
+  const ledger::CarryRewrite r = ledger::rewriteCarryOver(month, *ledger::YearMonth::fromTexts("24", QStringLiteral("05")), 1234);
   QString back;
   fuzz::require(ledger::decodeCp932(r.bytes, &back));
   fuzz::require(ledger::unreadableLineProblem(QStringLiteral("G002405.D20"), back).isEmpty());

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double v = ledger::numberReading(text);
   fuzz::require(std::isfinite(v));
   double result = 0.0;
-  if (ledger::siki_keisan(result, text) && ledger::amountValueProblem(result).isEmpty()) {
+  if (ledger::evaluateExpression(result, text) && ledger::amountValueProblem(result).isEmpty()) {
     // An amount that is taken reads back from its written form as the same number.
     const QString written = ledger::blankOrMinus(result);
     fuzz::require(ledger::amountTextProblem(written).isEmpty());

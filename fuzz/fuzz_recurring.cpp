@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const QString& line : ledger::splitLines(text)) {
     recurring::ListEntry e;
     if (!recurring::parseListLine(line, &e).isEmpty()) continue;
-    const QString month = QStringLiteral("0501繰越,1,0\r\n") + recurring::accountLedgerLine(e, QStringLiteral("05")) +
+    const QString month = QStringLiteral("0501繰越,1,0\r\n") + recurring::accountLedgerLine(e, *ledger::YearMonth::fromTexts("24", QStringLiteral("05"))) +
                           QStringLiteral("\r\n");
     fuzz::require(ledger::unreadableLineProblem(QStringLiteral("G002405.D20"), month).isEmpty());
     if (e.transfer) {
-      const QString partner = recurring::partnerLedgerLine(e, QStringLiteral("05")) + QStringLiteral("\r\n");
+      const QString partner = recurring::partnerLedgerLine(e, *ledger::YearMonth::fromTexts("24", QStringLiteral("05"))) + QStringLiteral("\r\n");
       fuzz::require(ledger::unreadableLineProblem(QStringLiteral("G012405.D20"), partner).isEmpty());
     }
   }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QString text;
   if (!fuzz::decoded(data, size, &text)) return 0;
   const QStringList lines = ledger::splitLines(text);
-  const analysis::TrendGraph graph = analysis::suii_graph(lines);
+  const analysis::TrendGraph graph = analysis::trendGraph(lines);
   fuzz::require(graph.dates.size() == graph.amounts.size());
   fuzz::require(graph.dates.size() <= 100);
   for (const analysis::Shape& s : graph.drawing) {

@@ -208,10 +208,10 @@ QList<int> writeOrder(const QList<PlanLine>& lines) {
 // Why a category text cannot be made (no category could be found).
 const QString kNoCategory = QStringLiteral("項目が決まりません（支出の項目が menuna.dat にありません）");
 
-// The texts of a month that a plan needs, worked out once per month.
+// What a plan needs of a month, worked out once per month.
 struct MonthTexts {
   ledger::YearMonth month;
-  QString yy, mm, yymm;
+  QString yymm;        // the month's key among the book's files
   QString file;        // the account's month file
   QString unreadable;  // why that file cannot be written (empty when it can)
 };
@@ -225,7 +225,7 @@ class MonthCache {
     if (const auto it = cache_.constFind(key); it != cache_.constEnd()) return it.value();
     std::optional<MonthTexts> texts;
     if (const auto m = ledger::YearMonth::of(date.year(), date.month())) {
-      texts = MonthTexts{*m, m->yy(), m->mm(), m->yymm(), *ledger::monthFileName(facts_.account, m->yy(), m->mm()), {}};
+      texts = MonthTexts{*m, m->yymm(), *ledger::monthFileName(facts_.account, *m), {}};
       texts->unreadable = facts_.unreadable.value(monthKey(facts_.account, texts->yymm));
     }
     cache_.insert(key, texts);
@@ -261,9 +261,8 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, MonthCache&
   if (!month->unreadable.isEmpty()) return refuse(month->unreadable);
 
   ledger::NewEntry e;
-  e.nen = month->yy;
-  e.gatu = month->mm;
-  e.nichi = ledger::twoDigits(l.date.day());
+  e.month = month->month;
+  e.day = ledger::twoDigits(l.date.day());
   e.product = l.product;
   e.account = f.account.toInt();
   e.accountName = f.accountName;
@@ -657,7 +656,7 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   const auto nameMonth = [&](const QString& account, const MonthTexts& m) {
     if (const QString key = monthKey(account, m.yymm); !named.contains(key)) {
       named.insert(key);
-      names.append(account == plan.account ? m.file : *ledger::monthFileName(account, m.yy, m.mm));
+      names.append(account == plan.account ? m.file : *ledger::monthFileName(account, m.month));
     }
   };
   QList<Rule> rules;
@@ -667,10 +666,10 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
       rules.append(Rule{l.product, l.category});
     if (l.state != State::Add) continue;
     const MonthTexts m = *months.of(l.date);
-    posted.append(ledger::NewLine{plan.account, m.yy, m.mm, l.ledgerLine});
+    posted.append(ledger::NewLine{plan.account, m.month, l.ledgerLine});
     nameMonth(plan.account, m);
     if (l.transferPartner) {
-      posted.append(ledger::NewLine{*l.transferPartner, m.yy, m.mm, l.partnerLine});
+      posted.append(ledger::NewLine{*l.transferPartner, m.month, l.partnerLine});
       nameMonth(*l.transferPartner, m);
     }
   }

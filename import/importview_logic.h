@@ -4,7 +4,7 @@
 // of the column pickers for a statement whose header was not recognised, and carrying the user's
 // changes into a plan made anew (another account, the book changed by an import or an undo).
 //
-// Window-free (QtCore only); the window (import/frmImport.h) only puts these on the screen.
+// Window-free (QtCore only); the window (import/importwindow.h) only puts these on the screen.
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -13,8 +13,8 @@ namespace ledger {
 
 inline const QString kCashName = QStringLiteral("現金");
 inline const QString kCashAccount = QStringLiteral("00");
-// koza_max: the highest account number the windows and the report look at.
-inline constexpr int koza_max = 32;
+// kMaxAccount: the highest account number the windows and the report look at.
+inline constexpr int kMaxAccount = 32;
 
 struct AccountList {
   bool ok = false;     // the file was read

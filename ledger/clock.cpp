@@ -11,8 +11,6 @@ QDate today() { return fixedToday ? *fixedToday : QDate::currentDate(); }
 
 void setToday(std::optional<QDate> date) { fixedToday = date; }
 
-QString todayYY() { return two(today().year() % 100); }
-QString todayMM() { return two(today().month()); }
 QString todayDD() { return two(today().day()); }
 
 }  // namespace ledger

@@ -11,9 +11,7 @@ QDate today();
 // Fixes today's date (tests); std::nullopt goes back to the real clock.
 void setToday(std::optional<QDate> date);
 
-// Today's two-digit year, month and day texts.
-QString todayYY();
-QString todayMM();
+// Today's two-digit day text (the month's texts come from YearMonth::thisMonth()).
 QString todayDD();
 
 }  // namespace ledger

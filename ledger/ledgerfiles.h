@@ -1,6 +1,7 @@
 #pragma once
-// Names of the month ledger and balance files, formed only from checked two-digit texts, and
-// the one reading of a month file's name that every listing of the book uses.
+// Names of the month ledger and balance files, formed from a month and a checked two-digit
+// account number, and the one reading of a month file's name that every listing of the book
+// uses. The month's two-digit texts are made here and nowhere else on the way to a file.
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -12,9 +13,8 @@ namespace ledger {
 // Letter case of the ".d20" extension the caller forms; both name the same file.
 enum class Ext { Lower, Upper };
 
-// "G" + account + YY + MM + ".d20"; empty when any part is not exactly two digits.
-std::optional<QString> monthFileName(const QString& account, const QString& yy, const QString& mm,
-                                     Ext ext = Ext::Lower);
+// "G" + account + YY + MM + ".d20"; empty when the account is not exactly two digits.
+std::optional<QString> monthFileName(const QString& account, const YearMonth& month, Ext ext = Ext::Lower);
 
 // "Z" + account; empty when the account is not exactly two digits.
 std::optional<QString> balanceFileName(const QString& account);

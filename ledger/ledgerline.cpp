@@ -82,8 +82,8 @@ std::optional<LedgerLine> readLedgerLine(const QString& line) {
   return LedgerLine{std::move(fields[0]), std::move(fields[1]), std::move(fields[2])};
 }
 
-QString carryOverLine(const QString& mm, const QString& balanceText) {
-  return mm + QStringLiteral("01繰越,1,") + balanceText;
+QString carryOverLine(const YearMonth& month, const QString& balanceText) {
+  return month.mm() + QStringLiteral("01繰越,1,") + balanceText;
 }
 
 bool isCarryOverField(QStringView f1) { return f1.endsWith(u"繰越"); }

@@ -17,6 +17,8 @@
 #include <QStringView>
 #include <optional>
 
+#include "ledger/yearmonth.h"
+
 namespace ledger {
 
 struct AccountList;
@@ -113,8 +115,8 @@ inline LedgerLineView LedgerLine::view() const { return LedgerLineView{f1, f2, f
 // three fields.
 std::optional<LedgerLine> readLedgerLine(const QString& line);
 
-// The carry-over line of month MM with the balance text: MM + "01繰越,1," + balance.
-QString carryOverLine(const QString& mm, const QString& balanceText);
+// The carry-over line of the month with the balance text: MM + "01繰越,1," + balance.
+QString carryOverLine(const YearMonth& month, const QString& balanceText);
 
 // Whether the first field of a ledger line marks the carry-over line (it ends with "繰越").
 bool isCarryOverField(QStringView f1);

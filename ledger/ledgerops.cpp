@@ -35,10 +35,10 @@ QString unreadableLineProblem(const QString& fileName, const QString& text) {
   return QString();
 }
 
-std::optional<double> balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm,
+std::optional<double> balanceBroughtForward(const Book& book, const QString& account, const YearMonth& month,
                                             QString* problem) {
-  const auto target = monthIndex(yy, mm);
-  if (!target || !isTwoDigits(account)) return 0.0;
+  if (!isTwoDigits(account)) return 0.0;
+  const int target = month.index();
   int best = -1;
   QString bestName;
   const QStringList names = listNames(book, [&](const QString& n) {
@@ -46,9 +46,9 @@ std::optional<double> balanceBroughtForward(const Book& book, const QString& acc
     return parts && parts->account == account;
   });
   for (const QString& n : names) {
-    const auto month = parseMonthFileName(n)->month;
-    if (month && month->index() < *target && month->index() > best) {
-      best = month->index();
+    const auto fileMonth = parseMonthFileName(n)->month;
+    if (fileMonth && fileMonth->index() < target && fileMonth->index() > best) {
+      best = fileMonth->index();
       bestName = n;
     }
   }
@@ -61,8 +61,8 @@ std::optional<double> balanceBroughtForward(const Book& book, const QString& acc
   return monthNet(before.entries);
 }
 
-double balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm) {
-  return balanceBroughtForward(book, account, yy, mm, nullptr).value_or(0.0);
+double balanceBroughtForward(const Book& book, const QString& account, const YearMonth& month) {
+  return balanceBroughtForward(book, account, month, nullptr).value_or(0.0);
 }
 
 namespace {
@@ -71,7 +71,8 @@ const QString kBadName = QStringLiteral("口座番号・年・月は2桁の数�
 
 // One month file that receives lines.
 struct Target {
-  QString account, yy, mm;
+  QString account;
+  YearMonth month;
   QString name;          // as formed, ".D20"
   QStringList lines;
   bool existed = false;
@@ -90,23 +91,21 @@ struct Target {
 // carry-over (the roll-forward starts from it); the walk stops where the roll-forward would (a
 // month that cannot be read, this month).
 void settleCarryOvers(const Book& book, QList<Target>& targets) {
-  const auto stop = todayMonthIndex();
-  if (!stop) return;
+  const int stop = YearMonth::thisMonth().index();
   QHash<QString, QMap<int, int>> byAccount;  // account -> month index -> target
-  for (int i = 0; i < targets.size(); ++i)
-    byAccount[targets[i].account].insert(*monthIndex(targets[i].yy, targets[i].mm), i);
+  for (int i = 0; i < targets.size(); ++i) byAccount[targets[i].account].insert(targets[i].month.index(), i);
   for (auto account = byAccount.cbegin(); account != byAccount.cend(); ++account) {
     const QMap<int, int>& months = account.value();
     if (months.size() < 2) continue;
     const int first = months.firstKey();
-    const int last = std::min(months.lastKey(), *stop);
+    const int last = std::min(months.lastKey(), stop);
     // The net of the first target month as it will be written.
     const Target& start = targets[months.first()];
     if (!start.readable) continue;
     double balance = monthNet(start.entries);
-    QString yy = start.yy, mm = start.mm;
+    YearMonth current = start.month;
     for (int index = first + 1; index <= last; ++index) {
-      plus_nengatu(yy, mm);
+      current = current.next();
       MonthRead month;
       Target* target = nullptr;
       if (const auto t = months.constFind(index); t != months.constEnd()) {
@@ -118,17 +117,17 @@ void settleCarryOvers(const Book& book, QList<Target>& targets) {
         month.bytes = target->after;
         month.entries = target->entries;
       } else {
-        month = readMonthForWrite(book, *monthFileName(account.key(), yy, mm));
+        month = readMonthForWrite(book, *monthFileName(account.key(), current));
         if (!month.ok) break;
       }
-      const CarryRewrite rw = rewriteCarryOver(month, mm, balance);
+      const CarryRewrite rw = rewriteCarryOver(month, current, balance);
       if (target) {
         target->after = rw.bytes;
         // A carry-over line the rewrite appended is one of the month's entries from now on, as
         // reading the file back would find.
         const auto carryOver = [](const LedgerLine& e) { return e.isCarryOver(); };
         if (std::none_of(target->entries.cbegin(), target->entries.cend(), carryOver))
-          target->entries.append(*readLedgerLine(carryOverLine(mm, blankOrMinus(balance))));
+          target->entries.append(*readLedgerLine(carryOverLine(current, blankOrMinus(balance))));
       }
       balance = rw.net;
     }
@@ -141,14 +140,14 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
                    bool settle = false) {
   QList<Target> targets;
   QHash<QString, int> byName;
-  // Many lines share a month: its file name is worked out once (keyed by the line's own texts).
+  // Many lines share a month: its file name is worked out once (keyed by account and month).
   QHash<QString, int> byMonth;
   for (const NewLine& l : lines) {
-    const QString monthKey = l.account + QLatin1Char('/') + l.yy + QLatin1Char('/') + l.mm;
+    const QString monthKey = l.account + QLatin1Char('/') + QString::number(l.month.index());
     int at = byMonth.value(monthKey, -1);
     if (at < 0) {
-      const auto name = monthFileName(l.account, l.yy, l.mm, Ext::Upper);
-      if (!name || !monthIndex(l.yy, l.mm)) {
+      const auto name = monthFileName(l.account, l.month, Ext::Upper);
+      if (!name) {
         problems.add(kBadName);
         return false;
       }
@@ -157,7 +156,7 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
       if (at < 0) {
         at = int(targets.size());
         byName.insert(key, at);
-        targets.append(Target{l.account, l.yy, l.mm, *name, {}, false, {}, {}});
+        targets.append(Target{l.account, l.month, *name, {}, false, {}, {}});
       }
       byMonth.insert(monthKey, at);
     }
@@ -192,12 +191,12 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
     } else {
       // A new month starts from the balance brought forward, so the months before it count.
       QString problem;
-      const auto carried = balanceBroughtForward(book, t.account, t.yy, t.mm, &problem);
+      const auto carried = balanceBroughtForward(book, t.account, t.month, &problem);
       if (!carried) {
         problems.add(problem + QStringLiteral("。何も書き込んでいません。"));
         return false;
       }
-      const QString carryLine = carryOverLine(t.mm, blankOrMinus(*carried));
+      const QString carryLine = carryOverLine(t.month, blankOrMinus(*carried));
       QByteArray first;
       encodeCp932(carryLine + QStringLiteral("\r\n"), &first);
       t.after = first + addedBytes;
@@ -228,28 +227,28 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
 
 }  // namespace
 
-bool ensureMonthFile(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems) {
-  const auto name = monthFileName(account, yy, mm, Ext::Upper);
-  if (!name || !monthIndex(yy, mm)) {
+bool ensureMonthFile(const Book& book, const QString& account, const YearMonth& month, Problems& problems) {
+  const auto name = monthFileName(account, month, Ext::Upper);
+  if (!name) {
     problems.add(kBadName);
     return false;
   }
   if (fileExists(book, *name)) return true;
   QString problem;
-  const auto carried = balanceBroughtForward(book, account, yy, mm, &problem);
+  const auto carried = balanceBroughtForward(book, account, month, &problem);
   if (!carried) {
     problems.add(problem);
     return false;
   }
-  const WriteResult w = writeLines(book, *name, {carryOverLine(mm, blankOrMinus(*carried))});
+  const WriteResult w = writeLines(book, *name, {carryOverLine(month, blankOrMinus(*carried))});
   if (!w) problems.add(w.error);
   return w.ok;
 }
 
-bool appendToMonth(const Book& book, const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
+bool appendToMonth(const Book& book, const QString& account, const YearMonth& month, const QStringList& lines,
                    Problems& problems) {
   QList<NewLine> all;
-  for (const QString& l : lines) all.append(NewLine{account, yy, mm, l});
+  for (const QString& l : lines) all.append(NewLine{account, month, l});
   return writeToMonths(book, all, problems, nullptr);
 }
 
@@ -259,15 +258,15 @@ bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems
   if (!writeToMonths(book, lines, problems, &targets, true)) return false;
   // Each touched account rolls forward once, from its earliest touched month.
   QStringList accounts;
-  QHash<QString, std::pair<QString, QString>> earliest;
+  QHash<QString, YearMonth> earliest;
   for (const Target& t : targets) {
-    if (!earliest.contains(t.account)) {
+    const auto seen = earliest.constFind(t.account);
+    if (seen == earliest.constEnd()) {
       accounts.append(t.account);
-      earliest.insert(t.account, {t.yy, t.mm});
-      continue;
+      earliest.insert(t.account, t.month);
+    } else if (t.month < seen.value()) {
+      earliest.insert(t.account, t.month);
     }
-    const auto& [y, m] = earliest.value(t.account);
-    if (*monthIndex(t.yy, t.mm) < *monthIndex(y, m)) earliest.insert(t.account, {t.yy, t.mm});
   }
   // The roll-forward takes the files just written as they were composed instead of reading them
   // back (it finds the targets' carry-overs already set and rewrites none of them).
@@ -282,8 +281,7 @@ bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems
     month.entries = t.entries;
     known.insert(t.name.toLower(), month);
   }
-  for (const QString& a : accounts)
-    zandaka_kousin(book, a, earliest.value(a).first, earliest.value(a).second, problems, &known);
+  for (const QString& a : accounts) rollForward(book, a, earliest.value(a), problems, &known);
   return true;
 }
 

@@ -8,32 +8,32 @@
 #include <optional>
 
 #include "ledger/problems.h"
+#include "ledger/yearmonth.h"
 
 namespace ledger {
 
-// The balance brought forward into month YY/MM of an account: the net of the latest month
-// before it that has a file, or 0 when there is none.
-double balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm);
+// The balance brought forward into a month of an account: the net of the latest month before it
+// that has a file, or 0 when there is none.
+double balanceBroughtForward(const Book& book, const QString& account, const YearMonth& month);
 // The same, empty (with the reason in `problem`) when that earlier month cannot be read.
-std::optional<double> balanceBroughtForward(const Book& book, const QString& account, const QString& yy, const QString& mm,
+std::optional<double> balanceBroughtForward(const Book& book, const QString& account, const YearMonth& month,
                                             QString* problem);
 
-// Makes sure the account's month file YY/MM exists. A missing one is created holding its
+// Makes sure the account's month file of the month exists. A missing one is created holding its
 // carry-over line with the balance brought forward, so that the months before it are not lost
 // from the balance. Returns false (with the reason) when it could not be created.
-bool ensureMonthFile(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems);
+bool ensureMonthFile(const Book& book, const QString& account, const YearMonth& month, Problems& problems);
 
-// Appends ledger lines to the account's month file YY/MM in one atomic step, creating the file
+// Appends ledger lines to the account's month file of the month in one atomic step, creating the file
 // as ensureMonthFile does, with the guards of postLines but no roll-forward. Returns false
 // (nothing appended) on failure.
-bool appendToMonth(const Book& book, const QString& account, const QString& yy, const QString& mm, const QStringList& lines,
+bool appendToMonth(const Book& book, const QString& account, const YearMonth& month, const QStringList& lines,
                    Problems& problems);
 
-// One ledger line to be added to an account's month file YY/MM.
+// One ledger line to be added to an account's month file.
 struct NewLine {
   QString account;  // two digits
-  QString yy;       // two digits
-  QString mm;       // two digits, 01 to 12
+  YearMonth month;
   QString line;     // the whole ledger line, without its line end
 };
 

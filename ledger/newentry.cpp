@@ -20,7 +20,7 @@ QString tooManyTermsMessage() {
 
 std::optional<QString> evaluateAmount(const QString& text, QString* problem) {
   double value = 0.0;
-  if (!siki_keisan(value, text)) {
+  if (!evaluateExpression(value, text)) {
     if (problem) *problem = tooManyTermsMessage();
     return std::nullopt;
   }
@@ -33,7 +33,7 @@ std::optional<QString> evaluateAmount(const QString& text, QString* problem) {
 }
 
 std::optional<EntryLines> formEntryLines(const NewEntry& e) {
-  const QString date = e.gatu + e.nichi;
+  const QString date = (e.month ? e.month->mm() : QString()) + e.day;
   EntryLines lines;
   // Only the exact texts "15" and "16" make a transfer.
   const bool out = e.category == transferCategoryText(Transfer::Out);
@@ -59,14 +59,14 @@ bool isDay(const QString& dd) {
 
 // Why the entry's texts cannot form ledger lines, or empty when they can.
 QString textProblem(const NewEntry& e, bool transfer) {
-  if (!isTwoDigits(e.nen) || !monthIndex(e.nen, e.gatu) || !isDay(e.nichi))
+  if (!e.month || !isDay(e.day))
     return QStringLiteral("日付は2桁の数字で入力してください（月は01～12、日は01～31）");
   QString p = productTextProblem(e.product);
   if (p.isEmpty()) p = fieldTextProblem(e.category, QStringLiteral("項目番号"));
   if (p.isEmpty()) p = fieldTextProblem(e.amount, QStringLiteral("金額"));
   if (p.isEmpty()) {
     double value = 0.0;
-    if (!siki_keisan(value, e.amount))
+    if (!evaluateExpression(value, e.amount))
       p = tooManyTermsMessage();
     else
       p = amountValueProblem(value);
@@ -81,19 +81,19 @@ QString textProblem(const NewEntry& e, bool transfer) {
 }  // namespace
 
 EntryResult recordEntry(const ledger::Book& book, const NewEntry& e, Problems& problems) {
-  ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.gatu, e.nichi, e.product));
+  ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.month ? e.month->mm() : QString(), e.day, e.product));
   using Outcome = EntryResult::Outcome;
   EntryResult r;
 
-  if (isAfterThisMonth(e.nen, e.gatu)) {
+  if (e.month && e.month->isAfterThisMonth()) {
     r.outcome = Outcome::FutureMonth;
     r.message = QStringLiteral("入力は、今月か前の月の分のみです");
     r.beep = true;
     return r;
   }
 
-  r.koza = e.account < 0 ? QString() : twoDigits(e.account);
-  if (r.koza.isEmpty() || e.gatu.isEmpty() || e.nichi.isEmpty() || e.product.isEmpty() || e.category.isEmpty() ||
+  r.account = e.account < 0 ? QString() : twoDigits(e.account);
+  if (r.account.isEmpty() || e.day.isEmpty() || e.product.isEmpty() || e.category.isEmpty() ||
       e.amount.isEmpty()) {
     r.outcome = Outcome::Incomplete;
     r.message = QStringLiteral("未入力項目あり");
@@ -130,8 +130,8 @@ EntryResult recordEntry(const ledger::Book& book, const NewEntry& e, Problems& p
   // forward, so that no half of a pair is left behind.
   r.outcome = Outcome::WriteFailed;
   r.rebuildGrid = true;
-  QList<NewLine> posted{NewLine{r.koza, e.nen, e.gatu, lines->line}};
-  if (lines->transfer) posted.append(NewLine{partner, e.nen, e.gatu, lines->partnerLine});
+  QList<NewLine> posted{NewLine{r.account, *e.month, lines->line}};
+  if (lines->transfer) posted.append(NewLine{partner, *e.month, lines->partnerLine});
   if (!postLines(book, posted, problems)) return r;
   r.outcome = Outcome::Recorded;
   r.clearFields = true;

@@ -7,6 +7,7 @@
 
 #include "ledger/problems.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace ledger {
 
@@ -20,7 +21,8 @@ QString tooManyTermsMessage();
 
 // The fields of the entry panel, as they stand.
 struct NewEntry {
-  QString nen, gatu, nichi;  // the working date
+  std::optional<YearMonth> month;  // the working month; empty when the typed texts are no month
+  QString day;                     // the working day, two digits
   QString product;           // text4
   QString category;          // Text3
   QString amount;            // Text2
@@ -52,7 +54,7 @@ struct EntryResult {
     Recorded,     // written and rolled forward
   };
   Outcome outcome = Outcome::Incomplete;
-  QString koza;           // KOZA: the account number recorded into ("" when not reached)
+  QString account;        // the account number recorded into ("" when not reached)
   QString message;        // message box text, empty when none
   bool beep = false;
   bool rebuildGrid = false;

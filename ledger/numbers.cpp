@@ -132,7 +132,7 @@ int wholeDigits(double value, char16_t (&buffer)[20]) {
 
 }  // namespace
 
-void appendZettaiti(QString& out, double value) {
+void appendPlainForm(QString& out, double value) {
   // A whole value is its digits, written here one by one; anything else is the shortest of 15
   // significant digits.
   char16_t text[20];
@@ -143,7 +143,7 @@ void appendZettaiti(QString& out, double value) {
     out += QString::number(value, 'g', 15);
 }
 
-QString zettaiti(double value) {
+QString plainForm(double value) {
   char16_t text[20];
   const int at = wholeDigits(value, text);
   if (at >= 0) return QString(reinterpret_cast<const QChar*>(text + at), 20 - at);
@@ -151,7 +151,7 @@ QString zettaiti(double value) {
 }
 
 QString blankOrMinus(double value) {
-  const QString plain = zettaiti(value);
+  const QString plain = plainForm(value);
   return plain.startsWith(QLatin1Char('-')) ? plain : QLatin1Char(' ') + plain;
 }
 
@@ -193,7 +193,7 @@ QString fixedText(int at, int length) {
 
 QString twoDigits(int value) {
   if (value >= 0 && value <= 99) return fixedText(2 * value, 2);
-  return (QStringLiteral("00") + zettaiti(value)).right(2);
+  return (QStringLiteral("00") + plainForm(value)).right(2);
 }
 
 QString sharedDigitText(QStringView field) {

@@ -12,11 +12,10 @@ namespace ledger {
 double numberReading(QStringView text);
 inline double numberReading(const QString& text) { return numberReading(QStringView(text)); }
 
-// zettaiti: the plain form, "-" before a negative value, no blank ("1200", "-350").
-QString zettaiti(double value);
+// The plain form: "-" before a negative value, no blank ("1200", "-350").
+QString plainForm(double value);
 // The same text written at the end of `out`, without a string of its own (for long tables).
-void appendZettaiti(QString& out, double value);
-inline QString plainForm(double value) { return zettaiti(value); }
+void appendPlainForm(QString& out, double value);
 
 // Blank-or-minus form: the plain form with one blank in front when the value is not negative.
 QString blankOrMinus(double value);

@@ -65,11 +65,11 @@ MonthRead readMonthForWrite(const Book& book, const QString& name) {
   return r;
 }
 
-CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double balance) {
+CarryRewrite rewriteCarryOver(const MonthRead& month, const YearMonth& monthOfFile, double balance) {
   CarryRewrite out;
   const QString carried = blankOrMinus(balance);
   if (!month.exists) {
-    encodeCp932(carryOverLine(mm, carried) + QStringLiteral("\r\n"), &out.bytes);
+    encodeCp932(carryOverLine(monthOfFile, carried) + QStringLiteral("\r\n"), &out.bytes);
     out.net = balance;
     return out;
   }
@@ -107,7 +107,7 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double 
   }
   if (!seen) {
     QByteArray line;
-    encodeCp932(carryOverLine(mm, carried) + QStringLiteral("\r\n"), &line);
+    encodeCp932(carryOverLine(monthOfFile, carried) + QStringLiteral("\r\n"), &line);
     bytes = withLineEnd(bytes) + line;
     net += balance;
   }
@@ -117,8 +117,8 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double 
   return out;
 }
 
-double tuki_zandaka(const Book& book, const QString& account, const QString& yy, const QString& mm, double fallback) {
-  const auto name = monthFileName(account, yy, mm);
+double readMonthNet(const Book& book, const QString& account, const YearMonth& month, double fallback) {
+  const auto name = monthFileName(account, month);
   if (!name) return fallback;
   const LedgerRead read = readLedger(book, *name);
   if (!read.complete) return fallback;
@@ -140,19 +140,19 @@ MonthRead readOrKnown(const Book& book, const QString& name, const KnownMonths* 
 // Sets the carry-over of one month; `net` gets the month's net with the new carry-over (also
 // when the file could not be written: the balance still counts its entries), `written` the
 // month's new content.
-CarryOutcome carryInto(const Book& book, const QString& account, const QString& yy, const QString& mm, double balance,
+CarryOutcome carryInto(const Book& book, const QString& account, const YearMonth& month, double balance,
                        Problems& problems, double* net, QByteArray* written, const KnownMonths* known = nullptr) {
-  const auto name = monthFileName(account, yy, mm);
+  const auto name = monthFileName(account, month);
   if (!name) return CarryOutcome::Invalid;
-  const MonthRead month = readOrKnown(book, *name, known);
-  if (!month.ok) {
-    problems.add(month.problem + QStringLiteral("。このファイルと、それより後の月の繰越は更新していません。"));
+  const MonthRead read = readOrKnown(book, *name, known);
+  if (!read.ok) {
+    problems.add(read.problem + QStringLiteral("。このファイルと、それより後の月の繰越は更新していません。"));
     return CarryOutcome::Unreadable;
   }
-  const CarryRewrite rw = rewriteCarryOver(month, mm, balance);
+  const CarryRewrite rw = rewriteCarryOver(read, month, balance);
   if (net) *net = rw.net;
   if (written) *written = rw.bytes;
-  if (month.exists && !rw.changed) return CarryOutcome::Written;
+  if (read.exists && !rw.changed) return CarryOutcome::Written;
   const WriteResult w = writeBytes(book, *name, rw.bytes);
   if (!w) {
     problems.add(w.error);
@@ -163,10 +163,10 @@ CarryOutcome carryInto(const Book& book, const QString& account, const QString& 
 
 }  // namespace
 
-bool kurikosi_kaki(const Book& book, const QString& account, const QString& yy, const QString& mm, double balance,
-                   Problems& problems, double* net) {
+bool writeCarryOver(const Book& book, const QString& account, const YearMonth& month, double balance,
+                    Problems& problems, double* net) {
   QByteArray written;
-  const CarryOutcome c = carryInto(book, account, yy, mm, balance, problems, net, &written);
+  const CarryOutcome c = carryInto(book, account, month, balance, problems, net, &written);
   if (c != CarryOutcome::Written) return false;
   // "file.tmp" keeps a copy of the rewritten month, as it always has.
   const WriteResult w = writeBytes(book, kScratchFile, written);
@@ -174,7 +174,7 @@ bool kurikosi_kaki(const Book& book, const QString& account, const QString& yy, 
   return true;
 }
 
-bool zandaka_hozon(const Book& book, const QString& account, double balance, Problems& problems) {
+bool saveBalance(const Book& book, const QString& account, double balance, Problems& problems) {
   const auto name = balanceFileName(account);
   if (!name) return false;
   const WriteResult w = writeLines(book, *name, {printForm(balance)});
@@ -182,18 +182,14 @@ bool zandaka_hozon(const Book& book, const QString& account, double balance, Pro
   return w.ok;
 }
 
-void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
-                    const KnownMonths* known) {
-  const auto start = monthIndex(yy, mm);
-  const auto stop = todayMonthIndex();
-  if (!start || !stop || !balanceFileName(account)) return;
-  if (*start > *stop) return;
+void rollForward(const Book& book, const QString& account, const YearMonth& from, Problems& problems,
+                 const KnownMonths* known) {
+  const YearMonth stop = YearMonth::thisMonth();
+  if (!balanceFileName(account) || from > stop) return;
 
-  QString y = yy;
-  QString m = mm;
   // The start month's own file: one that cannot be read stops the roll-forward before it
   // carries a wrong balance anywhere.
-  const MonthRead first = readOrKnown(book, *monthFileName(account, y, m), known);
+  const MonthRead first = readOrKnown(book, *monthFileName(account, from), known);
   if (!first.ok) {
     problems.add(first.problem + QStringLiteral("。繰越と残高は更新していません。"));
     return;
@@ -202,10 +198,9 @@ void zandaka_kousin(const Book& book, const QString& account, const QString& yy,
   // The files this roll-forward may change go into a running operation's journal together.
   if (operationRunning(book)) {
     QStringList names;
-    QString ny = y, nm = m;
-    for (int step = *start; step < *stop; ++step) {
-      plus_nengatu(ny, nm);
-      names.append(*monthFileName(account, ny, nm));
+    for (YearMonth m = from; m < stop;) {
+      m = m.next();
+      names.append(*monthFileName(account, m));
     }
     names.append(*balanceFileName(account));
     names.append(kScratchFile);
@@ -213,17 +208,17 @@ void zandaka_kousin(const Book& book, const QString& account, const QString& yy,
   }
   QByteArray lastWritten;
   bool lastExisted = false;
-  for (int step = *start; step < *stop; ++step) {
-    plus_nengatu(y, m);
+  for (YearMonth m = from; m < stop;) {
+    m = m.next();
     double net = v;
-    lastExisted = fileExists(book, *monthFileName(account, y, m));
-    const CarryOutcome c = carryInto(book, account, y, m, v, problems, &net, &lastWritten, known);
+    lastExisted = fileExists(book, *monthFileName(account, m));
+    const CarryOutcome c = carryInto(book, account, m, v, problems, &net, &lastWritten, known);
     if (c == CarryOutcome::Unreadable || c == CarryOutcome::Invalid) return;
     v = net;
   }
   // "file.tmp" keeps a copy of the last month the roll-forward rewrote, as it always has (it
   // is written once here, not once per month); a month it only created leaves none.
-  if (*start < *stop) {
+  if (from < stop) {
     if (lastExisted) {
       const WriteResult w = writeBytes(book, kScratchFile, lastWritten);
       if (!w) problems.add(w.error);
@@ -231,7 +226,7 @@ void zandaka_kousin(const Book& book, const QString& account, const QString& yy,
       problems.add(QStringLiteral("%1 を削除できませんでした").arg(kScratchFile));
     }
   }
-  zandaka_hozon(book, account, v, problems);
+  saveBalance(book, account, v, problems);
 }
 
 }  // namespace ledger

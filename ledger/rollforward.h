@@ -12,6 +12,7 @@
 #include <QList>
 
 #include "ledger/fieldreader.h"
+#include "ledger/yearmonth.h"
 
 namespace ledger {
 
@@ -34,30 +35,30 @@ struct CarryRewrite {
   double net = 0.0;
   bool changed = true;
 };
-CarryRewrite rewriteCarryOver(const MonthRead& month, const QString& mm, double balance);
+CarryRewrite rewriteCarryOver(const MonthRead& month, const YearMonth& monthOfFile, double balance);
 
-// tuki_zandaka: the month net of the account's month file YY/MM; `fallback` when the file is
-// missing or cannot be read to its end.
-double tuki_zandaka(const Book& book, const QString& account, const QString& yy, const QString& mm, double fallback);
+// readMonthNet: the month net of the account's month file of that month; `fallback` when the
+// file is missing or cannot be read to its end.
+double readMonthNet(const Book& book, const QString& account, const YearMonth& month, double fallback);
 
-// kurikosi_kaki: sets the carry-over line of the account's month file YY/MM to the balance,
+// writeCarryOver: sets the carry-over line of the account's month file of that month to the balance,
 // creating the file when it is missing. A file that cannot be read is left exactly as it was.
 // Returns false (with the reason in `problems`) when the file was not updated; when it was, and
 // `net` is given, sets it to the month net of the file as written.
-bool kurikosi_kaki(const Book& book, const QString& account, const QString& yy, const QString& mm, double balance,
+bool writeCarryOver(const Book& book, const QString& account, const YearMonth& month, double balance,
                    Problems& problems, double* net = nullptr);
 
-// zandaka_hozon: writes the balance file "Z" + account holding the balance in the print form.
-bool zandaka_hozon(const Book& book, const QString& account, double balance, Problems& problems);
+// saveBalance: writes the balance file "Z" + account holding the balance in the print form.
+bool saveBalance(const Book& book, const QString& account, double balance, Problems& problems);
 
-// zandaka_kousin: rolls the account forward from month YY/MM to the stop month (this month by
-// the clock) and saves its balance. It never steps past the stop month: a start month after
-// it, or a month text that is not a month, changes nothing.
+// rollForward: rolls the account forward from month `from` to the stop month (this month by the
+// clock) and saves its balance. It never steps past the stop month: a start month after it
+// changes nothing.
 // `known`: month files the caller has just written in the same operation, by their names in
 // lower case, as readMonthForWrite would read them back; the roll-forward takes them as they are
 // rather than reading and decoding them again.
 using KnownMonths = QHash<QString, MonthRead>;
-void zandaka_kousin(const Book& book, const QString& account, const QString& yy, const QString& mm, Problems& problems,
+void rollForward(const Book& book, const QString& account, const YearMonth& from, Problems& problems,
                     const KnownMonths* known = nullptr);
 
 }  // namespace ledger

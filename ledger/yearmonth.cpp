@@ -17,9 +17,13 @@ QString two(int v) { return twoDigits(v % 100); }
 }  // namespace
 
 std::optional<YearMonth> YearMonth::fromTexts(const QString& yy, const QString& mm) {
-  const auto index = monthIndex(yy, mm);
-  if (!index) return std::nullopt;
-  return fromIndex(*index);
+  if (!isTwoDigits(yy) || !isTwoDigits(mm)) return std::nullopt;
+  return fromTwoDigits(yy.toInt(), mm.toInt());
+}
+
+std::optional<YearMonth> YearMonth::fromTwoDigits(int yy, int mm) {
+  if (yy < 0 || yy > 99 || mm < 1 || mm > 12) return std::nullopt;
+  return of((yy < 90 ? 2000 : 1900) + yy, mm);  // the century rule
 }
 
 std::optional<YearMonth> YearMonth::fromYymm(const QString& yymm) {

@@ -6,14 +6,20 @@
 // always holds a real month: the texts are checked where it is made, and nothing after that
 // needs to check them again.
 #include <QString>
+#include <compare>
 #include <optional>
 
 namespace ledger {
 
 class YearMonth {
  public:
+  // 2000/01: a real month, so that requests and containers can hold a month set afterwards.
+  YearMonth() = default;
   // The month of two two-digit texts (YY by the century rule, MM 01 to 12); empty otherwise.
   static std::optional<YearMonth> fromTexts(const QString& yy, const QString& mm);
+  // The month of two two-digit numbers (YY 0..99 by the century rule, MM 1..12); empty outside
+  // them. The one place the century rule is applied.
+  static std::optional<YearMonth> fromTwoDigits(int yy, int mm);
   // The month of "YYMM"; empty when it is not four digits of a month.
   static std::optional<YearMonth> fromYymm(const QString& yymm);
   // The month as people type it: "YYYY-MM" or "YYYY/MM" (the month may be one digit), blanks
@@ -51,9 +57,11 @@ class YearMonth {
   YearMonth previous() const;
   // The number of days of the month (February 29 days in the years divisible by 4).
   int days() const;
+  // Whether the month lies after this month by the clock (the entry, edit and receipt checks).
+  bool isAfterThisMonth() const { return *this > thisMonth(); }
 
   friend bool operator==(const YearMonth& a, const YearMonth& b) { return a.index() == b.index(); }
-  friend auto operator<=>(const YearMonth& a, const YearMonth& b) { return a.index() <=> b.index(); }
+  friend std::strong_ordering operator<=>(const YearMonth& a, const YearMonth& b) { return a.index() <=> b.index(); }
 
  private:
   YearMonth(int year, int month) : year_(year), month_(month) {}

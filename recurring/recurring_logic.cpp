@@ -151,7 +151,7 @@ QString deleteEntry(const ledger::Book& book, const QStringList& shown, int inde
 
 QString parseListLine(const QString& line, ListEntry* out) {
   QStringList f;
-  kanma_bunkatu(line, f);
+  splitAtCommas(line, f);
   if (f.size() < 7) return QStringLiteral("項目が足りません");
   ListEntry e;
   e.account = f[0];
@@ -179,19 +179,19 @@ QString parseListLine(const QString& line, ListEntry* out) {
   return QString();
 }
 
-QString accountLedgerLine(const ListEntry& e, const QString& mm) {
-  const QString mmdd = mm + e.day;
+QString accountLedgerLine(const ListEntry& e, const YearMonth& month) {
+  const QString mmdd = month.mm() + e.day;
   const QString first =
       e.transfer ? transferFirstField(mmdd, e.product, transferSide(e.category), e.partnerName) : mmdd + e.product;
   return LedgerLine{first, e.category, e.amount}.text();
 }
 
-QString partnerLedgerLine(const ListEntry& e, const QString& mm) {
-  return partnerLine(mm + e.day, e.product, transferSide(e.category), e.accountName, e.amount).text();
+QString partnerLedgerLine(const ListEntry& e, const YearMonth& month) {
+  return partnerLine(month.mm() + e.day, e.product, transferSide(e.category), e.accountName, e.amount).text();
 }
 
-Presence findEntry(const ledger::Book& book, const ListEntry& e, const QString& yy, const QString& mm, QString* problem) {
-  const auto name = monthFileName(e.account, yy, mm);
+Presence findEntry(const ledger::Book& book, const ListEntry& e, const YearMonth& month, QString* problem) {
+  const auto name = monthFileName(e.account, month);
   if (!name) {
     if (problem) *problem = QStringLiteral("口座番号・年・月は2桁の数字で指定してください");
     return Presence::Unreadable;
@@ -215,29 +215,42 @@ Presence findEntry(const ledger::Book& book, const ListEntry& e, const QString& 
   return Presence::NotFound;
 }
 
-RunResult runMonth(const ledger::Book& book, const QStringList& items, const QString& yearText, const QString& monthText) {
-  ledger::Operation op(book, QStringLiteral("引去処理 %1/%2").arg(yearText, monthText));
-  RunResult r;
+std::optional<YearMonth> runMonthOfTexts(const QString& yearText, const QString& monthText, QString* refusal) {
   const bool yearForm = yearText.size() == 4 && isTwoDigits(yearText.left(2)) && isTwoDigits(yearText.right(2));
   if (!yearForm) {
-    r.refusal = QStringLiteral("年は4桁の数字で指定してください");
-    return r;
+    *refusal = QStringLiteral("年は4桁の数字で指定してください");
+    return std::nullopt;
   }
   if (!isTwoDigitsIn(monthText, 1, 12)) {
-    r.refusal = QStringLiteral("月は01から12の2桁で指定してください");
-    return r;
+    *refusal = QStringLiteral("月は01から12の2桁で指定してください");
+    return std::nullopt;
   }
   const int runNumber = yearText.toInt() * 100 + monthText.toInt();
   const int todayNumber = today().year() * 100 + today().month();
   if (runNumber > todayNumber) {
-    r.refusal = kFutureMonth;
-    return r;
+    *refusal = kFutureMonth;
+    return std::nullopt;
   }
-  const QString yy = yearText.right(2);
   // The files name a year by its last two digits; only years that read back as themselves
   // can be written without landing in another century's month.
-  if (int(ledgerMonthNumber(yy, monthText)) != runNumber) {
-    r.refusal = QStringLiteral("%1年の月は扱えません（1990年から2089年まで）").arg(yearText);
+  const auto month = YearMonth::of(yearText.toInt(), monthText.toInt());
+  if (!month) *refusal = QStringLiteral("%1年の月は扱えません（1990年から2089年まで）").arg(yearText);
+  return month;
+}
+
+RunResult runMonth(const ledger::Book& book, const QStringList& items, const QString& yearText, const QString& monthText) {
+  QString refusal;
+  if (const auto month = runMonthOfTexts(yearText, monthText, &refusal)) return runMonth(book, items, *month);
+  RunResult r;
+  r.refusal = refusal;
+  return r;
+}
+
+RunResult runMonth(const ledger::Book& book, const QStringList& items, const YearMonth& month) {
+  ledger::Operation op(book, QStringLiteral("引去処理 %1/%2").arg(month.year()).arg(month.mm()));
+  RunResult r;
+  if (month.isAfterThisMonth()) {
+    r.refusal = kFutureMonth;
     return r;
   }
 
@@ -249,13 +262,12 @@ RunResult runMonth(const ledger::Book& book, const QStringList& items, const QSt
       r.report.append(item + QStringLiteral("処理できません：") + why);
       continue;
     }
-    if (e.month != kEveryMonth && e.month != monthText) {
+    if (e.month != kEveryMonth && e.month != month.mm()) {
       r.report.append(e.month + QStringLiteral("月の処理はしない"));
       continue;
     }
-    const QString mm = monthText;
     QString problem;
-    const Presence p = findEntry(book, e, yy, mm, &problem);
+    const Presence p = findEntry(book, e, month, &problem);
     if (p == Presence::Found) {
       r.report.append(item + QStringLiteral("処理済"));
       continue;
@@ -265,8 +277,8 @@ RunResult runMonth(const ledger::Book& book, const QStringList& items, const QSt
       r.problems.add(problem);
       continue;
     }
-    QList<NewLine> lines{NewLine{e.account, yy, mm, accountLedgerLine(e, mm)}};
-    if (e.transfer) lines.append(NewLine{e.partner, yy, mm, partnerLedgerLine(e, mm)});
+    QList<NewLine> lines{NewLine{e.account, month, accountLedgerLine(e, month)}};
+    if (e.transfer) lines.append(NewLine{e.partner, month, partnerLedgerLine(e, month)});
     Problems posting;
     const bool ok = postLines(book, lines, posting);
     for (const QString& m : posting.messages) r.problems.add(m);

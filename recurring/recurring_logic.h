@@ -1,7 +1,7 @@
 #pragma once
 // The recurring entries: the list "ikaktu.txt" of entries that come back every month (or once a
 // year in a given month), and the run that writes the entries due in one month into the ledger.
-// Window-free: the window Form2 reads its controls, calls these functions and shows the result.
+// Window-free: the window RecurringWindow reads its controls, calls these functions and shows the result.
 //
 // A list line holds, separated by commas: account number (two digits), account name, month
 // ("毎月" or 01 to 12), day (01 to 31), product, category number (two digits), amount, and for a
@@ -11,6 +11,7 @@
 
 #include "ledger/problems.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace recurring {
 
@@ -40,7 +41,7 @@ struct ListRead {
   QStringList lines;
   QString notice;  // a list that exists but cannot be read (empty for a missing one)
 };
-// tuikahyouji: reads "ikaktu.txt" for the list box; a missing file is an empty list.
+// reloadList: reads "ikaktu.txt" for the list box; a missing file is an empty list.
 ListRead readList(const ledger::Book& book);
 
 // What the user composed in the frame "追加、削除".
@@ -86,16 +87,16 @@ struct ListEntry {
 // empty text when `out` holds the entry.
 QString parseListLine(const QString& line, ListEntry* out);
 
-// The ledger line(s) of an entry for month MM: the line for the account's file and, for a
+// The ledger line(s) of an entry for the month: the line for the account's file and, for a
 // transfer, the line for the partner's file.
-QString accountLedgerLine(const ListEntry& e, const QString& mm);
-QString partnerLedgerLine(const ListEntry& e, const QString& mm);
+QString accountLedgerLine(const ListEntry& e, const ledger::YearMonth& month);
+QString partnerLedgerLine(const ListEntry& e, const ledger::YearMonth& month);
 
 // Where an entry stands in the account's month file.
 enum class Presence { MissingFile, Found, NotFound, Unreadable };
 // Looks for a line of the entry (same day, category, amount and product) in the account's
-// month file YY/MM; `problem` gets the reason when the file cannot be read.
-Presence findEntry(const ledger::Book& book, const ListEntry& e, const QString& yy, const QString& mm, QString* problem);
+// month file of the month; `problem` gets the reason when the file cannot be read.
+Presence findEntry(const ledger::Book& book, const ListEntry& e, const ledger::YearMonth& month, QString* problem);
 
 // The outcome of a run.
 struct RunResult {
@@ -105,7 +106,13 @@ struct RunResult {
   int listLines = 0;
   ledger::Problems problems;  // files not written or not rolled forward, for a message box
 };
-// The monthly run over the list lines `items` for the year and month texts of the pickers.
+// The run month of the pickers' year and month texts: empty, with the refusal for the user, when
+// they are not a four-digit year and a month 01 to 12, name a month after this month, or a year
+// outside 1990 to 2089 (the files name a year by its last two digits).
+std::optional<ledger::YearMonth> runMonthOfTexts(const QString& yearText, const QString& monthText, QString* refusal);
+// The monthly run over the list lines `items` into the month (refused for a month after this one).
+RunResult runMonth(const ledger::Book& book, const QStringList& items, const ledger::YearMonth& month);
+// The same for the year and month texts of the pickers (runMonthOfTexts, then the run).
 RunResult runMonth(const ledger::Book& book, const QStringList& items, const QString& yearText, const QString& monthText);
 
 }  // namespace recurring

@@ -58,7 +58,6 @@ QString withThousands(double value) {
 }
 
 // The year as four digits ("0000" format), of which the file names take the last two.
-QString yearYY(int year) { return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')).right(2); }
 
 // A number read from a box, rounded to a whole number; -1 (refused later) when far outside any
 // year or month.
@@ -134,11 +133,11 @@ QHash<QString, QString> monthFileIndex(const ledger::Book& book) {
   return files;
 }
 
-void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, const QString& yy, const QString& mm,
+void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, const ledger::YearMonth& month,
                 CategorySums& sums, QStringList& warnings, const LineCounted& seen) {
   // One key, its account digits set in place for each account.
-  QString wanted = QStringLiteral("g00") + yy + mm + QStringLiteral(".d20");
-  for (int a = 0; a <= ledger::koza_max; ++a) {
+  QString wanted = ledger::monthFileName(QStringLiteral("00"), month)->toLower();
+  for (int a = 0; a <= ledger::kMaxAccount; ++a) {
     wanted[1] = QChar(char16_t(u'0' + a / 10));
     wanted[2] = QChar(char16_t(u'0' + a % 10));
     const auto found = files.constFind(wanted);
@@ -168,8 +167,8 @@ Range rangeFromTexts(const QString& firstYear, const QString& firstMonth, const 
   return Range{wholeFrom(firstYear), wholeFrom(firstMonth), wholeFrom(lastYear), wholeFrom(lastMonth)};
 }
 
-QString progressText(const QString& yy, const QString& mm) {
-  return yy + QLatin1Char('/') + mm + QStringLiteral("処理中");
+QString progressText(const ledger::YearMonth& month) {
+  return month.yy() + QLatin1Char('/') + month.mm() + QStringLiteral("処理中");
 }
 
 QString ReportResult::text() const {
@@ -222,9 +221,12 @@ ReportResult buildReport(const ledger::Book& book, const Range& range, Layout la
     Sums sums{};
     if (layout == Layout::Full)
       for (QString& r : rows) r.clear();
-    const QString yy = yearYY(y);
-    const QString mm = ledger::twoDigits(m);
-    if (progress) progress(yy, mm);
+    // A typed year names the files of its last two digits (24 and 2024 alike): the month of
+    // those digits by the century rule.
+    const ledger::YearMonth month = *ledger::YearMonth::fromTwoDigits(y % 100, m);
+    const QString yy = month.yy();
+    const QString mm = month.mm();
+    if (progress) progress(month);
 
     LineCounted seen;
     if (layout == Layout::Full)
@@ -235,7 +237,7 @@ ReportResult buildReport(const ledger::Book& book, const Range& range, Layout la
         row += amountText;
         row += QLatin1Char(')');
       };
-    tallyMonth(book, files, yy, mm, sums, result.warnings, seen);
+    tallyMonth(book, files, month, sums, result.warnings, seen);
 
     double spending = 0.0;
     for (int c = 2; c <= kReportCategories; ++c) spending += sums[c];

@@ -18,6 +18,7 @@
 
 #include "ledger/datastore.h"
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 namespace report {
 
@@ -42,11 +43,11 @@ struct Range {
 Range rangeFromTexts(const QString& firstYear, const QString& firstMonth, const QString& lastYear,
                      const QString& lastMonth);
 
-// Called before the files of each month are read, with that month's YY and MM ("24", "05").
-using Progress = std::function<void(const QString& yy, const QString& mm)>;
+// Called before the files of each month are read, with that month.
+using Progress = std::function<void(const ledger::YearMonth& month)>;
 
 // The status text shown while a month is read: YY + "/" + MM + "処理中" ("24/05処理中").
-QString progressText(const QString& yy, const QString& mm);
+QString progressText(const ledger::YearMonth& month);
 
 // Fixed texts of the report's status line.
 inline const QString kRangeRefused = QStringLiteral("範囲指定が間違っています");
@@ -110,8 +111,8 @@ bool tallyText(const QString& fileName, const QString& text, CategorySums& sums,
                const LineCounted& seen = {}, const LineRead& read = {});
 // The month ledger files of the book by lower-case name ("g002405.d20"), from one listing.
 QHash<QString, QString> monthFileIndex(const ledger::Book& book);
-// Adds month YY/MM of accounts 00 to koza_max to `sums` (tallyFile on each file that exists).
-void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, const QString& yy, const QString& mm,
+// Adds the month of accounts 00 to kMaxAccount to `sums` (tallyFile on each file that exists).
+void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, const ledger::YearMonth& month,
                 CategorySums& sums, QStringList& warnings, const LineCounted& seen = {});
 // The category names of the menu (the text before each line's first comma), or empty with the
 // message for the user when the menu cannot be used (missing, a line without a comma, more
@@ -119,7 +120,7 @@ void tallyMonth(const ledger::Book& book, const QHash<QString, QString>& files, 
 std::optional<QStringList> reportCategoryNames(const ledger::Book& book, QString* error);
 
 // Builds the report over the range in the layout from the month ledger files of accounts 00 to
-// koza_max (ledger/accounts.h, 32) of the book and the category menu "menuna.dat".
+// kMaxAccount (ledger/accounts.h, 32) of the book and the category menu "menuna.dat".
 //
 //  - The category menu must exist, every line must hold a comma, and it may have at most 16
 //    lines; otherwise the result is MenuProblem and no ledger file is read.

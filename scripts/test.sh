@@ -5,6 +5,9 @@
 # Extra arguments go to ctest (e.g. -R RollForward) and skip the sanitizer and fuzz passes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# ccache: paths relative to the checkout, so that a fresh clone (CI) reuses what an earlier
+# build of the same sources compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 bash "$here/scripts/install-deps.sh" --tests
 bash "$here/scripts/build.sh"
 build="${QUILMO_BUILD_DIR:-$here/build}"

@@ -23,7 +23,7 @@ namespace {
 QString categoryNameOf(const ledger::CategoryMenu& menu, double c) {
   const bool whole = std::fabs(c) < 1e9 && c == std::trunc(c);
   const QString name = whole ? menu.nameOf(int(c)) : QString();
-  return name.isEmpty() ? QStringLiteral("項目") + ledger::zettaiti(c) : name;
+  return name.isEmpty() ? QStringLiteral("項目") + ledger::plainForm(c) : name;
 }
 
 // Whether the text has only ASCII characters, for which composing changes nothing.
@@ -61,7 +61,7 @@ void appendBlanks(QString& out, int count) {
   if (count > 0) out.resize(out.size() + count, QLatin1Char(' '));
 }
 
-// The number of characters of zettaiti(value) (all of them ASCII), without writing it.
+// The number of characters of plainForm(value) (all of them ASCII), without writing it.
 int plainWidth(double value) {
   if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
     qint64 whole = static_cast<qint64>(value);
@@ -69,7 +69,7 @@ int plainWidth(double value) {
     for (whole = whole < 0 ? -whole : whole; whole >= 10; whole /= 10) ++w;
     return w;
   }
-  return int(ledger::zettaiti(value).size());
+  return int(ledger::plainForm(value).size());
 }
 
 // Writes "YYYY" + separator + "MM" + separator + day.
@@ -139,7 +139,7 @@ Columns columnsOf(const SearchResult& result) {
 void appendTextLine(QString& out, const Hit& h, const Columns& w, WidthMemo& account, WidthMemo& category,
                     QString& amount) {
   amount.truncate(0);  // keeps its room for the next line
-  ledger::appendZettaiti(amount, h.amount);
+  ledger::appendPlainForm(amount, h.amount);
   const QStringView product = h.line.product();
   const QStringView day = h.line.day();
   const qsizetype most = 8 + day.size() + 2 + h.accountName.size() + std::max(0, w.account) + 2 + h.categoryName.size() +
@@ -218,7 +218,7 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
   QList<MonthFile> files;
   for (const QString& n : ledger::listNames(book, [](const QString& n) { return n.size() == 11; })) {
     const auto parts = ledger::parseMonthFileName(n);
-    if (!parts || parts->accountNumber > ledger::koza_max) continue;
+    if (!parts || parts->accountNumber > ledger::kMaxAccount) continue;
     if (query.account && *query.account != parts->account) continue;
     if (!parts->month) continue;  // not a month (MM 00 or 13): no month of the book
     const ledger::YearMonth month = *parts->month;
@@ -319,7 +319,7 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
 }
 
 QString summaryText(const SearchResult& result) {
-  return QStringLiteral("%1 件　合計 %2").arg(result.hits.size()).arg(ledger::zettaiti(result.total));
+  return QStringLiteral("%1 件　合計 %2").arg(result.hits.size()).arg(ledger::plainForm(result.total));
 }
 
 QByteArray resultsCsv(const SearchResult& result) {
@@ -334,7 +334,7 @@ QByteArray resultsCsv(const SearchResult& result) {
     out += QLatin1Char(',');
     ledger::appendCsvField(out, h.line.product());
     out += QLatin1Char(',');
-    ledger::appendZettaiti(out, h.amount);
+    ledger::appendPlainForm(out, h.amount);
     out += QLatin1String("\r\n");
   }
   return ledger::csvBytes(out);
@@ -384,7 +384,7 @@ QByteArray resultsTextUtf8(const SearchResult& result) {
     p = putUtf8(p, h.categoryName);
     blanks(w.category - category.of(h.categoryName) + 2);
     amount.truncate(0);  // keeps its room for the next line
-    ledger::appendZettaiti(amount, h.amount);
+    ledger::appendPlainForm(amount, h.amount);
     blanks(w.amount - amount.size());
     for (const QChar c : amount) *p++ = char(c.unicode());  // digits, sign, point, exponent: ASCII
     blanks(2);

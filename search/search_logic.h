@@ -59,7 +59,7 @@ struct SearchResult {
   QStringList notices;     // files and lines that could not be read, each named once
 };
 
-// Searches every month ledger file of accounts 00 to koza_max in the book (one listing of the
+// Searches every month ledger file of accounts 00 to kMaxAccount in the book (one listing of the
 // folder, each file read once). Carry-over lines never match; transfer lines match by their
 // product as written (mark and partner name included). A line that does not read as three fields
 // is skipped and named in `notices`; a file that cannot be decoded is skipped whole and named.

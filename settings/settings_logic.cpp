@@ -102,9 +102,9 @@ QString accountLimitText(int limit) {
   return QStringLiteral("口座数は") + blankOrMinus(limit) + QStringLiteral("以下にしてください");
 }
 
-QString accountListProblem(const QString& boxText, int kozaMax) {
+QString accountListProblem(const QString& boxText, int maxAccount) {
   const int k = countLineBreaks(boxText);
-  if (k > kozaMax - 2) return accountLimitText(kozaMax - 2);
+  if (k > maxAccount - 2) return accountLimitText(maxAccount - 2);
 
   // Every line, the last one too: the main window lists it as an account even without its
   // line break. The transfer partner list splits the file at commas and skips empty lines and
@@ -135,10 +135,10 @@ QString accountListProblem(const QString& boxText, int kozaMax) {
   return QString();
 }
 
-SaveOutcome saveAccountList(const ledger::Book& book, const QString& boxText, int kozaMax) {
+SaveOutcome saveAccountList(const ledger::Book& book, const QString& boxText, int maxAccount) {
   ledger::Operation op(book, QStringLiteral("口座名の保存"));
   SaveOutcome out;
-  out.refusal = accountListProblem(boxText, kozaMax);
+  out.refusal = accountListProblem(boxText, maxAccount);
   if (!out.refusal.isEmpty()) return out;
 
   const WriteResult w = writeText(book, kAccountListFile, toFileText(boxText));
@@ -150,16 +150,15 @@ SaveOutcome saveAccountList(const ledger::Book& book, const QString& boxText, in
 
   // The files of each new account (one whose balance file does not exist). The month file is
   // written first: when it fails, the balance file stays missing and the next save tries again.
-  const QString yy = todayYY();
-  const QString mm = todayMM();
+  const YearMonth thisMonth = YearMonth::thisMonth();
   const int k = countLineBreaks(boxText);
   for (int i = 1; i <= k; ++i) {
     const QString account = twoDigits(i);
     const QString balance = *balanceFileName(account);
     if (fileExists(book, balance)) continue;
-    const QString month = *monthFileName(account, yy, mm, Ext::Upper);
+    const QString month = *monthFileName(account, thisMonth, Ext::Upper);
     if (!fileExists(book, month)) {
-      const WriteResult m = writeLines(book, month, {carryOverLine(mm, blankOrMinus(0))});
+      const WriteResult m = writeLines(book, month, {carryOverLine(thisMonth, blankOrMinus(0))});
       if (!m) {
         out.problems.add(m.error);
         continue;

@@ -57,14 +57,14 @@ QStringList allLines(const QString& boxText);
 // "以下にしてください".
 QString accountLimitText(int limit);
 
-// Why an account list text cannot be saved, or empty when it can. `kozaMax` is the highest
-// account number (the list holds at most kozaMax - 2 accounts).
-QString accountListProblem(const QString& boxText, int kozaMax);
+// Why an account list text cannot be saved, or empty when it can. `maxAccount` is the highest
+// account number (the list holds at most maxAccount - 2 accounts).
+QString accountListProblem(const QString& boxText, int maxAccount);
 
 // Saves the account list (Command1) and creates the balance file and this month's ledger file of
 // each new account: an account whose balance file does not exist. An existing month file of a new
 // account keeps its entries and is left as it is.
-SaveOutcome saveAccountList(const ledger::Book& book, const QString& boxText, int kozaMax);
+SaveOutcome saveAccountList(const ledger::Book& book, const QString& boxText, int maxAccount);
 
 // The refusal text for a category menu with `count` line breaks.
 QString menuCountText(int count);

@@ -10,6 +10,7 @@
 
 #include "analysis/budgetview_logic.h"
 #include "ledger/accounts.h"
+#include "ledger/ledgerfiles.h"
 #include "ledger/datastore.h"
 #include "ledger/fieldreader.h"
 #include "ledger/helpers.h"
@@ -70,14 +71,14 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
 
   // The accounts the balances show: 現金, then each named account of the list; row[a] is the
   // position of account a among them, -1 for an account not shown.
-  std::array<int, ledger::koza_max + 1> row;
+  std::array<int, ledger::kMaxAccount + 1> row;
   row.fill(-1);
   if (wantBalances) {
     table.accounts.append(AccountBalances{ledger::kCashAccount, ledger::kCashName, {}});
     row[0] = 0;
     const ledger::AccountList list = ledger::AccountList::read(book);
     if (list.ok) {
-      for (int n = 1; n <= std::min(list.count(), ledger::koza_max); ++n)
+      for (int n = 1; n <= std::min(list.count(), ledger::kMaxAccount); ++n)
         if (!list.names[n - 1].trimmed().isEmpty()) {
           row[n] = int(table.accounts.size());
           table.accounts.append(AccountBalances{ledger::twoDigits(n), list.names[n - 1], {}});
@@ -102,9 +103,9 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
   // The balance of account `a` at the end of the latest month before the first one that has a
   // file (0 without one). The latest such file of every account is found in one pass over the
   // listing, its names read in place.
-  std::array<int, ledger::koza_max + 1> latest;
+  std::array<int, ledger::kMaxAccount + 1> latest;
   latest.fill(-1);
-  std::array<QString, ledger::koza_max + 1> latestName;
+  std::array<QString, ledger::kMaxAccount + 1> latestName;
   if (wantBalances) {
     const auto twoDigitsAt = [](const QString& key, int at) {
       const char16_t h = key[at].unicode(), l = key[at + 1].unicode();
@@ -114,10 +115,10 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
       const QString& key = it.key();  // "g" + account + YYMM + ".d20", lower case
       if (key.size() < 7) continue;
       const int a = twoDigitsAt(key, 1);
-      const auto index = ledger::monthIndex(twoDigitsAt(key, 3), twoDigitsAt(key, 5));
-      if (a < 0 || a > ledger::koza_max || !index) continue;
-      if (*index < first.index() && *index > latest[a]) {
-        latest[a] = *index;
+      const auto month = ledger::YearMonth::fromTwoDigits(twoDigitsAt(key, 3), twoDigitsAt(key, 5));
+      if (a < 0 || a > ledger::kMaxAccount || !month) continue;
+      if (*month < first && month->index() > latest[a]) {
+        latest[a] = month->index();
         latestName[a] = it.value();
       }
     }
@@ -126,15 +127,15 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
     return latest[a] < 0 ? 0.0 : netRead(latestName[a], [] { return 0.0; });
   };
 
-  std::array<std::optional<double>, ledger::koza_max + 1> balance;
+  std::array<std::optional<double>, ledger::kMaxAccount + 1> balance;
   // The balance account `a` carries into the month: the month before's, or the opening one.
   auto carried = [&](int a) { return balance[a] ? *balance[a] : opening(a); };
   for (int i = 0; i < months.size(); ++i) {
     const ledger::YearMonth& m = months[i];
     report::CategorySums monthSums{};
     // One key, its account digits set in place for each account.
-    QString wanted = QStringLiteral("g00") + m.yy() + m.mm() + QStringLiteral(".d20");
-    for (int a = 0; a <= ledger::koza_max; ++a) {
+    QString wanted = ledger::monthFileName(QStringLiteral("00"), m)->toLower();
+    for (int a = 0; a <= ledger::kMaxAccount; ++a) {
       const bool shown = wantBalances && row[a] >= 0;
       wanted[1] = QChar(char16_t(u'0' + a / 10));
       wanted[2] = QChar(char16_t(u'0' + a % 10));
@@ -384,9 +385,9 @@ CategoryLines categoryLines(const ledger::Book& book, const QList<ledger::YearMo
   for (const ledger::YearMonth& m : months) {
     QStringList rows;
     double monthTotal = 0;  // added up line by line as the month's sum is
-    for (int a = 0; a <= ledger::koza_max; ++a) {
+    for (int a = 0; a <= ledger::kMaxAccount; ++a) {
       const QString account = ledger::twoDigits(a);
-      const auto found = files.constFind(QLatin1Char('g') + account + m.yy() + m.mm() + QStringLiteral(".d20"));
+      const auto found = files.constFind(ledger::monthFileName(account, m)->toLower());
       if (found == files.cend()) continue;
       bool first = true;
       report::CategorySums unused{};

@@ -3,7 +3,7 @@
 // counting rule, report/report_logic.h), each account's balance at each month's end, and the
 // three charts of the window "年間グラフ" as plain values (series of numbers, names and colours).
 //
-// Window-free (QtCore only). The window frmYear only renders what buildYearCharts gives; the
+// Window-free (QtCore only). The window YearChartsWindow only renders what buildYearCharts gives; the
 // command line (quilmo-cli report --format, quilmo-cli balances) prints the same numbers.
 #include <QList>
 #include <QString>
@@ -22,7 +22,7 @@ QList<ledger::YearMonth> monthsBetween(ledger::YearMonth first, ledger::YearMont
 QList<ledger::YearMonth> yearEndingWith(ledger::YearMonth last);
 
 // The month × category sums: for each month, the sums of categories 0 to 14 over accounts 00 to
-// koza_max, counted as the period report counts them.
+// kMaxAccount, counted as the period report counts them.
 struct MonthSums {
   bool ok = false;      // false: the category menu cannot be used (`error` says why)
   QString error;

@@ -90,9 +90,8 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
     return refuse(QStringLiteral("--to は口座間移動（項目15・16）にだけ使えます"));
 
   ledger::NewEntry e;
-  e.nen = twoDigits(date.year() % 100);
-  e.gatu = twoDigits(date.month());
-  e.nichi = twoDigits(date.day());
+  e.month = ledger::YearMonth::of(date.year(), date.month());
+  e.day = twoDigits(date.day());
   e.product = p.value(QStringLiteral("product"));
   e.category = category;
   QString problem;
@@ -110,7 +109,7 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
   }
 
   Problems problems;
-  ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.gatu, e.nichi, e.product));
+  ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.month->mm(), e.day, e.product));
   const ledger::EntryResult r = ledger::recordEntry(book, e, problems);
   using Outcome = ledger::EntryResult::Outcome;
   if (r.outcome != Outcome::Recorded) {
@@ -123,9 +122,9 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
     return kFindings;
   }
   const auto lines = ledger::formEntryLines(e);
-  say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(r.koza, e.nen, e.gatu, Ext::Upper)), lines->line));
+  say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(r.account, *e.month, Ext::Upper)), lines->line));
   if (lines->transfer)
-    say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(twoDigits(e.partner), e.nen, e.gatu, Ext::Upper)),
+    say(o.out, QStringLiteral("%1: %2").arg(resolveName(book, *monthFileName(twoDigits(e.partner), *e.month, Ext::Upper)),
                                             lines->partnerLine));
   if (!problems.empty()) {
     say(o.err, QStringLiteral("記録しましたが、残高の繰越で問題がありました:"));

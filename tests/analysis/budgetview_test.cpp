@@ -47,7 +47,7 @@ class BudgetViewTest : public DataDirTest {
 
 TEST_F(BudgetViewTest, ListRowsOfASmallBook) {
   writeBook();
-  const BudgetView view = readBudgetView(book, QStringLiteral("2405"), 32);
+  const BudgetView view = readBudgetView(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), 32);
   ASSERT_TRUE(view.failure.isEmpty()) << view.failure.toStdString();
   EXPECT_TRUE(view.notices.isEmpty());
   QStringList expected{QStringLiteral("収    300000  250000"), QStringLiteral("食     50000    8000"),
@@ -79,7 +79,7 @@ TEST_F(BudgetViewTest, BreakdownRowsGroupedByAccount) {
       {16, {}},
   };
   for (const Case& c : cases) {
-    const Breakdown b = breakdownRows(book, QStringLiteral("2405"), c.numx, 32);
+    const Breakdown b = breakdownRows(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), c.numx, 32);
     EXPECT_TRUE(b.failure.isEmpty());
     EXPECT_EQ(b.rows, c.rows) << "category " << c.numx;
   }
@@ -88,7 +88,7 @@ TEST_F(BudgetViewTest, BreakdownRowsGroupedByAccount) {
 TEST_F(BudgetViewTest, ABreakdownAccountPastTheListsEndIsNamedByItsNumber) {
   writeBook();
   writeLinesCrLf(QStringLiteral("G052405.d20"), {QStringLiteral("0507文具,3, 300")});
-  EXPECT_EQ(breakdownRows(book, QStringLiteral("2405"), 3, 32).rows,
+  EXPECT_EQ(breakdownRows(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), 3, 32).rows,
             (QStringList{QStringLiteral("[普通預金]"), QStringLiteral(" 0515電気( 7000)"), QStringLiteral("[口座05]"),
                          QStringLiteral(" 0507文具( 300)")}));
 }
@@ -114,29 +114,18 @@ TEST_F(BudgetViewTest, CategoryRowTexts) {
   EXPECT_EQ(totalRow(-10000000, 100000000), QStringLiteral("支出計-10000000 100000000"));
 }
 
-TEST_F(BudgetViewTest, MonthCaptionAndStepping) {
-  EXPECT_EQ(monthCaption(QStringLiteral("2405")), QStringLiteral(" 24年05月"));
-  EXPECT_EQ(monthCaption(QStringLiteral("0001")), QStringLiteral(" 00年01月"));
-  struct Case {
-    QString from;
-    int step;
-    QString to;
-  };
-  const Case cases[] = {
-      {QStringLiteral("9912"), +1, QStringLiteral("0001")}, {QStringLiteral("0001"), -1, QStringLiteral("9912")},
-      {QStringLiteral("2405"), +1, QStringLiteral("2406")}, {QStringLiteral("2412"), +1, QStringLiteral("2501")},
-      {QStringLiteral("2401"), -1, QStringLiteral("2312")}, {QStringLiteral("2410"), -1, QStringLiteral("2409")},
-      {QString(), +1, QStringLiteral("0001")},
-  };
-  for (const Case& c : cases) EXPECT_EQ(stepMonth(c.from, c.step), c.to) << c.from.toStdString();
+TEST_F(BudgetViewTest, MonthCaption) {
+  EXPECT_EQ(monthCaption(ledger::YearMonth::fromYymm(QStringLiteral("2405"))), QStringLiteral(" 24年05月"));
+  EXPECT_EQ(monthCaption(ledger::YearMonth::fromYymm(QStringLiteral("0001"))), QStringLiteral(" 00年01月"));
+  EXPECT_EQ(monthCaption(std::nullopt), QStringLiteral(" 00年00月"));
 }
 
 TEST_F(BudgetViewTest, KinstrFindsTheLastOccurrence) {
-  EXPECT_EQ(kinstr(QStringLiteral("0512繰越品"), QStringLiteral("繰越")), 5);
-  EXPECT_EQ(kinstr(QStringLiteral("繰越と繰越"), QStringLiteral("繰越")), 4);
-  EXPECT_EQ(kinstr(QStringLiteral("0503パン"), QStringLiteral("繰越")), 0);
-  EXPECT_EQ(kinstr(QString(), QStringLiteral("繰越")), 0);
-  EXPECT_EQ(kinstr(QStringLiteral("繰"), QStringLiteral("繰越")), 0);
+  EXPECT_EQ(positionOf(QStringLiteral("0512繰越品"), QStringLiteral("繰越")), 5);
+  EXPECT_EQ(positionOf(QStringLiteral("繰越と繰越"), QStringLiteral("繰越")), 4);
+  EXPECT_EQ(positionOf(QStringLiteral("0503パン"), QStringLiteral("繰越")), 0);
+  EXPECT_EQ(positionOf(QString(), QStringLiteral("繰越")), 0);
+  EXPECT_EQ(positionOf(QStringLiteral("繰"), QStringLiteral("繰越")), 0);
 }
 
 TEST_F(BudgetViewTest, BarsOfTheWorkedScale) {
@@ -231,7 +220,7 @@ TEST_F(BudgetViewTest, WithoutABudgetTheBarsFitTheLargestAmount) {
 
 TEST_F(BudgetViewTest, AMonthWithoutFilesShowsOnlyBudgets) {
   writeBook();
-  const BudgetView view = readBudgetView(book, QStringLiteral("2406"), 32);
+  const BudgetView view = readBudgetView(book, ledger::YearMonth::fromYymm(QStringLiteral("2406")), 32);
   ASSERT_TRUE(view.failure.isEmpty());
   EXPECT_EQ(view.actuals, QList<double>(31, 0.0));
   const QStringList rows = categoryRows(view);
@@ -247,11 +236,11 @@ TEST_F(BudgetViewTest, AMonthThatIsNotFourDigitsOpensNoFile) {
   writeLinesCrLf(QStringLiteral("G00245.d20"), {QStringLiteral("0503パン,2, 1200")});
   for (const QString& ym1 : {QStringLiteral("205"), QStringLiteral("245"), QStringLiteral("24 5"), QStringLiteral("2x05"),
                              QString()}) {
-    const BudgetView view = readBudgetView(book, ym1, 32);
+    const BudgetView view = readBudgetView(book, ledger::YearMonth::fromYymm(ym1), 32);
     ASSERT_TRUE(view.failure.isEmpty());
     EXPECT_EQ(view.actuals, QList<double>(31, 0.0)) << ym1.toStdString();
     EXPECT_EQ(view.budgets.value(2), 50000);
-    EXPECT_TRUE(breakdownRows(book, ym1, 2, 32).rows.isEmpty());
+    EXPECT_TRUE(breakdownRows(book, ledger::YearMonth::fromYymm(ym1), 2, 32).rows.isEmpty());
   }
 }
 
@@ -279,7 +268,7 @@ TEST_F(BudgetViewTest, AnUnreadableRecordEndsItsFilesContributionAndIsReported) 
   };
   for (const Case& c : cases) {
     writeLinesCrLf(QStringLiteral("G002405.d20"), c.lines);
-    const BudgetView view = readBudgetView(book, QStringLiteral("2405"), 32);
+    const BudgetView view = readBudgetView(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), 32);
     ASSERT_TRUE(view.failure.isEmpty());
     EXPECT_EQ(view.actuals.value(2), c.food);
     EXPECT_EQ(view.actuals.value(0), c.food + 7000);
@@ -287,7 +276,7 @@ TEST_F(BudgetViewTest, AnUnreadableRecordEndsItsFilesContributionAndIsReported) 
   }
   // A file that is not CP932 at all is reported and left out.
   writeBytes(QStringLiteral("G002405.d20"), QByteArray("0503\xff\xff,2, 1200\r\n"));
-  const BudgetView view = readBudgetView(book, QStringLiteral("2405"), 32);
+  const BudgetView view = readBudgetView(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), 32);
   EXPECT_EQ(view.actuals.value(2), 2300);
   ASSERT_EQ(view.notices.size(), 1);
   EXPECT_TRUE(view.notices[0].startsWith(QStringLiteral("G002405.d20 ")));
@@ -324,7 +313,7 @@ TEST_F(BudgetViewTest, FilesThatStopTheView) {
       QFile::remove(path(c.file));
     else
       writeLinesCrLf(c.file, c.lines);
-    const BudgetView view = readBudgetView(book, QStringLiteral("2405"), 32);
+    const BudgetView view = readBudgetView(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), 32);
     EXPECT_EQ(view.failure, c.failure) << c.what;
   }
 }
@@ -332,7 +321,7 @@ TEST_F(BudgetViewTest, FilesThatStopTheView) {
 TEST_F(BudgetViewTest, ABudgetWithEmptyAmountsReadsThemAsZero) {
   writeBook();
   writeLinesCrLf(QStringLiteral("yosan.d20"), budgetFor({0, 40000}).replaceInStrings(QStringLiteral(",0"), QStringLiteral(",")));
-  const BudgetView view = readBudgetView(book, QStringLiteral("2405"), 32);
+  const BudgetView view = readBudgetView(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), 32);
   ASSERT_TRUE(view.failure.isEmpty()) << view.failure.toStdString();
   EXPECT_EQ(view.budgets.value(1), 0);
   EXPECT_EQ(view.budgets.value(2), 40000);
@@ -342,7 +331,7 @@ TEST_F(BudgetViewTest, ABudgetWithEmptyAmountsReadsThemAsZero) {
 TEST_F(BudgetViewTest, ABreakdownWithoutAnAccountListSaysSo) {
   writeBook();
   QFile::remove(path(QStringLiteral("口座名.dat")));
-  const Breakdown b = breakdownRows(book, QStringLiteral("2405"), 2, 32);
+  const Breakdown b = breakdownRows(book, ledger::YearMonth::fromYymm(QStringLiteral("2405")), 2, 32);
   EXPECT_EQ(b.failure, QStringLiteral("口座名.datなし"));
   EXPECT_TRUE(b.rows.isEmpty());
 }

@@ -143,7 +143,7 @@ TEST_F(TotalsTest, DateAndAmountValuesOfRegisterLines) {
 }
 
 TEST_F(TotalsTest, TrendOfOneRegisterLine) {
-  const TrendGraph g = suii_graph({QStringLiteral("2024-05-31   \\ 1234567")});
+  const TrendGraph g = trendGraph({QStringLiteral("2024-05-31   \\ 1234567")});
   EXPECT_EQ(g.scale.xs, 160);
   EXPECT_EQ(g.scale.ys, 1);
   EXPECT_EQ(g.scale.p, 1);
@@ -174,7 +174,7 @@ TEST_F(TotalsTest, TrendOfOneRegisterLine) {
 }
 
 TEST_F(TotalsTest, TrendOfThreeRegisterLines) {
-  const TrendGraph g = suii_graph({QStringLiteral("2024-05-31   \\ 1234567"), QStringLiteral("2024-11-30   \\ 1850000"),
+  const TrendGraph g = trendGraph({QStringLiteral("2024-05-31   \\ 1234567"), QStringLiteral("2024-11-30   \\ 1850000"),
                                    QStringLiteral("2025-04-30   \\ 2410000")});
   Drawing data;
   for (const Shape& s : g.drawing)
@@ -197,7 +197,7 @@ TEST_F(TotalsTest, TrendOfThreeRegisterLines) {
 
 TEST_F(TotalsTest, AnEmptyRegisterDrawsItsFrameOnly) {
   for (const QStringList& lines : {QStringList{}, QStringList{QString(), QStringLiteral("  ")}}) {
-    const TrendGraph g = suii_graph(lines);
+    const TrendGraph g = trendGraph(lines);
     EXPECT_TRUE(g.dates.isEmpty());
     EXPECT_EQ(textsOf(g.drawing), (QStringList{QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02"),
                                                QStringLiteral("03"), QStringLiteral(" 10000 "),
@@ -224,7 +224,7 @@ TEST_F(TotalsTest, TheAmountGridStepGrowsWithTheRange) {
   const Case cases[] = {{QStringLiteral("29990000"), 1}, {QStringLiteral("30000000"), 10},
                         {QStringLiteral("299990000"), 10}, {QStringLiteral("300000000"), 100}};
   for (const Case& c : cases) {
-    const TrendGraph g = suii_graph({QStringLiteral("2024-01-01   \\ 0"), QStringLiteral("2024-02-01   \\ ") + c.high});
+    const TrendGraph g = trendGraph({QStringLiteral("2024-01-01   \\ 0"), QStringLiteral("2024-02-01   \\ ") + c.high});
     EXPECT_EQ(g.scale.p, c.p) << c.high.toStdString();
   }
 }
@@ -247,7 +247,7 @@ TEST_F(TotalsTest, ALongRegisterDrawsItsLastHundredLinesAndAsksOnce) {
   const Case cases[] = {{99, false, 99}, {100, true, 100}, {101, true, 100}, {250, true, 100}};
   for (const Case& c : cases) {
     const QStringList all = lines(c.lines);
-    const TrendGraph g = suii_graph(all);
+    const TrendGraph g = trendGraph(all);
     EXPECT_EQ(g.tooManyLines, c.ask) << c.lines;
     ASSERT_EQ(g.dates.size(), c.drawn) << c.lines;
     EXPECT_EQ(g.dates.first(), trendDateValue(all[c.lines - c.drawn])) << c.lines;

@@ -16,10 +16,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "analysis/frmDisp.h"
+#include "analysis/analysiswindow.h"
 #include "analysis/printers.h"
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/accounts.h"
@@ -81,7 +81,7 @@ class DispWindowTest : public DataDirTest {
 
 TEST_F(DispWindowTest, ControlsAndTheirTexts) {
   writeBook();
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("表示"));
   EXPECT_FALSE(w.isModal());
@@ -111,10 +111,10 @@ TEST_F(DispWindowTest, ControlsAndTheirTexts) {
 TEST_F(DispWindowTest, ShowingFillsAllThreeTabsForTheMonthHandedOver) {
   writeBook();
   writeBytes(QStringLiteral("全合計.dat"), QByteArray("2024-04-30   \x5c 250000\r\n"));
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
-  EXPECT_EQ(w.ym1(), QStringLiteral("2405"));
+  EXPECT_EQ(w.month(), ledger::YearMonth::fromYymm(QStringLiteral("2405")));
   EXPECT_EQ(w.Text1->text(), QStringLiteral(" 24年05月"));
   QStringList expected{QStringLiteral("収    300000  250000"), QStringLiteral("食     30000  120000"),
                        QStringLiteral("支出    90000       0")};
@@ -139,14 +139,14 @@ TEST_F(DispWindowTest, ShowingFillsAllThreeTabsForTheMonthHandedOver) {
 
 TEST_F(DispWindowTest, ActivationShowsTheHandedOverMonthAgainAndEachAccountOnce) {
   writeBook();
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Command4_Click();
-  EXPECT_EQ(w.ym1(), QStringLiteral("2406"));
+  EXPECT_EQ(w.month(), ledger::YearMonth::fromYymm(QStringLiteral("2406")));
   writeLinesCrLf(QStringLiteral("Z01"), {QStringLiteral(" 40000 ")});
   w.Form_Activate();
-  EXPECT_EQ(w.ym1(), QStringLiteral("2405"));
+  EXPECT_EQ(w.month(), ledger::YearMonth::fromYymm(QStringLiteral("2405")));
   EXPECT_EQ(w.Text1->text(), QStringLiteral(" 24年05月"));
   EXPECT_EQ(gridRows(w.MSFlexGrid1), (QStringList{QStringLiteral("口座名|残高"), QStringLiteral("|"),
                                                   QStringLiteral("現金　　|259200 "), QStringLiteral("普通預金|40000 "),
@@ -158,7 +158,7 @@ TEST_F(DispWindowTest, ActivationShowsTheHandedOverMonthAgainAndEachAccountOnce)
 
 TEST_F(DispWindowTest, PressingRowsShowsAndHidesTheBreakdown) {
   writeBook();
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   pressRow(w.List1, 1);
@@ -187,37 +187,37 @@ TEST_F(DispWindowTest, PressingRowsShowsAndHidesTheBreakdown) {
 
 TEST_F(DispWindowTest, MonthButtonsStepAndShowTheRememberedCategory) {
   writeBook();
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   // Before any row was pressed, the breakdown is that of income.
   QTest::mouseClick(w.Command4, Qt::LeftButton);
-  EXPECT_EQ(w.ym1(), QStringLiteral("2406"));
+  EXPECT_EQ(w.month(), ledger::YearMonth::fromYymm(QStringLiteral("2406")));
   EXPECT_EQ(w.Text1->text(), QStringLiteral(" 24年06月"));
   EXPECT_TRUE(w.List2->isVisible());
   EXPECT_EQ(w.List2->count(), 0);  // June has only its carry-over as income
   EXPECT_EQ(itemsOf(w.List1)[1], QStringLiteral("食     30000     300"));
   pressRow(w.List1, 1);
   QTest::mouseClick(w.Command3, Qt::LeftButton);
-  EXPECT_EQ(w.ym1(), QStringLiteral("2405"));
+  EXPECT_EQ(w.month(), ledger::YearMonth::fromYymm(QStringLiteral("2405")));
   EXPECT_EQ(itemsOf(w.List2), (QStringList{QStringLiteral("[現金]"), QStringLiteral(" 0503米( 100000)"),
                                            QStringLiteral("[普通預金]"), QStringLiteral(" 0525スーパー( 20000)")}));
 
   w.showMonth(ledger::YearMonth::of(1999, 12));
   w.Form_Activate();
   w.Command4_Click();
-  EXPECT_EQ(w.ym1(), QStringLiteral("0001"));
+  EXPECT_EQ(w.month(), ledger::YearMonth::fromYymm(QStringLiteral("0001")));
   w.Command3_Click();
-  EXPECT_EQ(w.ym1(), QStringLiteral("9912"));
+  EXPECT_EQ(w.month(), ledger::YearMonth::fromYymm(QStringLiteral("9912")));
 }
 
 TEST_F(DispWindowTest, AMainWindowMonthThatIsNotAMonthShowsOnlyBudgets) {
   writeBook();
   // The main window's month field holds "5": no month goes over.
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::fromTexts("24", "5"));
   w.show();
-  EXPECT_EQ(w.ym1(), QString());
+  EXPECT_EQ(w.month(), std::nullopt);
   const QStringList rows = itemsOf(w.List1);
   ASSERT_EQ(rows.size(), 15);
   EXPECT_EQ(rows[1], QStringLiteral("食     30000       0"));
@@ -246,7 +246,7 @@ TEST_F(DispWindowTest, AViewThatCannotBeShownClosesOnlyThisWindow) {
     else
       writeLinesCrLf(c.file, c.lines);
     messages.clear();
-    frmDisp w(book);
+    AnalysisWindow w(book);
     w.showMonth(ledger::YearMonth::of(2024, 5));
     w.show();
     QApplication::processEvents();
@@ -267,7 +267,7 @@ TEST_F(DispWindowTest, UnreadableFilesAndAMissingBudgetAreSaidInTheWindow) {
   writeLinesCrLf(QStringLiteral("yosan.d20"), budget);
   writeLinesCrLf(QStringLiteral("G012405.d20"),
                  {QStringLiteral("0501繰越,1,50000"), QStringLiteral("0520a,b,2, 5"), QStringLiteral("0525スーパー,2, 20000")});
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   EXPECT_FALSE(w.failed());
@@ -284,7 +284,7 @@ TEST_F(DispWindowTest, ALongRegisterIsSaidOnceInTheWindow) {
   for (int i = 0; i < 120; ++i)
     reg += QStringLiteral("%1-%2-01   \\ %3\r\n").arg(2010 + i / 12).arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i + 1).toLatin1();
   writeBytes(QStringLiteral("全合計.dat"), reg);
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Form_Activate();
@@ -295,7 +295,7 @@ TEST_F(DispWindowTest, ALongRegisterIsSaidOnceInTheWindow) {
 TEST_F(DispWindowTest, RegisteringTheTotal) {
   writeBook();
   setToday(2024, 5, 31);
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   QTest::mouseClick(w.Command1, Qt::LeftButton);
@@ -309,7 +309,7 @@ TEST_F(DispWindowTest, ARegistrationCanBeUndoneAndRedone) {
   setToday(2024, 5, 31);
   const QByteArray before("2024-04-30   \x5c 250000\r\n");
   writeBytes(QStringLiteral("全合計.dat"), before);
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Command1_Click();
@@ -325,7 +325,7 @@ TEST_F(DispWindowTest, ARegistrationCanBeUndoneAndRedone) {
 TEST_F(DispWindowTest, ATotalOfZeroRegistersNothingAndCloses) {
   writeBook();
   writeLinesCrLf(QStringLiteral("Z00"), {QStringLiteral("-30000 ")});
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   w.Command1_Click();
@@ -338,7 +338,7 @@ TEST_F(DispWindowTest, AFailedRegistrationIsReportedAndTheWindowStays) {
   writeBook();
   const QByteArray before("2024-04-30   \x5c 250000\r\n");
   writeBytes(QStringLiteral("全合計.dat"), before);
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   ledger::setFaultHook([](ledger::WriteStep step, const QString&) { return step != ledger::WriteStep::Rename; });
@@ -352,7 +352,7 @@ TEST_F(DispWindowTest, AFailedRegistrationIsReportedAndTheWindowStays) {
 
 TEST_F(DispWindowTest, CloseButton) {
   writeBook();
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   QTest::mouseClick(w.Command2, Qt::LeftButton);
@@ -362,26 +362,26 @@ TEST_F(DispWindowTest, CloseButton) {
 
 TEST_F(DispWindowTest, TheMainWindowsMenuOpensItForTheMonthShown) {
   writeBook();
-  frmMain main(book);
+  MainWindow main(book);
   main.activate();
   ASSERT_TRUE(main.mnuDisp->isEnabled());
   EXPECT_EQ(main.mnuDisp->text(), QStringLiteral("表示"));
   main.nen->setText(QStringLiteral("24"));
   main.gatu->setText(QStringLiteral("06"));
   main.mnuDisp->trigger();
-  const QList<frmDisp*> open = main.findChildren<frmDisp*>();
+  const QList<AnalysisWindow*> open = main.findChildren<AnalysisWindow*>();
   ASSERT_EQ(open.size(), 1);
-  frmDisp* w = open.first();
+  AnalysisWindow* w = open.first();
   EXPECT_TRUE(w->isVisible());
   EXPECT_FALSE(w->isModal());
-  EXPECT_EQ(w->ym1(), QStringLiteral("2406"));
+  EXPECT_EQ(w->month(), ledger::YearMonth::fromYymm(QStringLiteral("2406")));
   EXPECT_EQ(w->SSTab1->currentIndex(), 2);
   EXPECT_EQ(itemsOf(w->List1)[1], QStringLiteral("食     30000     300"));
   // Chosen again for another month: the open window shows that month.
   main.gatu->setText(QStringLiteral("05"));
   main.mnuDisp->trigger();
-  EXPECT_EQ(main.findChildren<frmDisp*>().size(), 1);
-  EXPECT_EQ(w->ym1(), QStringLiteral("2405"));
+  EXPECT_EQ(main.findChildren<AnalysisWindow*>().size(), 1);
+  EXPECT_EQ(w->month(), ledger::YearMonth::fromYymm(QStringLiteral("2405")));
   w->close();
 }
 
@@ -389,7 +389,7 @@ TEST_F(DispWindowTest, TheBarsAsPixels) {
   // Spending budget total 120000 (k = 50): the 120000 spent on category 2 is a green bar 3000
   // long, its budget of 30000 a magenta outline 750 long; 15 units to a pixel.
   writeBook();
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   const QImage img = w.Picture1->image();
@@ -429,7 +429,7 @@ TEST_F(DispWindowTest, TheBarsAsPixels) {
 
 TEST_F(DispWindowTest, SomethingDroppedOntoTheTabsDrawsTheTrendAgain) {
   writeBook();
-  frmDisp w(book);
+  AnalysisWindow w(book);
   w.showMonth(ledger::YearMonth::of(2024, 5));
   w.show();
   const QColor green(0, 128, 0);

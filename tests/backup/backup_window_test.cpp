@@ -11,9 +11,9 @@
 #include <QTreeWidget>
 
 #include "backup/backup_logic.h"
-#include "backup/frmBackup.h"
+#include "backup/backupwindow.h"
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "platform/windows.h"
@@ -43,7 +43,7 @@ class BackupWindowTest : public DataDirTest {
     ledger::forgetListing(book);
     backup::saveSettings(book, {folder, 30, {}});
   }
-  QStringList rows(const frmBackup& w) const {
+  QStringList rows(const BackupWindow& w) const {
     QStringList out;
     for (int i = 0; i < w.lstBackups->topLevelItemCount(); ++i) out << w.lstBackups->topLevelItem(i)->text(2);
     return out;
@@ -55,12 +55,12 @@ class BackupWindowTest : public DataDirTest {
 };
 
 TEST_F(BackupWindowTest, TheFileMenuOpensTheBackupWindowModelessWithItsControls) {
-  frmMain main(book);
+  MainWindow main(book);
   EXPECT_EQ(main.mnuBackup->text(), QStringLiteral("バックアップ(&B)..."));
   main.mnuBackup->trigger();
-  const QList<frmBackup*> open = main.findChildren<frmBackup*>();
+  const QList<BackupWindow*> open = main.findChildren<BackupWindow*>();
   ASSERT_EQ(open.size(), 1);
-  const frmBackup* w = open.first();
+  const BackupWindow* w = open.first();
   EXPECT_FALSE(w->isModal());
   EXPECT_EQ(w->windowTitle(), QStringLiteral("バックアップ"));
   EXPECT_EQ(w->txtFolder->text(), QDir::toNativeSeparators(folder));
@@ -70,17 +70,17 @@ TEST_F(BackupWindowTest, TheFileMenuOpensTheBackupWindowModelessWithItsControls)
   for (const char* name : {"txtFolder", "cmdFolder", "spnKeep", "cmdBackupNow", "lstBackups", "cmdRestore", "cmdClose", "lblStatus"})
     EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   main.mnuBackup->trigger();  // a second time brings the open one to the front
-  EXPECT_EQ(main.findChildren<frmBackup*>().size(), 1);
+  EXPECT_EQ(main.findChildren<BackupWindow*>().size(), 1);
 }
 
 TEST_F(BackupWindowTest, BackUpNowThenRestoreAfterAskingAndUndoFromTheMainWindow) {
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
-  frmBackup* w = new frmBackup(book, &main);
+  BackupWindow* w = new BackupWindow(book, &main);
   platform::placeBeside(w, &main);
   w->show();
   bool restoredSeen = false;
-  QObject::connect(w, &frmBackup::restored, [&] { restoredSeen = true; });
+  QObject::connect(w, &BackupWindow::restored, [&] { restoredSeen = true; });
   screenshot("1-opened");
   w->cmdBackupNow->click();
   screenshot("2-backed-up");
@@ -117,13 +117,13 @@ TEST_F(BackupWindowTest, BackUpNowThenRestoreAfterAskingAndUndoFromTheMainWindow
 
 TEST_F(BackupWindowTest, ClosingTheMainWindowBacksUpAChangedBookAndAFailureIsOneMessage) {
   {
-    frmMain main(book);
+    MainWindow main(book);
     main.close();
   }
   ASSERT_EQ(backup::listBackups(folder).size(), 1);
   EXPECT_EQ(backup::loadSettings(book).lastAutomatic, backup::listBackups(folder).first().fileName);
   {
-    frmMain main(book);
+    MainWindow main(book);
     main.close();  // nothing changed since
   }
   EXPECT_EQ(backup::listBackups(folder).size(), 1);
@@ -134,7 +134,7 @@ TEST_F(BackupWindowTest, ClosingTheMainWindowBacksUpAChangedBookAndAFailureIsOne
   backup::setZipWriteHook([](const QString&) { return false; });
   messages.clear();
   {
-    frmMain main(book);
+    MainWindow main(book);
     main.show();
     main.close();
     EXPECT_FALSE(main.isVisible());  // the program still ends

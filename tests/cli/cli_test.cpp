@@ -382,12 +382,11 @@ TEST_P(AddTest, WritesTheSameBytesAsTheWindowsEntry) {
 }
 
 namespace {
-ledger::NewEntry windowEntry(QString nen, QString gatu, QString nichi, QString product, QString category, QString amount,
+ledger::NewEntry windowEntry(QString yy, QString mm, QString dd, QString product, QString category, QString amount,
                             int account, QString accountName, int partner = -1, QString partnerName = {}) {
   ledger::NewEntry e;
-  e.nen = nen;
-  e.gatu = gatu;
-  e.nichi = nichi;
+  e.month = ledger::YearMonth::fromTexts(yy, mm);
+  e.day = dd;
   e.product = product;
   e.category = category;
   e.amount = amount;

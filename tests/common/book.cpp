@@ -21,6 +21,10 @@
 #include "recurring/recurring_logic.h"
 #include "settings/settings_logic.h"
 
+
+// The month of two two-digit texts that name one (the fixtures' months).
+static ledger::YearMonth monthOf(const QString& yy, const QString& mm) { return *ledger::YearMonth::fromTexts(yy, mm); }
+
 namespace testbook {
 namespace {
 
@@ -44,7 +48,7 @@ QString yyOf(int year) { return ledger::twoDigits(year % 100); }
 
 // The grid rows of a month, as the window shows them.
 entry::MonthGrid gridOf(const ledger::Book& book, const QString& account, const QString& yy, const QString& mm) {
-  return entry::buildMonthGrid(book, account, yy, mm);
+  return entry::buildMonthGrid(book, account, monthOf(yy, mm));
 }
 
 // The row (1-based) whose product cell is `product`, or 0.
@@ -90,7 +94,7 @@ void writeBook(const ledger::Book& book) {
   {
     ledger::Operation op(book, QStringLiteral("fixture"));
     for (const QString& a : {QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02")})
-      ledger::zandaka_kousin(book, a, QStringLiteral("24"), QStringLiteral("03"), problems);
+      ledger::rollForward(book, a, monthOf(QStringLiteral("24"), QStringLiteral("03")), problems);
   }
   if (!problems.empty()) qFatal("fixture roll-forward: %s", qPrintable(problems.text()));
   // The fixture starts without a history of actions.
@@ -127,7 +131,7 @@ bool editTwoYearsBack(const ledger::Book& book) {
   QStringList cells = g.rows[row - 1];
   cells[1] = QStringLiteral("食パン");
   cells[2] = QStringLiteral("250");
-  const entry::Outcome o = entry::KOUSIN(book, QStringLiteral("00"), QStringLiteral("24"), QStringLiteral("05"), row,
+  const entry::Outcome o = entry::rewriteRow(book, QStringLiteral("00"), monthOf(QStringLiteral("24"), QStringLiteral("05")), row,
                                          int(g.rows.size()), cells);
   return o.changed && o.messages.isEmpty();
 }
@@ -140,21 +144,19 @@ bool deleteTransferTwoYearsBack(const ledger::Book& book) {
   entry::DeleteRequest r;
   r.account = QStringLiteral("00");
   r.accountName = QStringLiteral("現金");
-  r.nen = QStringLiteral("24");
-  r.gatu = QStringLiteral("05");
+  r.month = monthOf(QStringLiteral("24"), QStringLiteral("05"));
   r.row = row;
   r.shownRows = int(g.rows.size());
   r.cells = g.rows[row - 1];
-  const entry::Outcome o = entry::sakujo(book, r);
+  const entry::Outcome o = entry::deleteRow(book, r);
   return o.changed && o.messages.isEmpty();
 }
 
 bool transferTwoYearsBack(const ledger::Book& book) {
   ledger::Operation op(book, QStringLiteral("入力 0520振替"));
   ledger::NewEntry e;
-  e.nen = QStringLiteral("24");
-  e.gatu = QStringLiteral("05");
-  e.nichi = QStringLiteral("20");
+  e.month = ledger::YearMonth::fromTexts(QStringLiteral("24"), QStringLiteral("05"));
+  e.day = QStringLiteral("20");
   e.product = QStringLiteral("振替");
   e.category = QStringLiteral("15");
   e.amount = QStringLiteral(" 700");
@@ -174,7 +176,7 @@ bool receiptTwoYearsBack(const ledger::Book& book) {
                              entry::receiptLineText(QStringLiteral("2"), QStringLiteral("牛乳"), 194),
                              entry::receiptLineText(QStringLiteral("3"), QStringLiteral("洗剤"), 300)};
   ledger::Problems problems;
-  const entry::ReceiptRegistration r = entry::registerReceipt(book, 1, QStringLiteral("24"), QStringLiteral("05"),
+  const entry::ReceiptRegistration r = entry::registerReceipt(book, 1, monthOf(QStringLiteral("24"), QStringLiteral("05")),
                                                               QStringLiteral("12"), lines, problems);
   return r.outcome == entry::ReceiptRegistration::Outcome::Registered && problems.empty();
 }
@@ -188,7 +190,7 @@ bool saveAccountsAddingOne(const ledger::Book& book) {
 bool sortTwoYearsBack(const ledger::Book& book) {
   ledger::Operation op(book, QStringLiteral("ソート 24/05 カード"));
   // The card's months hold the 20th before the 10th.
-  const entry::Outcome o = entry::sortMonth(book, QStringLiteral("02"), QStringLiteral("24"), QStringLiteral("05"));
+  const entry::Outcome o = entry::sortMonth(book, QStringLiteral("02"), monthOf(QStringLiteral("24"), QStringLiteral("05")));
   return o.changed && o.messages.isEmpty();
 }
 
@@ -204,9 +206,8 @@ bool recurringRunTwoYearsBack(const ledger::Book& book) {
 bool entryThisMonth(const ledger::Book& book) {
   ledger::Operation op(book, QStringLiteral("入力 0515パン"));
   ledger::NewEntry e;
-  e.nen = QStringLiteral("26");
-  e.gatu = QStringLiteral("05");
-  e.nichi = QStringLiteral("15");
+  e.month = ledger::YearMonth::fromTexts(QStringLiteral("26"), QStringLiteral("05"));
+  e.day = QStringLiteral("15");
   e.product = QStringLiteral("パン");
   e.category = QStringLiteral("2");
   e.amount = QStringLiteral(" 230");
@@ -216,8 +217,8 @@ bool entryThisMonth(const ledger::Book& book) {
   const ledger::EntryResult r = ledger::recordEntry(book, e, problems);
   // The window rebuilds the grid after the entry and saves this month's balance.
   const entry::MonthGrid g = gridOf(book, QStringLiteral("00"), QStringLiteral("26"), QStringLiteral("05"));
-  if (entry::shouldSaveBalance(g, QStringLiteral("26"), QStringLiteral("05")))
-    entry::saveShownBalance(book, QStringLiteral("00"), ledger::zettaiti(g.balance), problems);
+  if (entry::shouldSaveBalance(g, monthOf(QStringLiteral("26"), QStringLiteral("05"))))
+    entry::saveShownBalance(book, QStringLiteral("00"), ledger::plainForm(g.balance), problems);
   return r.outcome == ledger::EntryResult::Outcome::Recorded && problems.empty();
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ledger/book.h"
+#include "ledger/yearmonth.h"
 
 // A category menu of the usual 16 lines: income, thirteen spending categories, the two transfer
 // lines.
@@ -60,3 +61,14 @@ class DataDirTest : public ::testing::Test {
   std::unique_ptr<QTemporaryDir> settingsDir_;  // the user's settings (recent books) of this test
   QByteArray savedHome_;                        // HOME before the test, which points it at settingsDir_
 };
+
+// The month of two two-digit texts ("24", "05"), as the files name it; a text that names no
+// month fails the test that gave it.
+inline ledger::YearMonth ym(const QString& yy, const QString& mm) {
+  const auto month = ledger::YearMonth::fromTexts(yy, mm);
+  if (!month) {
+    ADD_FAILURE() << "no month: " << yy.toStdString() << "/" << mm.toStdString();
+    return {};
+  }
+  return *month;
+}

@@ -26,9 +26,9 @@ struct DateModel {
   DateFields f;
   Bar month{0, 13, 0, {}};
   Bar day{0, 32, 0, {}};
-  DateModel(const QString& nen, const QString& gatu, const QString& nichi) : f{nen, gatu, nichi} {
-    month.value = gatu.toInt();
-    day.value = nichi.toInt();
+  DateModel(const QString& yy, const QString& mm, const QString& dd) : f{yy, mm, dd} {
+    month.value = mm.toInt();
+    day.value = dd.toInt();
     month.changed = [this](int v) { entry::monthBarChanged(f, v, [this](int x) { month.set(x); }); };
     day.changed = [this](int v) { entry::dayBarChanged(f, v, [this](int x) { day.set(x); }); };
   }
@@ -36,14 +36,14 @@ struct DateModel {
 
 struct RollCase {
   const char* name;
-  const char* nen;
-  const char* gatu;
-  const char* nichi;
+  const char* yy;
+  const char* mm;
+  const char* dd;
   char bar;  // 'd' day bar, 'm' month bar
   int step;  // +1 up, -1 down
-  const char* wantNen;
-  const char* wantGatu;
-  const char* wantNichi;
+  const char* wantYy;
+  const char* wantMm;
+  const char* wantDd;
 };
 
 class RollOverTest : public ::testing::TestWithParam<RollCase> {};
@@ -52,12 +52,12 @@ class RollOverTest : public ::testing::TestWithParam<RollCase> {};
 
 TEST_P(RollOverTest, StepsTheDateWithRollOver) {
   const RollCase& c = GetParam();
-  DateModel m(c.nen, c.gatu, c.nichi);
+  DateModel m(c.yy, c.mm, c.dd);
   Bar& bar = c.bar == 'd' ? m.day : m.month;
   bar.set(bar.value + c.step);
-  EXPECT_EQ(m.f.nen, c.wantNen);
-  EXPECT_EQ(m.f.gatu, c.wantGatu);
-  EXPECT_EQ(m.f.nichi, c.wantNichi);
+  EXPECT_EQ(m.f.yy, c.wantYy);
+  EXPECT_EQ(m.f.mm, c.wantMm);
+  EXPECT_EQ(m.f.dd, c.wantDd);
 }
 
 INSTANTIATE_TEST_SUITE_P(

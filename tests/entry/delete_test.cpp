@@ -11,14 +11,13 @@ using namespace entry;
 namespace {
 
 // A request to delete grid row `row` of the account's month as the grid shows it now.
-DeleteRequest requestFor(const ledger::Book& book, const QString& account, const QString& name, const QString& nen, const QString& gatu,
+DeleteRequest requestFor(const ledger::Book& book, const QString& account, const QString& name, const QString& yy, const QString& mm,
                          int row) {
-  const MonthGrid grid = buildMonthGrid(book, account, nen, gatu);
+  const MonthGrid grid = buildMonthGrid(book, account, ym(yy, mm));
   DeleteRequest r;
   r.account = account;
   r.accountName = name;
-  r.nen = nen;
-  r.gatu = gatu;
+  r.month = ym(yy, mm);
   r.row = row;
   r.shownRows = int(grid.rows.size());
   r.cells = grid.rows.value(row - 1);
@@ -51,7 +50,7 @@ TEST_F(DeleteTest, DeletingRowRemovesFileLineNPlusOneMinusR) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     writeLinesCrLf("G002405.D20", may);
-    const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", c.row));
+    const Outcome o = deleteRow(book, requestFor(book, "00", "現金", "24", "05", c.row));
     EXPECT_TRUE(o.changed);
     EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
     EXPECT_TRUE(o.background.isEmpty());
@@ -72,7 +71,7 @@ TEST_F(DeleteTest, TransferOutRemovesExactlyItsPartnerAndLeavesTheDecoys) {
       "0505振替<現金X,16, 500",  // a longer account name
   };
   writeLinesCrLf("G012405.d20", bank);
-  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   EXPECT_TRUE(o.background.isEmpty());
@@ -90,7 +89,7 @@ TEST_F(DeleteTest, TransferInFromTheOtherSideFindsTheCashAccount) {
   // Seen from account 01: its line names "現金", which is account 00.
   writeLinesCrLf("G012405.D20", {"0501繰越,1,0", "0507振替<現金,16, 3000"});
   writeLinesCrLf("G002405.d20", {"0501繰越,1,9000", "0507振替>銀行,15, 3000", "0507振替>銀行,15, 300"});
-  const Outcome o = sakujo(book, requestFor(book, "01", "銀行", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "01", "銀行", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,0"}));
@@ -104,7 +103,7 @@ TEST_F(DeleteTest, AmongSeveralExactPartnersTheLastGoes) {
   // Two exact partners (amount by value: "500" and " 500.0"), and a decoy with an empty product
   // test would also hit.
   writeLinesCrLf("G022405.d20", {"0505>現金,15,500", "0505>現金,15, 500.0", "0505家賃>現金,15, 500"});
-  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.background.isEmpty());
   EXPECT_EQ(bytesOf("G022405.d20"), crlf({"0505>現金,15,500", "0505家賃>現金,15, 500"}));
@@ -115,7 +114,7 @@ TEST_F(DeleteTest, NoPartnerLineLeavesTheOtherAccountUntouched) {
   const QStringList bank = {"0501繰越,1,2000", "0505振替<現金,16, 1500", "0516振替<現金,16, 500"};
   writeLinesCrLf("G012405.d20", bank);
   writeLinesCrLf("Z01", {" 123 "});
-  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_EQ(o.background, "口座（先）の削除がうまくできませんでした");
   EXPECT_TRUE(o.beep);
@@ -126,7 +125,7 @@ TEST_F(DeleteTest, NoPartnerLineLeavesTheOtherAccountUntouched) {
 
 TEST_F(DeleteTest, PartnerMonthWithoutFileIsNotCreated) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505振替>銀行,15, 500"});
-  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_EQ(o.background, "口座（先）の削除がうまくできませんでした");
   EXPECT_FALSE(exists("G012405.d20"));
@@ -137,7 +136,7 @@ TEST_F(DeleteTest, TransferWithoutMarkerDeletesOnlyItsOwnLineAndSaysSo) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505レシート,15, 500"});
   const QStringList bank = {"0501繰越,1,2000", "0505レシート<現金,16, 500"};
   writeLinesCrLf("G012405.d20", bank);
-  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_TRUE(o.beep);
   ASSERT_EQ(o.messages.size(), 1);
@@ -151,7 +150,7 @@ TEST_F(DeleteTest, UnknownPartnerAccountIsNotTakenForCash) {
   writeLinesCrLf("G012405.D20", {"0501繰越,1,1000", "0505振替>旧口座,15, 500"});
   const QStringList cash = {"0501繰越,1,0", "0505振替<銀行,16, 500"};
   writeLinesCrLf("G002405.d20", cash);
-  const Outcome o = sakujo(book, requestFor(book, "01", "銀行", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "01", "銀行", "24", "05", 1));
   EXPECT_TRUE(o.changed);
   EXPECT_EQ(o.messages,
             QStringList{"相手口座「旧口座」は口座名.datにありません。この行だけを削除しました（相手口座の行は削除していません）。"});
@@ -163,7 +162,7 @@ TEST_F(DeleteTest, UnreadableAccountListRefusesATransferDeletion) {
   QFile::remove(path("口座名.dat"));
   const QStringList own = {"0501繰越,1,1000", "0505振替>銀行,15, 500"};
   writeLinesCrLf("G002405.D20", own);
-  const Outcome o = sakujo(book, requestFor(book, "00", "現金", "24", "05", 1));
+  const Outcome o = deleteRow(book, requestFor(book, "00", "現金", "24", "05", 1));
   EXPECT_FALSE(o.changed);
   EXPECT_EQ(o.messages.size(), 1);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf(own));
@@ -172,7 +171,7 @@ TEST_F(DeleteTest, UnreadableAccountListRefusesATransferDeletion) {
 TEST_F(DeleteTest, RefusedDeletionsChangeNothing) {
   struct Case {
     const char* what;
-    const char* gatu;
+    const char* mm;
     QStringList file;
     int shownRowsDelta;  // added to the rows the grid shows
     QString replaceProduct;  // when set, the row's product cell shows this instead
@@ -188,12 +187,12 @@ TEST_F(DeleteTest, RefusedDeletionsChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString name = QStringLiteral("G0024%1.D20").arg(c.gatu);
+    const QString name = QStringLiteral("G0024%1.D20").arg(c.mm);
     writeLinesCrLf(name, c.file);
-    DeleteRequest r = requestFor(book, "00", "現金", "24", c.gatu, 1);
+    DeleteRequest r = requestFor(book, "00", "現金", "24", c.mm, 1);
     r.shownRows += c.shownRowsDelta;
     if (!c.replaceProduct.isNull()) r.cells[1] = c.replaceProduct;
-    const Outcome o = sakujo(book, r);
+    const Outcome o = deleteRow(book, r);
     EXPECT_FALSE(o.changed);
     EXPECT_EQ(o.messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(bytesOf(name), crlf(c.file));
@@ -240,7 +239,7 @@ TEST_F(DeleteTest, PartnerSearchTableOfExactMatches) {
     SCOPED_TRACE(c.line);
     const ledger::LedgerRead read = ledger::entriesFromText(QString::fromUtf8(c.line));
     ASSERT_TRUE(read.complete);
-    EXPECT_EQ(findPartnerEntry(read.entries, "05", "05", out, "現金").has_value(), c.matches);
+    EXPECT_EQ(findPartnerEntry(read.entries, ym("24", "05"), "05", out, "現金").has_value(), c.matches);
   }
 }
 

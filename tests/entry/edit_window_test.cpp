@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 
@@ -26,20 +26,20 @@ class EditWindowTest : public DataDirTest {
     writeLinesCrLf("G012405.D20", bank);
   }
 
-  std::unique_ptr<frmMain> open() {
-    auto w = std::make_unique<frmMain>(book);
+  std::unique_ptr<MainWindow> open() {
+    auto w = std::make_unique<MainWindow>(book);
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w;
   }
 
   // Presses the mouse on a grid cell as a user would.
-  static void pressCell(frmMain& w, int row, int col) {
+  static void pressCell(MainWindow& w, int row, int col) {
     const QRect r = w.MSFlexGrid1->cellRect(row, col).translated(-w.MSFlexGrid1->viewport()->pos());
     QTest::mouseClick(w.MSFlexGrid1->viewport(), Qt::LeftButton, {}, r.center());
   }
 
-  static QStringList rowOf(frmMain& w, int row) {
+  static QStringList rowOf(MainWindow& w, int row) {
     QStringList cells;
     for (int c = 0; c < 6; ++c) cells.append(w.MSFlexGrid1->textMatrix(row, c));
     return cells;
@@ -134,7 +134,7 @@ TEST_F(EditWindowTest, EditInAMonthAfterThisMonthIsRefused) {
   writeLinesCrLf("G002406.D20", {"0601繰越,1,0", "0602パン,3, 100"});
   auto w = open();
   w->gatu->setText("06");
-  w->gridsakusei();
+  w->rebuildGrid();
   messages.clear();
   beeps = 0;
   w->gridMouseDown(1, 2);
@@ -149,7 +149,7 @@ TEST_F(EditWindowTest, EditInAMonthAfterThisMonthIsRefused) {
 TEST_F(EditWindowTest, AMonthWithoutDataRefusesEditsAndDeletions) {
   auto w = open();
   w->gatu->setText("04");
-  w->gridsakusei();
+  w->rebuildGrid();
   ASSERT_EQ(w->MSFlexGrid1->textMatrix(1, 0), "dataなし");
   messages.clear();
   pressCell(*w, 1, 1);
@@ -181,7 +181,7 @@ TEST_F(EditWindowTest, DeletingATransferRemovesBothLinesAndASecondPressAsksForAR
 
   // The other account's grid shows its remaining lines.
   w->Combo2->setCurrentIndex(1);
-  w->c2ck();
+  w->switchAccount();
   EXPECT_EQ(w->MSFlexGrid1->rows(), 3);
   EXPECT_EQ(rowOf(*w, 1), (QStringList{"05", "振替<現金", "", "16", "1500", "3500"}));
   EXPECT_EQ(w->zandaka->text(), "3500");
@@ -218,7 +218,7 @@ TEST_F(EditWindowTest, AnEditorLeftOpenWhileTheGridIsRebuiltWritesNoOtherLine) {
   QStringList after = may;
   after.append("0506卵,3, 100");
   writeLinesCrLf("G002405.D20", after);
-  w->gridsakusei();
+  w->rebuildGrid();
   ASSERT_EQ(w->MSFlexGrid1->textMatrix(2, 1), "米");
   QTest::keyClick(w->Text1, Qt::Key_Return);
   EXPECT_EQ(messages, QStringList{"表示が変わったため、この変更は取り消しました"});

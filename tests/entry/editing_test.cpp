@@ -12,8 +12,8 @@ namespace {
 const QStringList kMay = {"0501繰越,1,1000", "0503パン,3, 198", "0510給料,1, 5000"};
 
 // The cells of a grid row as the month grid shows them.
-QStringList rowCells(const ledger::Book& book, const QString& account, const QString& nen, const QString& gatu, int row) {
-  const MonthGrid grid = buildMonthGrid(book, account, nen, gatu);
+QStringList rowCells(const ledger::Book& book, const QString& account, const QString& yy, const QString& mm, int row) {
+  const MonthGrid grid = buildMonthGrid(book, account, ym(yy, mm));
   return grid.rows.value(row - 1);
 }
 
@@ -48,7 +48,7 @@ TEST_F(EditingTest, EditingEachColumnRewritesOnlyThatLine) {
     QStringList cells = rowCells(book, "00", "24", "05", c.row);
     ASSERT_EQ(cells.size(), 6);
     cells[c.col] = QString::fromUtf8(c.text);
-    const Outcome o = KOUSIN(book, "00", "24", "05", c.row, 3, cells);
+    const Outcome o = rewriteRow(book, "00", ym("24", "05"), c.row, 3, cells);
     EXPECT_TRUE(o.changed);
     EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
     EXPECT_EQ(bytesOf("G002405.D20"), crlf(c.file));
@@ -62,7 +62,7 @@ TEST_F(EditingTest, LastLineWithoutLineEndGainsOne) {
   writeCp932("G002405.D20", "0501繰越,1,1000\r\n0503パン,3, 198");
   QStringList cells = rowCells(book, "00", "24", "05", 2);
   cells[4] = "900";
-  EXPECT_TRUE(KOUSIN(book, "00", "24", "05", 2, 2, cells).changed);
+  EXPECT_TRUE(rewriteRow(book, "00", ym("24", "05"), 2, 2, cells).changed);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,900", "0503パン,3, 198"}));
   EXPECT_EQ(bytesOf("file.tmp"), crlf({"0501繰越,1,1000", "0503パン,3, 198"}));
 }
@@ -73,7 +73,7 @@ TEST_F(EditingTest, RowsFollowEntriesWhenTheFileHasBlankLines) {
   QStringList cells = rowCells(book, "00", "24", "05", 1);
   ASSERT_EQ(cells.value(1), "パン");
   cells[2] = "300";
-  EXPECT_TRUE(KOUSIN(book, "00", "24", "05", 1, 2, cells).changed);
+  EXPECT_TRUE(rewriteRow(book, "00", ym("24", "05"), 1, 2, cells).changed);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "", "0503パン,3,300", ""}));
 }
 
@@ -82,7 +82,7 @@ TEST_F(EditingTest, EditInAnEarlierMonthRollsTheFollowingMonthsForward) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,900", "0502米,3, 400"});
   QStringList cells = rowCells(book, "00", "24", "04", 1);
   cells[2] = "300";
-  EXPECT_TRUE(KOUSIN(book, "00", "24", "04", 1, 2, cells).changed);
+  EXPECT_TRUE(rewriteRow(book, "00", ym("24", "04"), 1, 2, cells).changed);
   EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1,1000", "0403パン,3,300"}));
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1, 700", "0502米,3, 400"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 300 "}));
@@ -90,8 +90,8 @@ TEST_F(EditingTest, EditInAnEarlierMonthRollsTheFollowingMonthsForward) {
 
 struct RefusalCase {
   const char* what;
-  const char* nen;
-  const char* gatu;
+  const char* yy;
+  const char* mm;
   QStringList file;
   int row;
   int shownRows;
@@ -112,12 +112,12 @@ TEST_F(EditingTest, RefusedEditsChangeNothing) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString name = QStringLiteral("G00%1%2.D20").arg(c.nen, c.gatu);
+    const QString name = QStringLiteral("G00%1%2.D20").arg(c.yy, c.mm);
     writeLinesCrLf(name, c.file);
-    QStringList cells = rowCells(book, "00", c.nen, c.gatu, c.row);
+    QStringList cells = rowCells(book, "00", c.yy, c.mm, c.row);
     cells[1] = "変更";
     cells[2] = "1";
-    const Outcome o = KOUSIN(book, "00", c.nen, c.gatu, c.row, c.shownRows, cells);
+    const Outcome o = rewriteRow(book, "00", ym(c.yy, c.mm), c.row, c.shownRows, cells);
     EXPECT_FALSE(o.changed);
     EXPECT_EQ(o.messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(o.beep, c.beep);
@@ -149,7 +149,7 @@ TEST_F(EditingTest, ALineThatWouldNotReadBackAsThreeFieldsIsNotWritten) {
     QStringList cells = rowCells(book, "00", "24", "05", c.row);
     ASSERT_EQ(cells.size(), 6);
     cells[c.col] = QString::fromUtf8(c.text);
-    const Outcome o = KOUSIN(book, "00", "24", "05", c.row, 3, cells);
+    const Outcome o = rewriteRow(book, "00", ym("24", "05"), c.row, 3, cells);
     EXPECT_FALSE(o.changed);
     EXPECT_EQ(o.messages, QStringList{kLineNotRewritable});
     EXPECT_EQ(bytesOf("G002405.D20"), crlf(c.file));
@@ -162,13 +162,13 @@ TEST_F(EditingTest, YearNinetyCountsAsThe1990sAndPassesTheMonthCheck) {
   writeLinesCrLf("G009912.D20", {"1201繰越,1,10", "1203パン,3, 5"});
   QStringList cells = rowCells(book, "00", "99", "12", 1);
   cells[2] = "7";
-  EXPECT_TRUE(KOUSIN(book, "00", "99", "12", 1, 2, cells).changed);
+  EXPECT_TRUE(rewriteRow(book, "00", ym("99", "12"), 1, 2, cells).changed);
   EXPECT_EQ(bytesOf("G009912.D20"), crlf({"1201繰越,1,10", "1203パン,3,7"}));
 }
 
 TEST_F(EditingTest, MissingMonthFileIsReportedAndNotCreated) {
   const QStringList cells = {"03", "パン", "198", "3", "", "-198"};
-  const Outcome o = KOUSIN(book, "00", "24", "05", 1, 1, cells);
+  const Outcome o = rewriteRow(book, "00", ym("24", "05"), 1, 1, cells);
   EXPECT_FALSE(o.changed);
   ASSERT_EQ(o.messages.size(), 1);
   EXPECT_TRUE(o.messages[0].contains("G002405.D20")) << o.messages[0].toStdString();
@@ -176,10 +176,10 @@ TEST_F(EditingTest, MissingMonthFileIsReportedAndNotCreated) {
 }
 
 TEST_F(EditingTest, BuildEditedLineTakesTheAmountOfTheCategorysKind) {
-  EXPECT_EQ(buildEditedLine("05", {"03", "パン", "198", "3", "", "x"}), "0503パン,3,198");
-  EXPECT_EQ(buildEditedLine("05", {"03", "パン", "198", "1", "", "x"}), "0503パン,1,");
-  EXPECT_EQ(buildEditedLine("05", {"10", "給料", "", "1", "5000", "x"}), "0510給料,1,5000");
-  EXPECT_EQ(buildEditedLine("05", {"10", "給料", "", "16", " 50", "x"}), "0510給料,16, 50");
+  EXPECT_EQ(buildEditedLine(ym("24", "05"), {"03", "パン", "198", "3", "", "x"}), "0503パン,3,198");
+  EXPECT_EQ(buildEditedLine(ym("24", "05"), {"03", "パン", "198", "1", "", "x"}), "0503パン,1,");
+  EXPECT_EQ(buildEditedLine(ym("24", "05"), {"10", "給料", "", "1", "5000", "x"}), "0510給料,1,5000");
+  EXPECT_EQ(buildEditedLine(ym("24", "05"), {"10", "給料", "", "16", " 50", "x"}), "0510給料,16, 50");
 }
 
 TEST_F(EditingTest, ACategoryOfTheOtherKindAsksForTheAmountAgain) {
@@ -224,7 +224,7 @@ TEST_F(EditingTest, AfterAnEditOfAnEarlierMonthTheScratchFileHoldsTheCurrentMont
   writeLinesCrLf("G002405.D20", {"0501繰越,1,802", "0502米,3, 2000"});
   QStringList cells = rowCells(book, "00", "24", "04", 1);
   cells[2] = "300";
-  ASSERT_TRUE(KOUSIN(book, "00", "24", "04", 1, 2, cells).changed);
+  ASSERT_TRUE(rewriteRow(book, "00", ym("24", "04"), 1, 2, cells).changed);
   EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1,1000", "0403パン,3,300"}));
   const QByteArray may = crlf({"0501繰越,1, 700", "0502米,3, 2000"});
   EXPECT_EQ(bytesOf("G002405.D20"), may);

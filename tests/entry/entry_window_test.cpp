@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "platform/flexgrid.h"
 
 namespace {
@@ -59,7 +59,7 @@ void clickDownArrow(QScrollBar* bar) {
 }
 
 // Chooses a category as the user does: the combo's current item changes, then it is activated.
-void chooseCategory(frmMain& w, int position) {
+void chooseCategory(MainWindow& w, int position) {
   w.Combo1->setCurrentIndex(position);
   emit w.Combo1->activated(position);
 }
@@ -82,8 +82,8 @@ class EntryWindowTest : public DataDirTest {
   }
 
   // The window after its first showing, on the 5th of May 24.
-  std::unique_ptr<frmMain> open() {
-    auto w = std::make_unique<frmMain>(book);
+  std::unique_ptr<MainWindow> open() {
+    auto w = std::make_unique<MainWindow>(book);
     w->show();
     w->nichi->setText("05");
     return w;
@@ -156,7 +156,7 @@ TEST_F(EntryWindowTest, ClickingAnAccountInTheListRecordsIntoThatAccount) {
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,5000", "0505給料,1, 5000"}));
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000"}));
   EXPECT_EQ(w->Combo2->currentIndex(), 1);
-  EXPECT_EQ(w->KOZA, "01");
+  EXPECT_EQ(w->shownAccount, "01");
   EXPECT_TRUE(w->List3->isHidden());
   EXPECT_EQ(row(w->MSFlexGrid1, 1), (QStringList{"05", "給料", "", "1", "5000", "10000"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({"10000"}));
@@ -192,7 +192,7 @@ TEST_F(EntryWindowTest, ATransferWithoutAPartnerIsIncomplete) {
   chooseCategory(*w, 14);
   w->text4->setText("振替");
   w->Text2->setText(" 3000");
-  w->okbotan();
+  w->recordFromPanel();
   EXPECT_EQ(messages, QStringList{"未入力項目あり"});
   EXPECT_EQ(w->text4->text(), "");
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000"}));
@@ -204,7 +204,7 @@ TEST_F(EntryWindowTest, AnEntryIntoNextMonthIsRefusedWithABeepAndTheFieldsKept) 
   w->gatu->setText("06");
   w->text4->setText("パン");
   w->Text2->setText(" 198");
-  w->okbotan();
+  w->recordFromPanel();
   EXPECT_EQ(messages, QStringList{"入力は、今月か前の月の分のみです"});
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(w->text4->text(), "パン");
@@ -228,13 +228,13 @@ TEST_F(EntryWindowTest, TheAmountFieldEvaluatesOnLeavingAndReloadsTheAccountsOnE
   QApplication::setActiveWindow(w.get());
   // Show the bank account first.
   w->Combo2->setCurrentIndex(1);
-  w->c2ck();
-  ASSERT_EQ(w->KOZA, "01");
+  w->switchAccount();
+  ASSERT_EQ(w->shownAccount, "01");
   w->text4->setText("パン");
 
   w->Text2->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(w->Combo2->currentIndex(), 0);  // back to cash
-  EXPECT_EQ(w->KOZA, "00");
+  EXPECT_EQ(w->shownAccount, "00");
   EXPECT_FALSE(w->List3->isHidden());
 
   w->Text2->setText("300*3+50");
@@ -284,7 +284,7 @@ TEST_F(EntryWindowTest, AnEntryIntoTheMonthAfterTheStartWorks) {
   chooseCategory(*w, 2);
   w->text4->setText("パン");
   w->Text2->setText(" 198");
-  w->okbotan();
+  w->recordFromPanel();
 
   EXPECT_TRUE(messages.isEmpty()) << messages.join("/").toStdString();
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1, 1000", "0501パン,3, 198"}));

@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "entry/startup_logic.h"
 #include "ledger/journal.h"
 #include "platform/flexgrid.h"
@@ -43,7 +43,7 @@ class MainWindowTest : public DataDirTest {
 
 TEST_F(MainWindowTest, FirstStartSetsUpTheFilesAndShowsCash) {
   writeBook();
-  frmMain w(book);
+  MainWindow w(book);
   w.activate();
   EXPECT_EQ(w.windowTitle(), "QUILMO Ver 1.5 - " + book.name());
   EXPECT_EQ(w.nen->text(), "24");
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, FirstStartSetsUpTheFilesAndShowsCash) {
   EXPECT_EQ(row(w.MSFlexGrid1, 0), (QStringList{"日", " 品目", " 支出", " 項目", " 収入", " 残高"}));
   EXPECT_EQ(row(w.MSFlexGrid1, 1), (QStringList{"01", "繰越", "", "1", "0", "0"}));
   EXPECT_EQ(w.zandaka->text(), "0");
-  EXPECT_EQ(w.KOZA, "00");
+  EXPECT_EQ(w.shownAccount, "00");
   EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, AStartInAMonthThatExistsChangesNoFile) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198"});
   setToday(2024, 6, 3);  // shown month is June: no file, nothing written
   {
-    frmMain w(book);
+    MainWindow w(book);
     w.activate();
   }
   // The start in June made June's files; May is untouched.
@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, AStartInAMonthThatExistsChangesNoFile) {
   const QStringList before = fileNames();
   const QByteArray z00 = bytesOf("Z00");
   {
-    frmMain again(book);
+    MainWindow again(book);
     again.activate();
   }
   EXPECT_EQ(fileNames(), before);
@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, AStartInAMonthThatExistsChangesNoFile) {
 
 TEST_F(MainWindowTest, ListsAreFilledOnceAtEveryActivation) {
   writeBook();
-  frmMain w(book);
+  MainWindow w(book);
   w.activate();
   w.activate();
   w.activate();
@@ -112,11 +112,11 @@ TEST_F(MainWindowTest, ChoosingAnotherAccountShowsItsMonth) {
   writeLinesCrLf("Z01", {" 700 "});
   writeLinesCrLf("G002405.d20", {"0501繰越,1,0"});
   writeLinesCrLf("G012405.D20", {"0501繰越,1,1000", "0503パン,3, 198", "0504本,3, 102"});
-  frmMain w(book);
+  MainWindow w(book);
   w.activate();
   w.Combo2->setCurrentIndex(1);
   emit w.Combo2->activated(1);
-  EXPECT_EQ(w.KOZA, "01");
+  EXPECT_EQ(w.shownAccount, "01");
   EXPECT_EQ(w.MSFlexGrid1->rows(), 4);
   EXPECT_EQ(row(w.MSFlexGrid1, 1), (QStringList{"04", "本", "102", "3", "", "700"}));
   EXPECT_EQ(row(w.MSFlexGrid1, 3), (QStringList{"01", "繰越", "", "1", "1000", "1000"}));
@@ -137,15 +137,15 @@ TEST_F(MainWindowTest, AMonthWithoutReadableEntriesDoesNotWriteTheBalanceFile) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,0"});
   writeLinesCrLf("G012404.d20", {"0401繰越,1,999"});
   writeLinesCrLf("G012405.d20", {"0501繰越,1,123", "0502パン,ケーキ,3, 5"});
-  frmMain w(book);
+  MainWindow w(book);
   w.activate();
   // Show April (balance box 999), then switch to May whose file has an unreadable line.
   w.Combo2->setCurrentIndex(1);
   w.gatu->setText("04");
-  w.gridsakusei();
+  w.rebuildGrid();
   EXPECT_EQ(w.zandaka->text(), "999");
   w.gatu->setText("05");
-  w.gridsakusei();
+  w.rebuildGrid();
   EXPECT_EQ(w.gridKind(), entry::MonthGrid::Kind::Partial);
   EXPECT_EQ(w.MSFlexGrid1->textMatrix(1, 0), "読込ｴﾗｰ");
   EXPECT_EQ(row(w.MSFlexGrid1, 2), (QStringList{"01", "繰越", "", "1", "123", "123"}));
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, AMonthWithoutReadableEntriesDoesNotWriteTheBalanceFile) {
 
 TEST_F(MainWindowTest, MissingAccountListEndsTheProgramWithAMessage) {
   writeLinesCrLf("menuna.dat", {"収入,給料"});
-  frmMain w(book);
+  MainWindow w(book);
   w.activate();
   EXPECT_EQ(endedWith, QStringList{"口座名.datがありません"});
   EXPECT_EQ(platform::backgroundText(&w), "口座名.datがありません");
@@ -164,14 +164,14 @@ TEST_F(MainWindowTest, MissingAccountListEndsTheProgramWithAMessage) {
 TEST_F(MainWindowTest, MenuWithoutCommaEndsTheProgramWithAMessage) {
   writeLinesCrLf("口座名.dat", {"銀行"});
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費"});
-  frmMain w(book);
+  MainWindow w(book);
   w.activate();
   EXPECT_EQ(endedWith, QStringList{"menuna.datがありません"});
 }
 
 TEST_F(MainWindowTest, BackgroundClickHidesEditorsAndPanels) {
   writeBook();
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   w.List3->show();
   w.Frame1->show();
@@ -184,13 +184,13 @@ TEST_F(MainWindowTest, BackgroundClickHidesEditorsAndPanels) {
 
 TEST_F(MainWindowTest, ComingBackFromAProgramWindowReloadsButNotFromElsewhere) {
   writeBook();
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   w.Combo2->setCurrentIndex(1);
   emit w.Combo2->activated(1);
-  ASSERT_EQ(w.KOZA, "01");
+  ASSERT_EQ(w.shownAccount, "01");
 
   // Another window that is not one of the program's windows (as another application would be):
   // coming back leaves the account as the user chose it.
@@ -201,19 +201,19 @@ TEST_F(MainWindowTest, ComingBackFromAProgramWindowReloadsButNotFromElsewhere) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(w.Combo2->currentIndex(), 1);
-  EXPECT_EQ(w.KOZA, "01");
+  EXPECT_EQ(w.shownAccount, "01");
 
   // One of the program's windows: coming back reloads the lists and shows cash.
   writeLinesCrLf("口座名.dat", {"銀行", "カード", "財布"});
   QWidget settings;
-  frmMain::markProgramWindow(&settings);
+  MainWindow::markProgramWindow(&settings);
   settings.show();
   settings.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(w.Combo2->currentIndex(), 0);
-  EXPECT_EQ(w.KOZA, "00");
+  EXPECT_EQ(w.shownAccount, "00");
   EXPECT_EQ(w.Combo2->count(), 4);
 }
 
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, OpeningAnotherBookClosesTheOldBooksWindowsAndSetsTheNewOn
     ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
     menu.write(bytesOf("menuna.dat"));
   }
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   w.mnuPrint->trigger();
   ASSERT_EQ(w.findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 1);

@@ -24,9 +24,8 @@ class NewEntryTest : public DataDirTest {
   // An entry of 198 for パン in category 3 on 24/05/05 into cash.
   static NewEntry bread() {
     NewEntry e;
-    e.nen = "24";
-    e.gatu = "05";
-    e.nichi = "05";
+    e.month = ledger::YearMonth::fromTexts("24", "05");
+    e.day = "05";
     e.product = "パン";
     e.category = "3";
     e.amount = " 198";
@@ -49,7 +48,7 @@ TEST_F(NewEntryTest, ASpendingIsAppendedAndTheBalanceRolledForward) {
   const EntryResult r = recordEntry(book, bread(), problems);
 
   EXPECT_EQ(r.outcome, Outcome::Recorded);
-  EXPECT_EQ(r.koza, "00");
+  EXPECT_EQ(r.account, "00");
   EXPECT_TRUE(r.message.isEmpty());
   EXPECT_TRUE(r.rebuildGrid);
   EXPECT_TRUE(r.clearFields);
@@ -166,12 +165,11 @@ TEST_F(NewEntryTest, AnAmountThatOverflowsOrLosesYenIsRefusedAndNothingWritten) 
 
 TEST_F(NewEntryTest, AMonthAfterThisMonthIsRefusedWithABeepAndFieldsKept) {
   const auto before = snapshot();
-  for (const auto& [nen, gatu] : {std::pair{"24", "06"}, {"25", "01"}, {"89", "01"}}) {
+  for (const auto& [yy, mm] : {std::pair{"24", "06"}, {"25", "01"}, {"89", "01"}}) {
     NewEntry e = bread();
-    e.nen = nen;
-    e.gatu = gatu;
+    e.month = ledger::YearMonth::fromTexts(yy, mm);
     const EntryResult r = recordEntry(book, e, problems);
-    EXPECT_EQ(r.outcome, Outcome::FutureMonth) << nen << "/" << gatu;
+    EXPECT_EQ(r.outcome, Outcome::FutureMonth) << yy << "/" << mm;
     EXPECT_EQ(r.message, "入力は、今月か前の月の分のみです");
     EXPECT_TRUE(r.beep);
     EXPECT_FALSE(r.clearFields);
@@ -184,9 +182,8 @@ TEST_F(NewEntryTest, Year99CountsAs1999AndRollsIntoTheNewCentury) {
   setToday(2000, 1, 10);
   writeLinesCrLf("G009912.D20", {"1201繰越,1,700"});
   NewEntry e = bread();
-  e.nen = "99";
-  e.gatu = "12";
-  e.nichi = "24";
+  e.month = ledger::YearMonth::fromTexts("99", "12");
+  e.day = "24";
 
   EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
@@ -201,7 +198,7 @@ TEST_F(NewEntryTest, AnEmptyFieldGivesTheIncompleteMessageAndWritesNothing) {
     const char* what;
     std::function<void(NewEntry&)> change;
   } cases[] = {
-      {"month", [](NewEntry& e) { e.gatu.clear(); }},   {"day", [](NewEntry& e) { e.nichi.clear(); }},
+      {"day", [](NewEntry& e) { e.day.clear(); }},
       {"product", [](NewEntry& e) { e.product.clear(); }}, {"category", [](NewEntry& e) { e.category.clear(); }},
       {"amount", [](NewEntry& e) { e.amount.clear(); }},  {"account", [](NewEntry& e) { e.account = -1; }},
   };
@@ -272,14 +269,14 @@ TEST_F(NewEntryTest, TextsThatWouldBreakALedgerLineAreRefusedBeforeAnythingIsWri
 
 TEST_F(NewEntryTest, DateFieldsThatAreNotTwoDigitsAreRefused) {
   const auto before = snapshot();
-  for (const auto& [nen, gatu, nichi] : {std::tuple{"24", "05", "5"}, {"24", "5", "05"}, {"2a", "05", "05"},
-                                        {"24", "00", "05"}, {"24", "05", "00"}, {"24", "05", "32"}}) {
+  for (const auto& [yy, mm, dd] : {std::tuple{"24", "05", "5"}, {"24", "5", "05"}, {"2a", "05", "05"},
+                                        {"24", "00", "05"}, {"24", "05", "00"}, {"24", "05", "32"},
+                                        {"24", "", "05"}}) {
     NewEntry e = bread();
-    e.nen = nen;
-    e.gatu = gatu;
-    e.nichi = nichi;
+    e.month = ledger::YearMonth::fromTexts(yy, mm);
+    e.day = dd;
     const EntryResult r = recordEntry(book, e, problems);
-    EXPECT_EQ(r.outcome, Outcome::Refused) << nen << "/" << gatu << "/" << nichi;
+    EXPECT_EQ(r.outcome, Outcome::Refused) << yy << "/" << mm << "/" << dd;
     EXPECT_EQ(r.message, "日付は2桁の数字で入力してください（月は01～12、日は01～31）");
   }
   EXPECT_EQ(snapshot(), before);
@@ -287,8 +284,8 @@ TEST_F(NewEntryTest, DateFieldsThatAreNotTwoDigitsAreRefused) {
 
 TEST_F(NewEntryTest, NoCheckOfTheDayAgainstTheMonthLength) {
   NewEntry e = bread();
-  e.gatu = "04";
-  e.nichi = "31";
+  e.month = ledger::YearMonth::fromTexts("24", "04");
+  e.day = "31";
   writeLinesCrLf("G002404.D20", {"0401繰越,1,1000"});
   EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
   EXPECT_EQ(bytesOf("G002404.D20"), crlf({"0401繰越,1,1000", "0431パン,3, 198"}));
@@ -302,8 +299,8 @@ TEST_F(NewEntryTest, AnEntryIntoAMonthWithoutAFileKeepsTheBalanceBroughtForward)
   writeLinesCrLf("G002403.D20", {"0301繰越,1,800", "0305牛乳,3, 100"});
   writeLinesCrLf("Z00", {" 700 "});
   NewEntry e = bread();
-  e.gatu = "02";
-  e.nichi = "10";
+  e.month = ledger::YearMonth::fromTexts("24", "02");
+  e.day = "10";
   e.amount = " 150";
 
   EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
@@ -322,7 +319,7 @@ TEST_F(NewEntryTest, AnEntryIntoTheMonthAfterTheStartMonthWorks) {
   QFile::remove(path("G002405.D20"));
   writeLinesCrLf("Z00", {" 700 "});
   NewEntry e = bread();
-  e.nichi = "01";
+  e.day = "01";
 
   EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);
 
@@ -335,8 +332,8 @@ TEST_F(NewEntryTest, AnEntryThreeMonthsBackCarriesIntoTheFollowingMonths) {
   writeLinesCrLf("G002404.D20", {"0401繰越,1,1000", "0402米,3, 100"});
   writeLinesCrLf("G002405.D20", {"0501繰越,1,900", "0503パン,3, 100"});
   NewEntry e = bread();
-  e.gatu = "02";
-  e.nichi = "14";
+  e.month = ledger::YearMonth::fromTexts("24", "02");
+  e.day = "14";
   e.amount = " 400";
 
   EXPECT_EQ(recordEntry(book, e, problems).outcome, Outcome::Recorded);

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "entry/startup_logic.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
@@ -125,7 +125,7 @@ class QuietStartTest : public DataDirTest, public ::testing::WithParamInterface<
     EXPECT_EQ(opened.writeProblem, QString());
     EXPECT_EQ(opened.recoveryMessage, QString());
     {
-      frmMain w(opened.book);
+      MainWindow w(opened.book);
       w.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
       w.repaint();

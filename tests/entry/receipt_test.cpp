@@ -159,9 +159,9 @@ TEST(Adjuster, RewritesTheAmountOfTheLine) {
 }
 
 TEST(ReceiptLedgerLines, DateEveryLineWithTheDayOfRegistering) {
-  EXPECT_EQ(entry::receiptLedgerLines({"3,パン, 105", "2,米, 2000", "1,返金,-300"}, "05", "20"),
+  EXPECT_EQ(entry::receiptLedgerLines({"3,パン, 105", "2,米, 2000", "1,返金,-300"}, ym("24", "05"), "20"),
             (QStringList{"0520パン,3, 105", "0520米,2, 2000", "0520返金,1,-300"}));
-  EXPECT_EQ(entry::receiptLedgerLines({}, "05", "20"), QStringList());
+  EXPECT_EQ(entry::receiptLedgerLines({}, ym("24", "05"), "20"), QStringList());
 }
 
 class RegisterReceiptTest : public DataDirTest {
@@ -173,7 +173,7 @@ TEST_F(RegisterReceiptTest, AppendsAllLinesToTheMonthAndRollsTheAccountForward) 
   writeLinesCrLf("G002405.d20", {"0501繰越,1,10000", "0503牛乳,3, 198"});
   writeLinesCrLf("Z00", {" 9802 "});
   ledger::Problems problems;
-  const ReceiptRegistration r = entry::registerReceipt(book, 0, "24", "05", "20", threeLines, problems);
+  const ReceiptRegistration r = entry::registerReceipt(book, 0, ym("24", "05"), "20", threeLines, problems);
   EXPECT_EQ(r.outcome, ReceiptRegistration::Outcome::Registered);
   EXPECT_EQ(r.message, QString());
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
@@ -187,8 +187,8 @@ TEST_F(RegisterReceiptTest, RegisteringTwiceRegistersTwice) {
   writeLinesCrLf("G012405.D20", {"0501繰越,1,1000"});
   ledger::Problems problems;
   const QStringList lines{"3,パン, 105"};
-  entry::registerReceipt(book, 1, "24", "05", "07", lines, problems);
-  entry::registerReceipt(book, 1, "24", "05", "07", lines, problems);
+  entry::registerReceipt(book, 1, ym("24", "05"), "07", lines, problems);
+  entry::registerReceipt(book, 1, ym("24", "05"), "07", lines, problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1,1000", "0507パン,3, 105", "0507パン,3, 105"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({" 790 "}));
@@ -197,7 +197,7 @@ TEST_F(RegisterReceiptTest, RegisteringTwiceRegistersTwice) {
 TEST_F(RegisterReceiptTest, AMonthFileItCreatesStartsFromTheBalanceBroughtForward) {
   writeLinesCrLf("G002404.d20", {"0401繰越,1,1000", "0410本,3, 200"});
   ledger::Problems problems;
-  const ReceiptRegistration r = entry::registerReceipt(book, 0, "24", "05", "02", threeLines, problems);
+  const ReceiptRegistration r = entry::registerReceipt(book, 0, ym("24", "05"), "02", threeLines, problems);
   EXPECT_EQ(r.outcome, ReceiptRegistration::Outcome::Registered);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002405.D20"),
@@ -210,7 +210,7 @@ TEST_F(RegisterReceiptTest, AnEarlierMonthRollsTheFollowingMonthsForward) {
   writeLinesCrLf("G002404.d20", {"0401繰越,1,5000", "0405本,3, 1000"});
   writeLinesCrLf("G002405.d20", {"0501繰越,1,4000"});
   ledger::Problems problems;
-  entry::registerReceipt(book, 0, "24", "03", "31", {"3,パン, 105", "2,米, 2000"}, problems);
+  entry::registerReceipt(book, 0, ym("24", "03"), "31", {"3,パン, 105", "2,米, 2000"}, problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002403.d20"), crlf({"0301繰越,1,5000", "0331パン,3, 105", "0331米,2, 2000"}));
   EXPECT_EQ(bytesOf("G002404.d20"), crlf({"0401繰越,1, 2895", "0405本,3, 1000"}));
@@ -221,7 +221,7 @@ TEST_F(RegisterReceiptTest, AnEarlierMonthRollsTheFollowingMonthsForward) {
 TEST_F(RegisterReceiptTest, AnEmptyReceiptWritesNoLineButStillRollsForward) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503牛乳,3, 198"});
   ledger::Problems problems;
-  const ReceiptRegistration r = entry::registerReceipt(book, 0, "24", "05", "15", {}, problems);
+  const ReceiptRegistration r = entry::registerReceipt(book, 0, ym("24", "05"), "15", {}, problems);
   EXPECT_EQ(r.outcome, ReceiptRegistration::Outcome::Registered);
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0503牛乳,3, 198"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 802 "}));
@@ -230,9 +230,9 @@ TEST_F(RegisterReceiptTest, AnEmptyReceiptWritesNoLineButStillRollsForward) {
 TEST_F(RegisterReceiptTest, RefusalsWriteNothing) {
   struct {
     int account;
-    const char* nen;
-    const char* gatu;
-    const char* nichi;
+    const char* yy;
+    const char* mm;
+    const char* dd;
     const char* message;
   } cases[] = {
       {0, "24", "06", "01", "先の年月の処理はできません"},
@@ -252,7 +252,7 @@ TEST_F(RegisterReceiptTest, RefusalsWriteNothing) {
   writeLinesCrLf("Z00", {" 1000 "});
   for (const auto& c : cases) {
     ledger::Problems problems;
-    const ReceiptRegistration r = entry::registerReceipt(book, c.account, c.nen, c.gatu, c.nichi, threeLines, problems);
+    const ReceiptRegistration r = entry::registerReceipt(book, c.account, ledger::YearMonth::fromTexts(c.yy, c.mm), c.dd, threeLines, problems);
     EXPECT_EQ(r.outcome, ReceiptRegistration::Outcome::Refused) << c.message;
     EXPECT_EQ(r.message, QString::fromUtf8(c.message));
     EXPECT_TRUE(problems.empty());
@@ -269,7 +269,7 @@ TEST_F(RegisterReceiptTest, ALineThatCannotBeWrittenKeepsTheWholeReceiptOut) {
   writeLinesCrLf("Z00", {" 1000 "});
   ledger::Problems problems;
   const ReceiptRegistration r = entry::registerReceipt(
-      book, 0, "24", "05", "20", {"3,パン, 105", "2,米, 2000", QStringLiteral("3,パン🍞, 100")}, problems);
+      book, 0, ym("24", "05"), "20", {"3,パン, 105", "2,米, 2000", QStringLiteral("3,パン🍞, 100")}, problems);
   EXPECT_EQ(r.outcome, ReceiptRegistration::Outcome::WriteFailed);
   EXPECT_FALSE(problems.empty());
   EXPECT_TRUE(problems.text().contains(QStringLiteral("G002405"))) << problems.text().toStdString();

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "platform/flexgrid.h"
 
 namespace {
@@ -29,7 +29,7 @@ class ReceiptWindowTest : public DataDirTest {
     writeLinesCrLf("Z01", {" 0 "});
     writeLinesCrLf("G002405.d20", {"0501繰越,1,10000"});
     writeLinesCrLf("G012405.d20", {"0501繰越,1,0"});
-    w = std::make_unique<frmMain>(book);
+    w = std::make_unique<MainWindow>(book);
     w->show();
     ASSERT_EQ(messages, QStringList());
   }
@@ -56,11 +56,11 @@ class ReceiptWindowTest : public DataDirTest {
     for (int i = 0; i < w->List4->count(); ++i) lines.append(w->List4->item(i)->text());
     return lines;
   }
-  void setDate(const QString& nen, const QString& gatu, const QString& nichi) {
+  void setDate(const QString& yy, const QString& mm, const QString& dd) {
     const QSignalBlocker b1(w->nen), b2(w->gatu), b3(w->nichi);
-    w->nen->setText(nen);
-    w->gatu->setText(gatu);
-    w->nichi->setText(nichi);
+    w->nen->setText(yy);
+    w->gatu->setText(mm);
+    w->nichi->setText(dd);
   }
   QStringList gridRow(int r) const {
     QStringList cells;
@@ -68,7 +68,7 @@ class ReceiptWindowTest : public DataDirTest {
     return cells;
   }
 
-  std::unique_ptr<frmMain> w;
+  std::unique_ptr<MainWindow> w;
 };
 
 TEST_F(ReceiptWindowTest, GathersAdjustsAndRegistersAReceipt) {
@@ -120,7 +120,7 @@ TEST_F(ReceiptWindowTest, RegistersIntoTheShownAccountWithTheDayAtRegistering) {
   EXPECT_EQ(messages, QStringList());
   EXPECT_EQ(bytesOf("G012405.d20"), crlf({"0501繰越,1,0", "0509パン,3, 105"}));
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,10000"}));
-  EXPECT_EQ(w->KOZA, QStringLiteral("01"));
+  EXPECT_EQ(w->shownAccount, QStringLiteral("01"));
 }
 
 TEST_F(ReceiptWindowTest, GatheringTwiceGathersTheSameLineTwiceAndAnEmptyFieldNothing) {
@@ -228,15 +228,15 @@ TEST_F(ReceiptWindowTest, DeletesTheSelectedLineThenNothingUntilAnotherIsSelecte
 TEST_F(ReceiptWindowTest, RefusedRegistrationsWriteNothingAndKeepTheLines) {
   gatherThree();
   struct {
-    const char* nen;
-    const char* gatu;
-    const char* nichi;
+    const char* yy;
+    const char* mm;
+    const char* dd;
     const char* message;
   } cases[] = {{"24", "06", "01", "先の年月の処理はできません"},
                {"24", "05", "", "日が入力されていません"}};
   for (const auto& c : cases) {
     messages.clear();
-    setDate(c.nen, c.gatu, c.nichi);
+    setDate(c.yy, c.mm, c.dd);
     QTest::mouseClick(w->Command5, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(fileNames(), (QStringList{"G002405.d20", "G012405.d20", "Z00", "Z01", "menuna.dat", "口座名.dat"}));
@@ -271,7 +271,7 @@ TEST_F(ReceiptWindowTest, TypingARateSavesItOnEveryKeyAndTheNextStartShowsIt) {
   QTest::keyClick(w->Text5, Qt::Key_Right);
   EXPECT_EQ(bytesOf("shohizei.txt"), crlf({"8.5"}));
   w.reset();
-  w = std::make_unique<frmMain>(book);
+  w = std::make_unique<MainWindow>(book);
   w->show();
   EXPECT_EQ(w->Text5->text(), QStringLiteral("8.5"));
   EXPECT_EQ(messages, QStringList());
@@ -283,7 +283,7 @@ TEST_F(ReceiptWindowTest, AnEmptiedRateIsSavedAsAnEmptyLineAndGivesRateZero) {
   for (int i = 0; i < 3; ++i) QTest::keyClick(w->Text5, Qt::Key_Backspace);
   EXPECT_EQ(bytesOf("shohizei.txt"), crlf({""}));
   w.reset();
-  w = std::make_unique<frmMain>(book);
+  w = std::make_unique<MainWindow>(book);
   w->show();
   EXPECT_EQ(w->Text5->text(), QString());
   gather("3", "パン", " 198");

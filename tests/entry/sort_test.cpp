@@ -24,7 +24,7 @@ TEST_F(SortTest, ExchangeSortOrdersByDayAndIsNotStable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeLinesCrLf("G002405.D20", c.before);
-    const Outcome o = sortMonth(book, "00", "24", "05");
+    const Outcome o = sortMonth(book, "00", ym("24", "05"));
     EXPECT_TRUE(o.changed);
     EXPECT_TRUE(o.messages.isEmpty());
     EXPECT_EQ(bytesOf("G002405.D20"), crlf(c.after));
@@ -36,7 +36,7 @@ TEST_F(SortTest, ExchangeSortOrdersByDayAndIsNotStable) {
 
 TEST_F(SortTest, LinesGainCrLfButKeepTheirContent) {
   writeCp932("G002405.D20", "0510b,3, 2\n0502a,3,1");
-  EXPECT_TRUE(sortMonth(book, "00", "24", "05").changed);
+  EXPECT_TRUE(sortMonth(book, "00", ym("24", "05")).changed);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0502a,3,1", "0510b,3, 2"}));
 }
 
@@ -46,7 +46,7 @@ TEST_F(SortTest, TwoHundredLinesAreSortedTwoHundredAndOneAreNot) {
     QStringList lines;
     for (int i = 0; i < count; ++i) lines.append(QStringLiteral("05%1品%2,3,1").arg(31 - i % 31, 2, 10, QChar('0')).arg(i));
     writeLinesCrLf("G002405.D20", lines);
-    const Outcome o = sortMonth(book, "00", "24", "05");
+    const Outcome o = sortMonth(book, "00", ym("24", "05"));
     if (count == 200) {
       EXPECT_TRUE(o.changed);
       EXPECT_TRUE(o.background.isEmpty());
@@ -66,12 +66,12 @@ TEST_F(SortTest, TwoHundredLinesAreSortedTwoHundredAndOneAreNot) {
 
 TEST_F(SortTest, EmptyFileStaysEmptyAndMissingFileIsNotCreated) {
   writeBytes("G002405.D20", QByteArray());
-  const Outcome empty = sortMonth(book, "00", "24", "05");
+  const Outcome empty = sortMonth(book, "00", ym("24", "05"));
   EXPECT_FALSE(empty.changed);
   EXPECT_TRUE(empty.messages.isEmpty());
   EXPECT_EQ(bytesOf("G002405.D20"), QByteArray());
 
-  const Outcome missing = sortMonth(book, "00", "24", "04");
+  const Outcome missing = sortMonth(book, "00", ym("24", "04"));
   EXPECT_FALSE(missing.changed);
   EXPECT_EQ(missing.messages, QStringList{"この月のデータはありません（ソートするものがありません）"});
   EXPECT_FALSE(exists("G002404.d20"));
@@ -79,7 +79,7 @@ TEST_F(SortTest, EmptyFileStaysEmptyAndMissingFileIsNotCreated) {
 
 TEST_F(SortTest, AMonthAfterThisMonthCanBeSorted) {
   writeLinesCrLf("G002407.d20", {"0709b,3,1", "0701繰越,1,0"});
-  EXPECT_TRUE(sortMonth(book, "00", "24", "07").changed);
+  EXPECT_TRUE(sortMonth(book, "00", ym("24", "07")).changed);
   EXPECT_EQ(bytesOf("G002407.d20"), crlf({"0701繰越,1,0", "0709b,3,1"}));
 }
 

@@ -24,8 +24,8 @@ TEST_F(StartupTest, FirstRunWritesZeroBalancesAndNewMonthFiles) {
   EXPECT_EQ(bytesOf("Z00"), crlf({" 0 "}));
   EXPECT_EQ(bytesOf("Z01"), crlf({" 0 "}));
   EXPECT_EQ(bytesOf("Z02"), crlf({" 0 "}));
-  ASSERT_FALSE(cashMonthFileExists(book, "24", "05"));
-  newMonthSetup(book, "24", "05", 32, problems);
+  ASSERT_FALSE(cashMonthFileExists(book, ym("24", "05")));
+  newMonthSetup(book, ym("24", "05"), 32, problems);
   for (const char* name : {"G002405.D20", "G012405.D20", "G022405.D20"})
     EXPECT_EQ(bytesOf(name), crlf({"0501繰越,1,0"})) << name;
   EXPECT_TRUE(problems.empty());
@@ -47,7 +47,7 @@ TEST_F(StartupTest, FirstRunKeepsABalanceFileThatHoldsARealBalance) {
 
 TEST_F(StartupTest, NewMonthCarriesANegativeBalanceInThePlainForm) {
   writeLinesCrLf("Z00", {"-2500 "});
-  newMonthSetup(book, "24", "05", 32, problems);
+  newMonthSetup(book, ym("24", "05"), 32, problems);
   EXPECT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,-2500"}));
 }
 
@@ -57,7 +57,7 @@ TEST_F(StartupTest, NewMonthMakesFilesForEveryReadableBalanceFileUpTo32) {
   writeLinesCrLf("Z32", {" 320 "});
   writeLinesCrLf("Z33", {" 330 "});  // beyond the scanned accounts
   writeBytes("Z05", QByteArray());    // empty: cannot be read
-  newMonthSetup(book, "24", "05", 32, problems);
+  newMonthSetup(book, ym("24", "05"), 32, problems);
   EXPECT_EQ(bytesOf("G072405.D20"), crlf({"0501繰越,1,70"}));
   EXPECT_EQ(bytesOf("G322405.D20"), crlf({"0501繰越,1,320"}));
   EXPECT_FALSE(exists("G332405.D20"));
@@ -68,7 +68,7 @@ TEST_F(StartupTest, AnExistingMonthFileOfAnotherAccountKeepsItsEntries) {
   writeLinesCrLf("Z00", {" 0 "});
   writeLinesCrLf("Z01", {" 500 "});
   writeLinesCrLf("g012405.d20", {"0501繰越,1, 500", "0502x,3, 10"});
-  newMonthSetup(book, "24", "05", 32, problems);
+  newMonthSetup(book, ym("24", "05"), 32, problems);
   EXPECT_EQ(bytesOf("g012405.d20"), crlf({"0501繰越,1, 500", "0502x,3, 10"}));
   EXPECT_FALSE(exists("G012405.D20"));
 }
@@ -76,8 +76,8 @@ TEST_F(StartupTest, AnExistingMonthFileOfAnotherAccountKeepsItsEntries) {
 TEST_F(StartupTest, AnUnreadableCashFileCountsAsPresentAndIsNotReplaced) {
   const QByteArray broken("0501\x85\x40,1,0\r\n", 12);
   writeBytes("G002405.d20", broken);
-  EXPECT_TRUE(cashMonthFileExists(book, "24", "05"));
-  newMonthSetup(book, "24", "05", 32, problems);  // even if it ran, the file stays
+  EXPECT_TRUE(cashMonthFileExists(book, ym("24", "05")));
+  newMonthSetup(book, ym("24", "05"), 32, problems);  // even if it ran, the file stays
   EXPECT_EQ(bytesOf("G002405.d20"), broken);
 }
 
@@ -114,7 +114,7 @@ class MonthGridTest : public DataDirTest {};
 TEST_F(MonthGridTest, RowsInReverseFileOrderWithRunningBalance) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198", "0504振替<銀行,16, 50",
                                  "0505振替>銀行,15, 2000"});
-  const MonthGrid g = buildMonthGrid(book, "00", "24", "05");
+  const MonthGrid g = buildMonthGrid(book, "00", ym("24", "05"));
   ASSERT_EQ(g.kind, MonthGrid::Kind::Entries);
   ASSERT_EQ(g.rows.size(), 4);
   EXPECT_EQ(g.rows[0], (GridRow{"05", "振替>銀行", "2000", "15", "", "-1148"}));
@@ -128,7 +128,7 @@ TEST_F(MonthGridTest, DaysAndCategoriesShowAsWrittenAndACellChangedByOneReaderLe
   // Short digit texts, digits of other widths and forms, and texts that are not digits at all (a
   // field's spaces are not part of it).
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "05０９全角,03, 5", "059ﾁ半端,  3, 7", "05ab文字,x, 1", "0531月末,14, 2"});
-  MonthGrid first = buildMonthGrid(book, "00", "24", "05");
+  MonthGrid first = buildMonthGrid(book, "00", ym("24", "05"));
   ASSERT_EQ(first.kind, MonthGrid::Kind::Entries);
   ASSERT_EQ(first.rows.size(), 5);
   const QList<GridRow> expected{{"31", "月末", "2", "14", "", "985"},
@@ -141,28 +141,28 @@ TEST_F(MonthGridTest, DaysAndCategoriesShowAsWrittenAndACellChangedByOneReaderLe
   for (GridRow& row : first.rows)
     for (QString& cell : row) cell.append(QLatin1Char('!'));
   first.rows[0][0][0] = QLatin1Char('X');
-  EXPECT_EQ(buildMonthGrid(book, "00", "24", "05").rows, expected);
+  EXPECT_EQ(buildMonthGrid(book, "00", ym("24", "05")).rows, expected);
 }
 
 TEST_F(MonthGridTest, MissingEmptyOrUnreadableFilesShowNoData) {
-  EXPECT_EQ(buildMonthGrid(book, "00", "24", "05").rows, QList<GridRow>{noDataRow()});
+  EXPECT_EQ(buildMonthGrid(book, "00", ym("24", "05")).rows, QList<GridRow>{noDataRow()});
   writeBytes("G002405.d20", QByteArray());
-  EXPECT_EQ(buildMonthGrid(book, "00", "24", "05").kind, MonthGrid::Kind::NoData);
-  EXPECT_EQ(buildMonthGrid(book, "-1", "24", "05").kind, MonthGrid::Kind::NoData);
+  EXPECT_EQ(buildMonthGrid(book, "00", ym("24", "05")).kind, MonthGrid::Kind::NoData);
+  EXPECT_EQ(buildMonthGrid(book, "-1", ym("24", "05")).kind, MonthGrid::Kind::NoData);
 }
 
 TEST_F(MonthGridTest, AnUnreadableLinePartWayShowsTheRowsReadUnderAMarker) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0503パン,ケーキ,3, 198"});
-  const MonthGrid g = buildMonthGrid(book, "00", "24", "05");
+  const MonthGrid g = buildMonthGrid(book, "00", ym("24", "05"));
   EXPECT_EQ(g.kind, MonthGrid::Kind::Partial);
   ASSERT_EQ(g.rows.size(), 2);
   EXPECT_EQ(g.rows[0], unreadableMarkerRow());
   EXPECT_EQ(g.rows[1], (GridRow{"01", "繰越", "", "1", "1000", "1000"}));
-  EXPECT_FALSE(shouldSaveBalance(g, "24", "05"));
+  EXPECT_FALSE(shouldSaveBalance(g, ym("24", "05")));
 
   // Bytes that are not CP932: nothing can be trusted, the marker alone says so.
   writeBytes("G002405.D20", QByteArray("\xff\xff", 2));
-  const MonthGrid broken = buildMonthGrid(book, "00", "24", "05");
+  const MonthGrid broken = buildMonthGrid(book, "00", ym("24", "05"));
   EXPECT_EQ(broken.kind, MonthGrid::Kind::Partial);
   EXPECT_EQ(broken.rows, QList<GridRow>{unreadableMarkerRow()});
 }
@@ -170,9 +170,9 @@ TEST_F(MonthGridTest, AnUnreadableLinePartWayShowsTheRowsReadUnderAMarker) {
 TEST_F(MonthGridTest, BalanceIsSavedOnlyForAReadThisMonthWithEntries) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,10"});
   writeLinesCrLf("G002404.d20", {"0401繰越,1,10"});
-  EXPECT_TRUE(shouldSaveBalance(buildMonthGrid(book, "00", "24", "05"), "24", "05"));
-  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid(book, "00", "24", "04"), "24", "04"));
-  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid(book, "01", "24", "05"), "24", "05"));  // no file
+  EXPECT_TRUE(shouldSaveBalance(buildMonthGrid(book, "00", ym("24", "05")), ym("24", "05")));
+  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid(book, "00", ym("24", "04")), ym("24", "04")));
+  EXPECT_FALSE(shouldSaveBalance(buildMonthGrid(book, "01", ym("24", "05")), ym("24", "05")));  // no file
 }
 
 TEST_F(MonthGridTest, AccountSwitchCreatesAMissingBalanceFileWithZero) {

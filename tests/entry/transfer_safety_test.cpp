@@ -39,9 +39,8 @@ TEST_F(TransferSafetyTest, ATransferToTheThirdAccountGoesIntoItsFile) {
   writeLinesCrLf("口座名.dat", {"銀行", "", "カード"});
   const QStringList partners = *readPartnerNames(book);
   NewEntry e;
-  e.nen = "24";
-  e.gatu = "05";
-  e.nichi = "10";
+  e.month = ledger::YearMonth::fromTexts("24", "05");
+  e.day = "10";
   e.product = "振替";
   e.category = "15";
   e.amount = " 3000";
@@ -61,9 +60,9 @@ TEST_F(TransferSafetyTest, DeletingATransferFindsThePartnerAfterABlankLine) {
   writeLinesCrLf("口座名.dat", {"銀行", "", "カード"});
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505振替>カード,15, 500"});
   writeLinesCrLf("G032405.D20", {"0501繰越,1,0", "0505振替<現金,16, 500"});
-  const MonthGrid grid = buildMonthGrid(book, "00", "24", "05");
-  DeleteRequest r{"00", "現金", "24", "05", 1, int(grid.rows.size()), grid.rows.value(0)};
-  const Outcome o = sakujo(book, r);
+  const MonthGrid grid = buildMonthGrid(book, "00", ym("24", "05"));
+  DeleteRequest r{"00", "現金", ym("24", "05"), 1, int(grid.rows.size()), grid.rows.value(0)};
+  const Outcome o = deleteRow(book, r);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   EXPECT_TRUE(o.background.isEmpty()) << o.background.toStdString();
   EXPECT_EQ(bytesOf("G032405.D20"), crlf({"0501繰越,1,0"}));
@@ -75,7 +74,7 @@ TEST_F(TransferSafetyTest, ATransferEntryWritesBothLinesBeforeEitherRollForward)
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
   writeLinesCrLf("G012405.D20", {"0501繰越,1,0"});
   recordWrites();
-  NewEntry e{"24", "05", "10", "振替", "15", " 300", 0, "現金", 1, "銀行"};
+  NewEntry e{ym("24", "05"), "10", "振替", "15", " 300", 0, "現金", 1, "銀行"};
   ledger::Problems problems;
   ASSERT_EQ(recordEntry(book, e, problems).outcome, EntryResult::Outcome::Recorded) << problems.text().toStdString();
   ASSERT_GE(written.size(), 2);
@@ -91,10 +90,10 @@ TEST_F(TransferSafetyTest, DeletingATransferRemovesBothLinesBeforeEitherRollForw
   writeLinesCrLf("口座名.dat", {"銀行"});
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0505振替>銀行,15, 500"});
   writeLinesCrLf("G012405.D20", {"0501繰越,1,0", "0505振替<現金,16, 500"});
-  const MonthGrid grid = buildMonthGrid(book, "00", "24", "05");
-  DeleteRequest r{"00", "現金", "24", "05", 1, int(grid.rows.size()), grid.rows.value(0)};
+  const MonthGrid grid = buildMonthGrid(book, "00", ym("24", "05"));
+  DeleteRequest r{"00", "現金", ym("24", "05"), 1, int(grid.rows.size()), grid.rows.value(0)};
   recordWrites();
-  const Outcome o = sakujo(book, r);
+  const Outcome o = deleteRow(book, r);
   EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("|").toStdString();
   ASSERT_GE(written.size(), 2);
   QStringList firstTwo = written.mid(0, 2);
@@ -113,7 +112,7 @@ TEST_F(TransferSafetyTest, AnEntryIntoAMonthThatDoesNotReadIsRefusedAndNothingCh
   const QByteArray may = crlf({"0501繰越,1,1000", "0503パン,ケーキ,3, 100"});
   writeBytes("G002405.D20", may);
   writeLinesCrLf("G002406.D20", {"0601繰越,1, 900"});
-  NewEntry e{"24", "05", "10", "米", "3", " 50", 0, "現金", -1, ""};
+  NewEntry e{ym("24", "05"), "10", "米", "3", " 50", 0, "現金", -1, ""};
   ledger::Problems problems;
   const EntryResult r = recordEntry(book, e, problems);
   EXPECT_EQ(r.outcome, EntryResult::Outcome::WriteFailed);

@@ -14,7 +14,7 @@
 
 #include "common/book.h"
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "platform/flexgrid.h"
@@ -91,13 +91,13 @@ class UndoMenuTest : public DataDirTest {
     testbook::writeBook(book);
     ledger::forgetListing(book);
   }
-  static QStringList gridRow(const frmMain& w, int r) {
+  static QStringList gridRow(const MainWindow& w, int r) {
     QStringList cells;
     for (int c = 0; c < 6; ++c) cells << w.MSFlexGrid1->textMatrix(r, c);
     return cells;
   }
   // Opens the 編集 menu as a user does, so that its items name the actions.
-  static QMenu* editMenu(frmMain& w) {
+  static QMenu* editMenu(MainWindow& w) {
     for (QAction* a : w.menuBar()->actions())
       if (a->text() == QStringLiteral("編集(&E)")) return a->menu();
     return nullptr;
@@ -105,7 +105,7 @@ class UndoMenuTest : public DataDirTest {
 };
 
 TEST_F(UndoMenuTest, TheEditMenuStandsBetweenFileAndView) {
-  frmMain w(book);
+  MainWindow w(book);
   QStringList titles;
   for (QAction* a : w.menuBar()->actions()) titles << a->text();
   ASSERT_GE(titles.size(), 3);
@@ -115,7 +115,7 @@ TEST_F(UndoMenuTest, TheEditMenuStandsBetweenFileAndView) {
 }
 
 TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridFollows) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const testbook::Folder before = testbook::snapshot(book);
@@ -126,7 +126,7 @@ TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridF
   emit w.Combo1->activated(1);
   w.text4->setText(QStringLiteral("パン"));
   w.Text2->setText(QStringLiteral(" 230"));
-  w.okbotan();
+  w.recordFromPanel();
   ASSERT_EQ(w.MSFlexGrid1->rows(), rowsBefore + 1);
   const QStringList newRow = gridRow(w, 1);
   const testbook::Folder after = testbook::snapshot(book);
@@ -156,12 +156,12 @@ TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridF
 }
 
 TEST_F(UndoMenuTest, AnEditIsUndoneWhileAnotherAccountIsShownAndThatAccountStaysShown) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   ASSERT_TRUE(testbook::editTwoYearsBack(book));
   w.Combo2->setCurrentIndex(2);
-  w.c2ck();
+  w.switchAccount();
   const QStringList shown = gridRow(w, 1);
   w.mnuUndo->trigger();
   EXPECT_EQ(w.Combo2->currentIndex(), 2);
@@ -170,7 +170,7 @@ TEST_F(UndoMenuTest, AnEditIsUndoneWhileAnotherAccountIsShownAndThatAccountStays
 }
 
 TEST_F(UndoMenuTest, ARefusedUndoIsExplainedAndChangesNothing) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   ASSERT_TRUE(testbook::editTwoYearsBack(book));
@@ -182,7 +182,7 @@ TEST_F(UndoMenuTest, ARefusedUndoIsExplainedAndChangesNothing) {
 }
 
 TEST_F(UndoMenuTest, NothingToUndoOnlyBeeps) {
-  frmMain w(book);
+  MainWindow w(book);
   const testbook::Folder before = testbook::snapshot(book);
   w.mnuUndo->trigger();
   w.mnuRedo->trigger();
@@ -194,7 +194,7 @@ TEST_F(UndoMenuTest, NothingToUndoOnlyBeeps) {
 TEST_F(UndoMenuTest, TheNewMonthSetUpAtStartIsOneActionThatCanBeUndone) {
   const testbook::Folder before = testbook::snapshot(book);
   setToday(2026, 6, 2);
-  frmMain w(book);
+  MainWindow w(book);
   const testbook::Folder after = testbook::snapshot(book);
   EXPECT_TRUE(after.contains("G002606.D20"));
   EXPECT_TRUE(after.contains("G012606.D20"));
@@ -205,7 +205,7 @@ TEST_F(UndoMenuTest, TheNewMonthSetUpAtStartIsOneActionThatCanBeUndone) {
 }
 
 TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysSo) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const testbook::Folder before = testbook::snapshot(book);
@@ -216,7 +216,7 @@ TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysS
     return !(step == ledger::WriteStep::Rename && file == "Z00");
   });
   w.MSFlexGrid1->setTextMatrix(3, 1, "食パン");
-  w.KOUSIN(3);
+  w.rewriteRow(3);
   ledger::setFaultHook(nullptr);
   QApplication::processEvents();
 
@@ -232,7 +232,7 @@ TEST_F(UndoMenuTest, AnEditWhoseLaterWriteFailsIsTakenBackWholeAndTheWindowSaysS
 }
 
 TEST_F(UndoMenuTest, CtrlZInATextFieldUndoesTheActionUnlessTheFieldHasTypingToTakeBack) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.activateWindow();
@@ -241,7 +241,7 @@ TEST_F(UndoMenuTest, CtrlZInATextFieldUndoesTheActionUnlessTheFieldHasTypingToTa
   emit w.Combo1->activated(1);
   w.text4->setText(QStringLiteral("パン"));
   w.Text2->setText(QStringLiteral(" 230"));
-  w.okbotan();
+  w.recordFromPanel();
   const testbook::Folder after = testbook::snapshot(book);
   ASSERT_NE(after, before);
 

@@ -15,10 +15,10 @@
 #include <QTest>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/datastore.h"
 #include "platform/flexgrid.h"
-#include "settings/frmHelp.h"
+#include "settings/helpwindow.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ int textWidth(const QWidget* w, const QString& text) { return w->fontMetrics().h
 int twipsToPixels(const QWidget* w, int twips) { return twips * w->logicalDpiX() / 1440; }
 
 // Where each control of the entry panel sits in the window.
-QList<QRect> entryPanelGeometry(frmMain& w) {
+QList<QRect> entryPanelGeometry(MainWindow& w) {
   QList<QRect> out;
   for (QWidget* c : std::initializer_list<QWidget*>{w.Label7, w.Combo1, w.Text3, w.Label8, w.text4, w.List1, w.Label6,
                                                     w.Text2})
@@ -71,7 +71,7 @@ class DailyWindowTest : public DataDirTest {
 // ---- Grid widths ----
 
 TEST_F(DailyWindowTest, GridColumnsFitTheirTextsAndTheProductColumnTakesTheSpareWidth) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   settle(w);
   platform::FlexGrid* g = w.MSFlexGrid1;
@@ -114,7 +114,7 @@ TEST_F(DailyWindowTest, GridColumnsFitTheirTextsAndTheProductColumnTakesTheSpare
 // ---- A still entry panel ----
 
 TEST_F(DailyWindowTest, ChoosingATransferCategoryOrTypingAProductMovesNoControl) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   settle(w);
   const QList<QRect> before = entryPanelGeometry(w);
@@ -139,7 +139,7 @@ TEST_F(DailyWindowTest, ChoosingATransferCategoryOrTypingAProductMovesNoControl)
 // ---- Help stands apart ----
 
 TEST_F(DailyWindowTest, ClosingTheHelpWindowLeavesTheMainWindowAsItWas) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -147,11 +147,11 @@ TEST_F(DailyWindowTest, ClosingTheHelpWindowLeavesTheMainWindowAsItWas) {
   emit w.Combo2->activated(1);
   w.Combo1->setCurrentIndex(2);
   emit w.Combo1->activated(2);
-  ASSERT_EQ(w.KOZA, "01");
+  ASSERT_EQ(w.shownAccount, "01");
   ASSERT_EQ(w.Text3->text(), "3");
 
   w.mnuhlp->trigger();
-  frmHelp* help = w.findChild<frmHelp*>();
+  HelpWindow* help = w.findChild<HelpWindow*>();
   ASSERT_NE(help, nullptr);
   // The user goes to the help window and closes it; the window system makes the main window
   // active again (set directly, as a window manager would, since the offscreen platform shares
@@ -163,7 +163,7 @@ TEST_F(DailyWindowTest, ClosingTheHelpWindowLeavesTheMainWindowAsItWas) {
   ASSERT_TRUE(w.isActiveWindow());
 
   EXPECT_EQ(w.Combo2->currentIndex(), 1);
-  EXPECT_EQ(w.KOZA, "01");
+  EXPECT_EQ(w.shownAccount, "01");
   EXPECT_EQ(w.Combo1->currentIndex(), 2);
   EXPECT_EQ(w.Text3->text(), "3");
   EXPECT_EQ(w.List1->count(), 2);
@@ -189,7 +189,7 @@ class ReadOnlyWindowTest : public DailyWindowTest {
 
 TEST_F(ReadOnlyWindowTest, LookingAroundShowsNoMessageAndWritesNothing) {
   setToday(2024, 6, 3);  // a new month: the start would make June's files
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   EXPECT_EQ(w.windowTitle(), "QUILMO Ver 1.5 - " + book.name() + QStringLiteral("（読み取り専用）"));
   // Date arrows, another account, another month: the grid follows, nothing is written or said.
@@ -213,7 +213,7 @@ TEST_F(ReadOnlyWindowTest, LookingAroundShowsNoMessageAndWritesNothing) {
 TEST_F(ReadOnlyWindowTest, EveryWritingActionIsRefusedWithOneMessage) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000", "0503パン,3, 198"});
   before = snapshot();
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   w.Combo1->setCurrentIndex(2);
   emit w.Combo1->activated(2);
@@ -255,7 +255,7 @@ TEST_F(ReadOnlyWindowTest, EveryWritingActionIsRefusedWithOneMessage) {
 // ---- The window's end ----
 
 TEST_F(DailyWindowTest, TheWindowsHandlersDoNotRunWhileItIsDestroyed) {
-  auto* w = new frmMain(book);
+  auto* w = new MainWindow(book);
   w->show();
   // The amount field holds an expression of too many terms: its focus-out handler would say so.
   QStringList terms;
@@ -279,7 +279,7 @@ TEST_F(DailyWindowTest, TheWindowsHandlersDoNotRunWhileItIsDestroyed) {
 }
 
 TEST_F(DailyWindowTest, ATaxRateEditedWithoutAKeyIsSavedWhenTheWindowCloses) {
-  frmMain w(book);
+  MainWindow w(book);
   w.show();
   w.Text5->setText("8");
   emit w.Text5->textEdited("8");  // as a paste from the context menu

@@ -20,8 +20,8 @@
 #include <QTest>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
-#include "import/frmImport.h"
+#include "entry/mainwindow.h"
+#include "import/importwindow.h"
 #include "import/import_logic.h"
 #include "import/importview_logic.h"
 #include "import/statementfiles.h"
@@ -81,7 +81,7 @@ QWidget* nextTabStop(QWidget* from) {
 }
 
 // Every product of the main window's grid.
-QStringList gridProducts(const frmMain& main) {
+QStringList gridProducts(const MainWindow& main) {
   QStringList out;
   for (int r = 1; r < main.MSFlexGrid1->rows(); ++r) out << main.MSFlexGrid1->textMatrix(r, 1);
   return out;
@@ -111,16 +111,16 @@ class ImportWindowTest : public DataDirTest {
   }
 
   // The main window shown, and the import window opened from its File menu.
-  frmImport* openFrom(frmMain& main) {
+  ImportWindow* openFrom(MainWindow& main) {
     main.show();
     main.activate();
     main.mnuImport->trigger();
-    return main.findChild<frmImport*>();
+    return main.findChild<ImportWindow*>();
   }
 
   // Picks a choice in the category or transfer cell of a row through the grid's picker, as a
   // double click, a choice in the list and Enter do.
-  void pick(frmImport* w, int row, int col, const QString& value) {
+  void pick(ImportWindow* w, int row, int col, const QString& value) {
     const QModelIndex cell = w->grdPreview->model()->index(row, col);
     w->grdPreview->setCurrentIndex(cell);
     w->grdPreview->edit(cell);
@@ -134,7 +134,7 @@ class ImportWindowTest : public DataDirTest {
   }
 
   // Space on a tick cell, as the keyboard ticks or unticks it.
-  void toggle(frmImport* w, int row, int col) {
+  void toggle(ImportWindow* w, int row, int col) {
     w->grdPreview->setCurrentIndex(w->grdPreview->model()->index(row, col));
     QTest::keyClick(w->grdPreview, Qt::Key_Space);
   }
@@ -143,15 +143,15 @@ class ImportWindowTest : public DataDirTest {
 };
 
 TEST_F(ImportWindowTest, TheFileMenuOpensOneImportWindowForTheShownAccount) {
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   main.activate();
   main.Combo2->setCurrentIndex(1);  // 銀行
-  main.c2ck();
+  main.switchAccount();
   main.mnuImport->trigger();
-  const QList<frmImport*> open = main.findChildren<frmImport*>();
+  const QList<ImportWindow*> open = main.findChildren<ImportWindow*>();
   ASSERT_EQ(open.size(), 1);
-  frmImport* w = open.first();
+  ImportWindow* w = open.first();
   QMenu* file = nullptr;
   for (QAction* a : main.menuBar()->actions())
     if (a->text() == u("ﾌｧｲﾙ(&F)")) file = a->menu();
@@ -182,15 +182,15 @@ TEST_F(ImportWindowTest, TheFileMenuOpensOneImportWindowForTheShownAccount) {
   EXPECT_EQ(nextTabStop(w->grdPreview), w->cmdImport);
   EXPECT_EQ(nextTabStop(w->cmdImport), w->cmdClose);
   main.mnuImport->trigger();  // a second time brings the open one to the front
-  EXPECT_EQ(main.findChildren<frmImport*>().size(), 1);
+  EXPECT_EQ(main.findChildren<ImportWindow*>().size(), 1);
   QTest::keyClick(w, Qt::Key_Escape);
   EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(ImportWindowTest, ReadsTheChosenFileOrEnterInThePathAndSaysWhatCannotBeRead) {
   const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
-  frmMain main(book);
-  frmImport* w = openFrom(main);
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->selectAccount("01");
 
@@ -242,8 +242,8 @@ TEST_F(ImportWindowTest, ReadsTheChosenFileOrEnterInThePathAndSaysWhatCannotBeRe
 
 TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTakesItBack) {
   const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
-  frmMain main(book);
-  frmImport* w = openFrom(main);
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->cboAccount->setCurrentIndex(1);  // 銀行
   w->cboAccount_Click();
@@ -289,7 +289,7 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   const QByteArray cashApril = bytesOf("G002404.d20"), cashMay = bytesOf("G002405.d20");
   const QByteArray bankApril = bytesOf("G012404.d20"), bankMay = bytesOf("G012405.d20");
   QStringList seen;
-  QObject::connect(w, &frmImport::imported, [&](const QString& account, const QList<ledger::YearMonth>& months) {
+  QObject::connect(w, &ImportWindow::imported, [&](const QString& account, const QList<ledger::YearMonth>& months) {
     seen << account;
     for (const auto& m : months) seen << m.shown();
   });
@@ -339,8 +339,8 @@ TEST_F(ImportWindowTest, AHeaderThatIsNotRecognisedLetsTheUserPickTheColumns) {
   const QString path = statementFile("odd.csv", QByteArray("年月日,お店,支出額,収入額,メモ\r\n"
                                                            "2024/04/03,パン屋,300,,\r\n"
                                                            "2024/04/05,返品,,120,\r\n"));
-  frmMain main(book);
-  frmImport* w = openFrom(main);
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->txtFile->setText(path);
   w->cmdRead->click();
@@ -384,8 +384,8 @@ TEST_F(ImportWindowTest, AHeaderThatIsNotRecognisedLetsTheUserPickTheColumns) {
 
 TEST_F(ImportWindowTest, AFailedWriteIsToldAndLeavesTheBookAsItWas) {
   const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
-  frmMain main(book);
-  frmImport* w = openFrom(main);
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->selectAccount("01");
   w->txtFile->setText(path);
@@ -393,7 +393,7 @@ TEST_F(ImportWindowTest, AFailedWriteIsToldAndLeavesTheBookAsItWas) {
   ASSERT_TRUE(w->cmdImport->isEnabled());
   const QByteArray bankApril = bytesOf("G012404.d20"), bankMay = bytesOf("G012405.d20");
   bool told = false;
-  QObject::connect(w, &frmImport::imported, [&] { told = true; });
+  QObject::connect(w, &ImportWindow::imported, [&] { told = true; });
   ledger::setFaultHook([](ledger::WriteStep step, const QString& name) {
     return !(step == ledger::WriteStep::Rename && name.compare("G012405.d20", Qt::CaseInsensitive) == 0);
   });
@@ -417,8 +417,8 @@ namespace {
 
 TEST_F(ImportWindowTest, AReadOnlyBookIsPreviewedButNotWritten) {
   const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
-  frmMain main(book);
-  frmImport* w = openFrom(main);
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->selectAccount("01");
   ledger::setReadOnly(book, true);
@@ -436,8 +436,8 @@ TEST_F(ImportWindowTest, AReadOnlyBookIsPreviewedButNotWritten) {
 
 TEST_F(ImportWindowTest, AfterARestoreThatRemovesTheAccountThePreviewSaysSo) {
   const QString path = statementFile("bank.csv", stmtfiles::cp932(kBankStatement));
-  frmMain main(book);
-  frmImport* w = openFrom(main);
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->selectAccount("02");
   w->txtFile->setText(path);

@@ -48,12 +48,12 @@ TEST_F(BookTest, TwoBooksInOneProcessChangeEachWithoutTouchingTheOther) {
       Operation b(other, QStringLiteral("入力 0512米"));
       ASSERT_TRUE(writeLines(other, "G002405.D20", {"0501繰越,1,0", "0512米,2, 500"}).ok);
       Problems problems;
-      zandaka_kousin(other, "00", "24", "05", problems);
+      rollForward(other, "00", ym("24", "05"), problems);
       EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
     }
     ASSERT_TRUE(appendLines(book, "G002405.D20", {"0510パン,2, 198"}).ok);
     Problems problems;
-    zandaka_kousin(book, "00", "24", "05", problems);
+    rollForward(book, "00", ym("24", "05"), problems);
     EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   }
 

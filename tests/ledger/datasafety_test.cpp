@@ -109,7 +109,7 @@ TEST_F(DataSafetyTest, AnEntryAfterALastLineWithoutLineEndKeepsTheBalance) {
   QByteArray last;
   ASSERT_TRUE(encodeCp932(QStringLiteral("0505卵,2, 100"), &last));
   writeBytes("G002405.d20", crlf({"0501繰越,1,1000"}) + last);
-  ASSERT_TRUE(postLines(book, {{"00", "24", "05", "0510米,2, 50"}}, problems)) << problems.text().toStdString();
+  ASSERT_TRUE(postLines(book, {{"00", ym("24", "05"), "0510米,2, 50"}}, problems)) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0505卵,2, 100", "0510米,2, 50"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 850 "}));
 }
@@ -122,7 +122,7 @@ TEST_F(DataSafetyTest, AnEntryIntoAMonthThatDoesNotReadIsRefusedNamingFileAndLin
   writeBytes("G002405.d20", may);
   writeLinesCrLf("G002406.d20", {"0601繰越,1, 900"});
   writeLinesCrLf("Z00", {" 900 "});
-  EXPECT_FALSE(postLines(book, {{"00", "24", "05", "0510米,3, 50"}}, problems));
+  EXPECT_FALSE(postLines(book, {{"00", ym("24", "05"), "0510米,3, 50"}}, problems));
   EXPECT_TRUE(problems.text().contains("G002405.d20")) << problems.text().toStdString();
   EXPECT_TRUE(problems.text().contains("2 行目")) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002405.d20"), may);
@@ -149,7 +149,7 @@ TEST_F(DataSafetyTest, TheRollForwardLeavesAMonthWhoseLastLineOpensAQuote) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
   const QByteArray june = crlf({"0603x,3,\" 10"});
   writeBytes("G002406.d20", june);
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_TRUE(problems.text().startsWith("G002406.d20 の 1 行目が読めません（引用符が閉じていません）"))
       << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002406.d20"), june);
@@ -162,7 +162,7 @@ TEST_F(DataSafetyTest, TheRollForwardChangesOnlyTheCarryOverAmount) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0502x,3, 100"});
   const QStringList june{"\"0603パン,ケーキ\",3, 198", "0601繰越,1, 5", "  0604米, 3,  2000", "0605y,3,1.50"};
   writeLinesCrLf("G002406.d20", june);
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G002406.d20"),
             crlf({"\"0603パン,ケーキ\",3, 198", "0601繰越,1, 900", "  0604米, 3,  2000", "0605y,3,1.50"}));
@@ -178,7 +178,7 @@ TEST_F(DataSafetyTest, TheRollForwardStopsBeforeAnUnreadableMonthAndLeavesTheRes
   const QByteArray july = crlf({"0701繰越,1, 333"});
   writeBytes("G002407.d20", july);
   writeLinesCrLf("Z00", {" 333 "});
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_EQ(bytesOf("G002406.d20"), june);
   EXPECT_EQ(bytesOf("G002407.d20"), july);
   EXPECT_FALSE(exists("G002408.d20"));
@@ -193,7 +193,7 @@ TEST_F(DataSafetyTest, TheRollForwardFromAnUnreadableStartMonthChangesNothing) {
   writeBytes("G002405.d20", may);
   const QByteArray june = crlf({"0601繰越,1, 700"});
   writeBytes("G002406.d20", june);
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_EQ(bytesOf("G002405.d20"), may);
   EXPECT_EQ(bytesOf("G002406.d20"), june);
   EXPECT_FALSE(exists("Z00"));
@@ -208,7 +208,7 @@ TEST_F(DataSafetyTest, AMonthThatCannotBeRewrittenStillCountsInTheBalance) {
   setFaultHook([](WriteStep step, const QString& file) {
     return !(step == WriteStep::Write && file.compare("G002406.d20", Qt::CaseInsensitive) == 0);
   });
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_TRUE(problems.text().contains("G002406.d20"));
   EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0601繰越,1,1000", "0602x,3, 300"}));
   // June's entries count with the balance carried into it (800 - 300), not with its stale line.
@@ -227,7 +227,7 @@ TEST_F(DataSafetyTest, ATransferPairIsWrittenWholeBeforeEitherRollForward) {
     if (step == WriteStep::Rename) order.append(file);
     return true;
   });
-  ASSERT_TRUE(postLines(book, {{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
+  ASSERT_TRUE(postLines(book, {{"00", ym("24", "05"), "0510振替>銀行,15, 300"}, {"01", ym("24", "05"), "0510振替<現金,16, 300"}},
                         problems))
       << problems.text().toStdString();
   ASSERT_GE(order.size(), 2);
@@ -246,7 +246,7 @@ TEST_F(DataSafetyTest, WhenTheSecondHalfOfAPairCannotBeWrittenTheFirstIsTakenBac
   setFaultHook([](WriteStep step, const QString& file) {
     return !(step == WriteStep::Flush && file.startsWith("G01", Qt::CaseInsensitive));
   });
-  EXPECT_FALSE(postLines(book, {{"00", "24", "05", "0510振替>銀行,15, 300"}, {"01", "24", "05", "0510振替<現金,16, 300"}},
+  EXPECT_FALSE(postLines(book, {{"00", ym("24", "05"), "0510振替>銀行,15, 300"}, {"01", ym("24", "05"), "0510振替<現金,16, 300"}},
                          problems));
   EXPECT_EQ(bytesOf("G002405.d20"), cash);
   EXPECT_FALSE(exists("G012405.d20"));
@@ -255,10 +255,9 @@ TEST_F(DataSafetyTest, WhenTheSecondHalfOfAPairCannotBeWrittenTheFirstIsTakenBac
   EXPECT_TRUE(problems.text().contains("G012405")) << problems.text().toStdString();
 }
 
-TEST_F(DataSafetyTest, PostingRefusesTextsThatAreNotAMonthFileName) {
-  EXPECT_FALSE(postLines(book, {{"0", "24", "05", "0510x,3, 1"}}, problems));
-  EXPECT_FALSE(postLines(book, {{"00", "24", "13", "1310x,3, 1"}}, problems));
-  EXPECT_FALSE(postLines(book, {{"../", "24", "05", "0510x,3, 1"}}, problems));
+TEST_F(DataSafetyTest, PostingRefusesAccountsThatAreNotAMonthFileName) {
+  EXPECT_FALSE(postLines(book, {{"0", ym("24", "05"), "0510x,3, 1"}}, problems));
+  EXPECT_FALSE(postLines(book, {{"../", ym("24", "05"), "0510x,3, 1"}}, problems));
   EXPECT_EQ(fileNames(), QStringList{});
 }
 
@@ -304,11 +303,11 @@ TEST_P(SeveralMonthsTest, LeavesWhatAppendingThenRollingForwardLeaves) {
   // earliest month, as postLines did before it settled the carry-overs itself. The months are
   // appended latest first, so that a month file created takes its carry-over from the book as it
   // was before, as postLines takes it.
-  QMap<QString, QString> earliest;  // account -> YYMM
+  QMap<QString, YearMonth> earliest;  // account -> its earliest month
   QMap<QString, QList<NewLine>> byMonth;
   for (const NewLine& l : c.lines) {
-    byMonth[l.account + l.yy + l.mm].append(l);
-    if (!earliest.contains(l.account) || l.yy + l.mm < earliest[l.account]) earliest[l.account] = l.yy + l.mm;
+    byMonth[l.account + QString::number(l.month.index())].append(l);
+    if (!earliest.contains(l.account) || l.month < earliest[l.account]) earliest[l.account] = l.month;
   }
   Problems expectedProblems;
   const QStringList keys = byMonth.keys();
@@ -316,10 +315,10 @@ TEST_P(SeveralMonthsTest, LeavesWhatAppendingThenRollingForwardLeaves) {
     const QList<NewLine>& month = byMonth[*k];
     QStringList texts;
     for (const NewLine& l : month) texts.append(l.line);
-    ASSERT_TRUE(appendToMonth(reference, month[0].account, month[0].yy, month[0].mm, texts, expectedProblems));
+    ASSERT_TRUE(appendToMonth(reference, month[0].account, month[0].month, texts, expectedProblems));
   }
   for (auto it = earliest.cbegin(); it != earliest.cend(); ++it)
-    zandaka_kousin(reference, it.key(), it.value().left(2), it.value().mid(2), expectedProblems);
+    rollForward(reference, it.key(), it.value(), expectedProblems);
 
   QMap<QString, int> renames;
   setFaultHook([&](WriteStep step, const QString& name) {
@@ -353,19 +352,19 @@ INSTANTIATE_TEST_SUITE_P(
                            {"G002405.d20", {"0501繰越,1, 5600"}},
                            {"G012402.d20", {"0201繰越,1,0"}},
                            {"Z00", {" 5600 "}}},
-                          {{"00", "24", "01", "0107卵,2, 50"}, {"00", "24", "03", "0303牛乳,2, 150"},
-                           {"00", "24", "03", "0309収入,1, 20"}, {"00", "24", "05", "0502パン,2, 100"},
-                           {"00", "24", "02", "0211振替>銀行,15, 500"}, {"01", "24", "02", "0211振替<現金,16, 500"}}},
+                          {{"00", ym("24", "01"), "0107卵,2, 50"}, {"00", ym("24", "03"), "0303牛乳,2, 150"},
+                           {"00", ym("24", "03"), "0309収入,1, 20"}, {"00", ym("24", "05"), "0502パン,2, 100"},
+                           {"00", ym("24", "02"), "0211振替>銀行,15, 500"}, {"01", ym("24", "02"), "0211振替<現金,16, 500"}}},
         // Months missing between and after the lines, a month without a carry-over line, a line
         // into a month after this one.
         SeveralMonthsCase{"months_missing_and_a_month_without_carry_over",
                           {{"G002401.d20", {"0101繰越,1,1000"}}, {"G002403.d20", {"0305パン,2, 100"}}},
-                          {{"00", "24", "01", "0107卵,2, 50"}, {"00", "24", "03", "0303牛乳,2, 150"},
-                           {"00", "24", "04", "0401米,2, 70"}, {"00", "24", "06", "0601先の行,2, 10"}}},
+                          {{"00", ym("24", "01"), "0107卵,2, 50"}, {"00", ym("24", "03"), "0303牛乳,2, 150"},
+                           {"00", ym("24", "04"), "0401米,2, 70"}, {"00", ym("24", "06"), "0601先の行,2, 10"}}},
         // A month between the lines that does not read: the roll-forward stops there.
         SeveralMonthsCase{"an_unreadable_month_between",
                           {{"G002401.d20", {"0101繰越,1,1000"}},
                            {"G002402.d20", {"0201繰越,1,1000", "0203パン,ケーキ,2, 100"}},
                            {"G002403.d20", {"0301繰越,1,1000"}}},
-                          {{"00", "24", "01", "0107卵,2, 50"}, {"00", "24", "03", "0303牛乳,2, 150"}}}),
+                          {{"00", ym("24", "01"), "0107卵,2, 50"}, {"00", ym("24", "03"), "0303牛乳,2, 150"}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 
 #include "common/testsupport.h"
 #include "ledger/helpers.h"
+#include "ledger/yearmonth.h"
 
 using namespace ledger;
 
@@ -18,41 +19,29 @@ TEST(MonthStepping, ForwardAndBackwardAreMirrors) {
       {"23", "12", "24", "01"}, {"89", "12", "90", "01"}, {"00", "01", "00", "02"},
   };
   for (const auto& c : cases) {
-    QString yy = c.yy, mm = c.mm;
-    plus_nengatu(yy, mm);
-    EXPECT_EQ(yy, c.nextYY) << c.yy << "/" << c.mm;
-    EXPECT_EQ(mm, c.nextMM) << c.yy << "/" << c.mm;
-    minus_nengatu(yy, mm);
-    EXPECT_EQ(yy, c.yy);
-    EXPECT_EQ(mm, c.mm);
+    const YearMonth month = ym(c.yy, c.mm);
+    const YearMonth next = month.next();
+    EXPECT_EQ(next.yy(), c.nextYY) << c.yy << "/" << c.mm;
+    EXPECT_EQ(next.mm(), c.nextMM) << c.yy << "/" << c.mm;
+    EXPECT_EQ(next.previous(), month);
   }
 }
 
-TEST(MonthLength, GetumatuByMonthAndLeapRule) {
-  const struct {
-    const char* mm;
-    const char* yy;
-    const char* days;
-  } cases[] = {{"02", "00", "29"}, {"02", "23", "28"}, {"02", "24", "29"}, {"13", "24", ""}, {"00", "24", ""},
-               {"04", "24", "30"}, {"12", "99", "31"}, {"09", "01", "30"}, {"", "24", ""}};
-  for (const auto& c : cases) EXPECT_EQ(getumatu(c.mm, c.yy), QString::fromUtf8(c.days)) << c.mm << "/" << c.yy;
-}
-
-TEST(LineSplitting, KanmaBunkatuFillsEntriesFromZero) {
+TEST(LineSplitting, FillsEntriesFromZero) {
   QStringList table;
-  kanma_bunkatu("a,,b", table);
+  splitAtCommas("a,,b", table);
   EXPECT_EQ(table, (QStringList{"a", "", "b"}));
 
   QStringList whole{"old0", "old1"};
-  kanma_bunkatu("no comma", whole);
+  splitAtCommas("no comma", whole);
   EXPECT_EQ(whole, (QStringList{"no comma", "old1"}));  // later entries keep what they held
 
   QStringList untouched;
-  kanma_bunkatu("3, \"x\" , 525", untouched);
+  splitAtCommas("3, \"x\" , 525", untouched);
   EXPECT_EQ(untouched, (QStringList{"3", " \"x\" ", " 525"}));  // nothing trimmed or unquoted
 }
 
-TEST(AmountExpression, SikiKeisanSumsProducts) {
+TEST(AmountExpression, SumsProducts) {
   const struct {
     const char* expr;
     double value;
@@ -61,7 +50,7 @@ TEST(AmountExpression, SikiKeisanSumsProducts) {
                {"1.05*99", 103.95}, {"2*3*4", 24},  {"-5-5", -10},     {"+5", 5}};
   for (const auto& c : cases) {
     double result = -1;
-    EXPECT_TRUE(siki_keisan(result, QString::fromUtf8(c.expr))) << c.expr;
+    EXPECT_TRUE(evaluateExpression(result, QString::fromUtf8(c.expr))) << c.expr;
     EXPECT_NEAR(result, c.value, 1e-9) << c.expr;
   }
 }
@@ -70,27 +59,27 @@ TEST(AmountExpression, MoreThanTwentyTermsIsRefused) {
   QString twenty = "1";
   for (int i = 0; i < 19; ++i) twenty += "+1";
   double result = -1;
-  EXPECT_TRUE(siki_keisan(result, twenty));
+  EXPECT_TRUE(evaluateExpression(result, twenty));
   EXPECT_DOUBLE_EQ(result, 20);
 
-  EXPECT_FALSE(siki_keisan(result, twenty + "+1"));
+  EXPECT_FALSE(evaluateExpression(result, twenty + "+1"));
   EXPECT_DOUBLE_EQ(result, 0);
 
   // A leading minus counts as one term: "-1" and nineteen more signs make 21 terms.
   QString leading = "-1";
   for (int i = 0; i < 19; ++i) leading += "-1";
-  EXPECT_FALSE(siki_keisan(result, leading));
+  EXPECT_FALSE(evaluateExpression(result, leading));
 }
 
 class MonthCheckTest : public DataDirTest {};
 
 TEST_F(MonthCheckTest, CenturyRuleComparesWithTodaysMonth) {
   setToday(2024, 5, 15);
-  EXPECT_FALSE(isAfterThisMonth("24", "05"));
-  EXPECT_TRUE(isAfterThisMonth("24", "06"));
-  EXPECT_FALSE(isAfterThisMonth("99", "12"));  // 1999
-  EXPECT_TRUE(isAfterThisMonth("89", "01"));   // 2089
-  EXPECT_FALSE(isAfterThisMonth("90", "01"));  // 1990
+  EXPECT_FALSE(ym("24", "05").isAfterThisMonth());
+  EXPECT_TRUE(ym("24", "06").isAfterThisMonth());
+  EXPECT_FALSE(ym("99", "12").isAfterThisMonth());  // 1999
+  EXPECT_TRUE(ym("89", "01").isAfterThisMonth());   // 2089
+  EXPECT_FALSE(ym("90", "01").isAfterThisMonth());  // 1990
 }
 
 TEST(TwoDigitTexts, OnlyExactlyTwoAsciiDigits) {
@@ -100,6 +89,4 @@ TEST(TwoDigitTexts, OnlyExactlyTwoAsciiDigits) {
   EXPECT_FALSE(isTwoDigits("123"));
   EXPECT_FALSE(isTwoDigits("/."));
   EXPECT_FALSE(isTwoDigits(QString::fromUtf8("０５")));
-  EXPECT_FALSE(monthIndex("24", "13"));
-  EXPECT_TRUE(monthIndex("24", "12"));
 }

@@ -39,7 +39,7 @@ TEST(NumberForms, PlainBlankOrMinusAndPrintForms) {
       {1234567890123.0, "1234567890123", " 1234567890123", " 1234567890123 "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(zettaiti(c.value), QString::fromUtf8(c.plain)) << c.value;
+    EXPECT_EQ(plainForm(c.value), QString::fromUtf8(c.plain)) << c.value;
     EXPECT_EQ(blankOrMinus(c.value), QString::fromUtf8(c.blankOrMinusText)) << c.value;
     EXPECT_EQ(printForm(c.value), QString::fromUtf8(c.print)) << c.value;
   }
@@ -65,11 +65,11 @@ TEST(NumberReading, FractionsExponentsAndBlanksInsideTheNumber) {
 // The plain form writes every whole number below 10^15 as its digits; from 10^15 on the
 // system's conversion switches to the exponent form. Amounts are refused from there on.
 TEST(NumberForms, AtAndJustAboveTenToTheFifteen) {
-  EXPECT_EQ(zettaiti(999999999999999.0), "999999999999999");
-  EXPECT_EQ(zettaiti(-999999999999999.0), "-999999999999999");
-  EXPECT_EQ(zettaiti(1e15), "1e+15");
+  EXPECT_EQ(plainForm(999999999999999.0), "999999999999999");
+  EXPECT_EQ(plainForm(-999999999999999.0), "-999999999999999");
+  EXPECT_EQ(plainForm(1e15), "1e+15");
   EXPECT_EQ(blankOrMinus(999999999999999.0), " 999999999999999");
-  EXPECT_EQ(numberReading(zettaiti(1e15)), 1e15);
+  EXPECT_EQ(numberReading(plainForm(1e15)), 1e15);
 }
 
 TEST(AmountValue, OnlyFiniteAmountsTheNumberFormWritesExactlyAreTaken) {

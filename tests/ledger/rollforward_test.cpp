@@ -21,7 +21,7 @@ class RollForwardTest : public DataDirTest {
 
 TEST_F(RollForwardTest, EntryInTheCurrentMonthChangesOnlyTheBalanceFile) {
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0503パン,3, 198"});
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(bytesOf("Z00"), crlf({" 802 "}));
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,1000", "0503パン,3, 198"}));
@@ -33,7 +33,7 @@ TEST_F(RollForwardTest, EntryThreeMonthsBackRewritesTheFollowingMonthsAndCreates
   writeLinesCrLf("G012403.D20", {"0301繰越,1,0", "\"0305q\",3, 100"});
   // 24/04 is missing; 24/05 is this month.
   writeLinesCrLf("G012405.d20", {"0503米,3, 2000", "0501繰越,1,5"});
-  zandaka_kousin(book, "01", "24", "02", problems);
+  rollForward(book, "01", ym("24", "02"), problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   // Only the carry-over amounts change; every other line keeps its bytes, quotes and blanks.
   EXPECT_EQ(bytesOf("G012403.D20"), crlf({"0301繰越,1, 802", "\"0305q\",3, 100"}));
@@ -48,7 +48,7 @@ TEST_F(RollForwardTest, AMonthWithoutCarryOverLineGetsOneAppended) {
   setToday(2024, 6, 1);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,0", "0502x,3, 2500"});
   writeLinesCrLf("G002406.d20", {"0603y,3, 10"});
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0603y,3, 10", "0601繰越,1,-2500"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({"-2510 "}));
 }
@@ -56,7 +56,7 @@ TEST_F(RollForwardTest, AMonthWithoutCarryOverLineGetsOneAppended) {
 TEST_F(RollForwardTest, CrossesTheCenturyStep) {
   setToday(2000, 1, 10);
   writeLinesCrLf("G009912.d20", {"1201繰越,1,100"});
-  zandaka_kousin(book, "00", "99", "12", problems);
+  rollForward(book, "00", ym("99", "12"), problems);
   EXPECT_EQ(bytesOf("G000001.d20"), crlf({"0101繰越,1, 100"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 100 "}));
   EXPECT_EQ(fileNames(), (QStringList{"G000001.d20", "G009912.d20", "Z00"}));
@@ -66,7 +66,7 @@ TEST_F(RollForwardTest, CrossesTheCenturyStep) {
 TEST_F(RollForwardTest, Year90IsInTheLastCentury) {
   setToday(1991, 1, 5);
   writeLinesCrLf("G009012.d20", {"1201繰越,1,100", "1224x,3, 30"});
-  zandaka_kousin(book, "00", "90", "12", problems);
+  rollForward(book, "00", ym("90", "12"), problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   EXPECT_EQ(bytesOf("G009101.d20"), crlf({"0101繰越,1, 70"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 70 "}));
@@ -75,7 +75,7 @@ TEST_F(RollForwardTest, Year90IsInTheLastCentury) {
 TEST_F(RollForwardTest, AMonthOf1990RollsForwardToThisMonthOf2024) {
   setToday(2024, 2, 5);
   writeLinesCrLf("G009012.d20", {"1201繰越,1,100", "1224x,3, 30"});
-  zandaka_kousin(book, "00", "90", "12", problems);
+  rollForward(book, "00", ym("90", "12"), problems);
   EXPECT_TRUE(problems.empty()) << problems.text().toStdString();
   // 90/12 through 24/02: 399 month files and the balance file (24/02 was new, so no file.tmp).
   EXPECT_EQ(fileNames().size(), 399 + 1);
@@ -87,8 +87,8 @@ TEST_F(RollForwardTest, AMonthOf1990RollsForwardToThisMonthOf2024) {
 
 TEST_F(RollForwardTest, AStartMonthAfterTodaysMonthChangesNothing) {
   writeLinesCrLf("G002406.d20", {"0601繰越,1,5"});
-  zandaka_kousin(book, "00", "24", "06", problems);
-  zandaka_kousin(book, "00", "89", "01", problems);  // 2089: never reached by stepping
+  rollForward(book, "00", ym("24", "06"), problems);
+  rollForward(book, "00", ym("89", "01"), problems);  // 2089: never reached by stepping
   EXPECT_EQ(fileNames(), QStringList{"G002406.d20"});
 }
 
@@ -96,7 +96,7 @@ TEST_F(RollForwardTest, StopsAtTheClocksMonthWhenTheProgramRanIntoANewMonth) {
   // Started in May, the clock now says June: the June file is made and the balance is June's.
   setToday(2024, 6, 2);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000", "0531x,3, 100"});
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_EQ(bytesOf("G002406.d20"), crlf({"0601繰越,1, 900"}));
   EXPECT_EQ(bytesOf("Z00"), crlf({" 900 "}));
 }
@@ -107,7 +107,7 @@ TEST_F(RollForwardTest, AnUnreadableMonthStopsTheRollForwardBeforeIt) {
   // June has a product with a comma: its fields no longer come in threes.
   const QByteArray june = crlf({"0601繰越,1,0", "0602パン,ケーキ,3, 198"});
   writeBytes("G002406.d20", june);
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_EQ(bytesOf("G002406.d20"), june);
   // June's net cannot be read: nothing after it is carried from a guess.
   EXPECT_FALSE(exists("G002407.d20"));
@@ -120,17 +120,18 @@ TEST_F(RollForwardTest, AMonthThatCannotBeOpenedKeepsItsEntriesAndIsReported) {
   setToday(2024, 6, 1);
   writeLinesCrLf("G002405.d20", {"0501繰越,1,1000"});
   ASSERT_TRUE(QDir(book.folder()).mkpath("G002406.d20/x"));  // cannot be replaced
-  zandaka_kousin(book, "00", "24", "05", problems);
+  rollForward(book, "00", ym("24", "05"), problems);
   EXPECT_TRUE(QDir(path("G002406.d20/x")).exists());
   EXPECT_TRUE(problems.text().contains("G002406.d20"));
   EXPECT_FALSE(exists("Z00"));
 }
 
-TEST_F(RollForwardTest, InvalidAccountOrMonthTextsTouchNoFile) {
-  zandaka_kousin(book, "-1", "24", "05", problems);
-  zandaka_kousin(book, "00", "24", "5", problems);
-  zandaka_kousin(book, "00", "2a", "05", problems);
-  zandaka_kousin(book, "../x", "24", "05", problems);
+// A month is a YearMonth, which cannot be made from texts that name none; an account text that
+// is not two digits still names no file.
+TEST_F(RollForwardTest, InvalidAccountTextsTouchNoFile) {
+  rollForward(book, "-1", ym("24", "05"), problems);
+  rollForward(book, "../x", ym("24", "05"), problems);
+  rollForward(book, "", ym("24", "05"), problems);
   EXPECT_EQ(fileNames(), QStringList{});
 }
 
@@ -147,22 +148,22 @@ TEST_F(BroughtForwardTest, ANewMonthFileStartsFromTheMonthsBeforeIt) {
   setToday(2024, 3, 20);
   writeLinesCrLf("G012401.d20", {"0101繰越,1,1000", "0110x,3, 300"});
   writeLinesCrLf("G012403.d20", {"0301繰越,1, 700", "0305y,3, 100"});
-  ASSERT_TRUE(appendToMonth(book, "01", "24", "02", {"0207パン,3, 200"}, problems));
+  ASSERT_TRUE(appendToMonth(book, "01", ym("24", "02"), {"0207パン,3, 200"}, problems));
   EXPECT_EQ(bytesOf("G012402.D20"), crlf({"0201繰越,1, 700", "0207パン,3, 200"}));
-  zandaka_kousin(book, "01", "24", "02", problems);
+  rollForward(book, "01", ym("24", "02"), problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(bytesOf("G012403.d20"), crlf({"0301繰越,1, 500", "0305y,3, 100"}));
   EXPECT_EQ(bytesOf("Z01"), crlf({" 400 "}));
 }
 
 TEST_F(BroughtForwardTest, AnAccountWithoutEarlierMonthsStartsFromZero) {
-  ASSERT_TRUE(appendToMonth(book, "02", "24", "05", {"0505x,1, 10"}, problems));
+  ASSERT_TRUE(appendToMonth(book, "02", ym("24", "05"), {"0505x,1, 10"}, problems));
   EXPECT_EQ(bytesOf("G022405.D20"), crlf({"0501繰越,1, 0", "0505x,1, 10"}));
 }
 
 TEST_F(BroughtForwardTest, AnExistingMonthIsOnlyAppendedTo) {
   writeLinesCrLf("G002405.d20", {"0503a,3, 1"});
-  ASSERT_TRUE(appendToMonth(book, "00", "24", "05", {"0504b,3, 2"}, problems));
+  ASSERT_TRUE(appendToMonth(book, "00", ym("24", "05"), {"0504b,3, 2"}, problems));
   EXPECT_EQ(fileNames(), QStringList{"G002405.d20"});
   EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0503a,3, 1", "0504b,3, 2"}));
 }
@@ -178,7 +179,7 @@ TEST_F(RollForwardTest, RewritingACarryOverKeepsEveryOtherByteWhateverItsLineEnd
   ASSERT_TRUE(encodeCp932(text, &month.bytes));
   const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
   for (const QString& l : lines) month.entries.append(*readLedgerLine(l));
-  const CarryRewrite rw = rewriteCarryOver(month, QStringLiteral("05"), -300);
+  const CarryRewrite rw = rewriteCarryOver(month, ym("24", QStringLiteral("05")), -300);
   QByteArray expected;
   ASSERT_TRUE(encodeCp932(QString(text).replace(QStringLiteral("0501繰越,1, 5"), QStringLiteral("0501繰越,1,-300")), &expected));
   EXPECT_EQ(rw.bytes, expected);
@@ -188,7 +189,7 @@ TEST_F(RollForwardTest, RewritingACarryOverKeepsEveryOtherByteWhateverItsLineEnd
 
   // The same balance again changes nothing.
   month.bytes = rw.bytes;
-  const CarryRewrite again = rewriteCarryOver(month, QStringLiteral("05"), -300);
+  const CarryRewrite again = rewriteCarryOver(month, ym("24", QStringLiteral("05")), -300);
   EXPECT_FALSE(again.changed);
   EXPECT_EQ(again.bytes, rw.bytes);
 }

@@ -31,12 +31,17 @@ TEST(YearMonthTest, IsMadeOnlyFromTwoDigitTextsOfAMonth) {
     // Back to the texts the files use, unchanged.
     EXPECT_EQ(m->yy(), QString::fromUtf8(c.yy));
     EXPECT_EQ(m->mm(), QString::fromUtf8(c.mm));
-    // The same month index as the rest of the ledger uses.
-    EXPECT_EQ(m->index(), *ledger::monthIndex(m->yy(), m->mm()));
+    // The same month from the numbers of the texts.
+    EXPECT_EQ(YearMonth::fromTwoDigits(m->yy().toInt(), m->mm().toInt()), m);
   }
   EXPECT_FALSE(YearMonth::of(1989, 12));
   EXPECT_FALSE(YearMonth::of(2090, 1));
   EXPECT_FALSE(YearMonth::fromYymm("2405x"));
+  EXPECT_EQ(YearMonth::fromTwoDigits(89, 12), YearMonth::of(2089, 12));
+  EXPECT_EQ(YearMonth::fromTwoDigits(90, 1), YearMonth::of(1990, 1));
+  EXPECT_FALSE(YearMonth::fromTwoDigits(100, 1));
+  EXPECT_FALSE(YearMonth::fromTwoDigits(-1, 1));
+  EXPECT_FALSE(YearMonth::fromTwoDigits(24, 13));
   EXPECT_EQ(YearMonth::fromYymm("2405"), YearMonth::of(2024, 5));
 }
 
@@ -46,10 +51,9 @@ TEST(YearMonthTest, StepsAcrossYearEndsAndWrapsAsTheFileNamesDo) {
   EXPECT_EQ(YearMonth::of(1999, 12)->next(), YearMonth::of(2000, 1));
   EXPECT_EQ(YearMonth::of(2089, 12)->next(), YearMonth::of(1990, 1));
   EXPECT_EQ(YearMonth::of(1990, 1)->previous(), YearMonth::of(2089, 12));
-  // The same steps as the text helpers take.
-  QString yy = "99", mm = "12";
-  ledger::plus_nengatu(yy, mm);
-  EXPECT_EQ(YearMonth::of(1999, 12)->next().yymm(), yy + mm);
+  // The texts step as the files' names do: 9912 is followed by 0001.
+  EXPECT_EQ(YearMonth::of(1999, 12)->next().yymm(), "0001");
+  EXPECT_EQ(YearMonth::of(2000, 1)->previous().yymm(), "9912");
   EXPECT_LT(*YearMonth::of(1999, 12), *YearMonth::of(2000, 1));
 }
 
@@ -61,15 +65,16 @@ TEST(YearMonthTest, GivesTheTextsAndTheLengthOfTheMonth) {
   EXPECT_EQ(YearMonth::of(2023, 2)->days(), 28);
   EXPECT_EQ(YearMonth::of(2000, 2)->days(), 29);
   EXPECT_EQ(YearMonth::of(2024, 4)->days(), 30);
-  for (int month = 1; month <= 12; ++month) {
-    const YearMonth ym = *YearMonth::of(2023, month);
-    EXPECT_EQ(QString::number(ym.days()), ledger::getumatu(ym.mm(), ym.yy())) << month;
-  }
+  const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int month = 1; month <= 12; ++month) EXPECT_EQ(YearMonth::of(2023, month)->days(), lengths[month - 1]) << month;
 }
 
 TEST(YearMonthTest, ThisMonthFollowsTheClock) {
   ledger::setToday(QDate(2026, 12, 13));
   EXPECT_EQ(YearMonth::thisMonth(), YearMonth::of(2026, 12));
+  EXPECT_FALSE(YearMonth::of(2026, 12)->isAfterThisMonth());
+  EXPECT_TRUE(YearMonth::of(2027, 1)->isAfterThisMonth());
+  EXPECT_FALSE(YearMonth::of(1990, 1)->isAfterThisMonth());
   ledger::setToday(std::nullopt);
 }
 

@@ -488,8 +488,8 @@ TEST_F(RecurringRunTest, AMonthFileThatDoesNotReadIsNotWrittenAndNamed) {
 TEST_F(RecurringRunTest, LedgerLinesOfATransferInMirrorTheMainWindowsPair) {
   ListEntry e;
   ASSERT_TRUE(parseListLine("02,カード,毎月,03,戻し,16,500,01,銀行", &e).isEmpty());
-  EXPECT_EQ(accountLedgerLine(e, "05"), "0503戻し<銀行,16,500");
-  EXPECT_EQ(partnerLedgerLine(e, "05"), "0503戻し>カード,15,500");
+  EXPECT_EQ(accountLedgerLine(e, ym("24", "05")), "0503戻し<銀行,16,500");
+  EXPECT_EQ(partnerLedgerLine(e, ym("24", "05")), "0503戻し>カード,15,500");
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ QString joinedCrLf(const QStringList& lines) {
 TEST_F(ReportTest, FullLayoutAcrossAYearEndWithAMonthWithoutFiles) {
   writeBook();
   QStringList progress;
-  const ReportResult r = report::buildReport(book, yearEnd(), Layout::Full, [&](const QString& yy, const QString& mm) {
-    progress.append(report::progressText(yy, mm));
+  const ReportResult r = report::buildReport(book, yearEnd(), Layout::Full, [&](const ledger::YearMonth& month) {
+    progress.append(report::progressText(month));
   });
   ASSERT_TRUE(r.built()) << r.error.toStdString();
   EXPECT_EQ(r.lines, kFullYearEnd);
@@ -152,7 +152,7 @@ TEST_F(ReportTest, ARangeThatCannotBeTabulatedIsRefusedBeforeAnyFileIsRead) {
     SCOPED_TRACE(i);
     bool anyProgress = false;
     const ReportResult r =
-        report::buildReport(book, refused[i], Layout::Full, [&](const QString&, const QString&) { anyProgress = true; });
+        report::buildReport(book, refused[i], Layout::Full, [&](const ledger::YearMonth&) { anyProgress = true; });
     EXPECT_EQ(r.outcome, ReportResult::Status::RangeRefused);
     EXPECT_EQ(r.status, "範囲指定が間違っています");
     EXPECT_TRUE(r.lines.isEmpty());
@@ -189,7 +189,7 @@ TEST_F(ReportTest, ACategoryMenuThatCannotBeUsedIsReportedAndNoLedgerFileIsRead)
     if (c.menu) writeLinesCrLf("menuna.dat", *c.menu);
     bool anyProgress = false;
     const ReportResult r =
-        report::buildReport(book, yearEnd(), Layout::Full, [&](const QString&, const QString&) { anyProgress = true; });
+        report::buildReport(book, yearEnd(), Layout::Full, [&](const ledger::YearMonth&) { anyProgress = true; });
     EXPECT_EQ(r.outcome, ReportResult::Status::MenuProblem);
     EXPECT_EQ(r.error, c.error);
     EXPECT_TRUE(r.lines.isEmpty());

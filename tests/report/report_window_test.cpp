@@ -17,11 +17,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "platform/printer.h"
-#include "report/frmForm1.h"
+#include "report/reportwindow.h"
 #include "report/reportbook.h"
-#include "settings/frmHelp.h"
+#include "settings/helpwindow.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -93,7 +93,7 @@ class ReportWindowTest : public ReportTest {
   }
 
   // Sets the range boxes as a user types them.
-  static void setRange(Form1& w, const QString& y1, const QString& m1, const QString& y2, const QString& m2) {
+  static void setRange(ReportWindow& w, const QString& y1, const QString& m1, const QString& y2, const QString& m2) {
     w.Combo1->setEditText(y1);
     w.Combo2->setEditText(m1);
     w.Combo3->setEditText(y2);
@@ -122,7 +122,7 @@ class ReportWindowTest : public ReportTest {
 };
 
 TEST_F(ReportWindowTest, ControlsAndTheirFirstContents) {
-  Form1 w(book);
+  ReportWindow w(book);
   EXPECT_EQ(w.windowTitle(), "印刷");
   EXPECT_FALSE(w.isModal());
   EXPECT_TRUE(w.Option1->isChecked());
@@ -153,7 +153,7 @@ TEST_F(ReportWindowTest, TheFixedPitchFontIsOneTheSystemHas) {
 }
 
 TEST_F(ReportWindowTest, EveryActivationSetsTheBoxesBackToThisMonthAndFillsTheListsOnce) {
-  Form1 w(book);
+  ReportWindow w(book);
   w.activate();
   w.Option2->setChecked(true);
   setRange(w, "2020", "3", "24", "7");
@@ -173,7 +173,7 @@ TEST_F(ReportWindowTest, EveryActivationSetsTheBoxesBackToThisMonthAndFillsTheLi
 
 TEST_F(ReportWindowTest, BothLayoutsOfABookAcrossAYearEnd) {
   writeBook();
-  Form1 w(book);
+  ReportWindow w(book);
   w.activate();
   setRange(w, "2024", " 11", "2025", "2");
   QTest::mouseClick(w.Command4, Qt::LeftButton);
@@ -198,7 +198,7 @@ TEST_F(ReportWindowTest, BothLayoutsOfABookAcrossAYearEnd) {
 
 TEST_F(ReportWindowTest, AWrongRangeEmptiesTheReportAndSaysSo) {
   writeBook();
-  Form1 w(book);
+  ReportWindow w(book);
   w.activate();
   w.Text1->setPlainText("前の集計");
   setRange(w, "2025", "3", "2025", "2");
@@ -210,7 +210,7 @@ TEST_F(ReportWindowTest, AWrongRangeEmptiesTheReportAndSaysSo) {
 
 TEST_F(ReportWindowTest, AnUnusableMenuOrFontSizeIsReportedAndTheWindowStaysUsable) {
   writeBook();
-  Form1 w(book);
+  ReportWindow w(book);
   w.activate();
   setRange(w, "2024", "11", "2025", "2");
   w.Text1->setPlainText("編集中の集計");
@@ -251,7 +251,7 @@ TEST_F(ReportWindowTest, AnUnusableMenuOrFontSizeIsReportedAndTheWindowStaysUsab
 
 TEST_F(ReportWindowTest, FilesReadOnlyInPartAreNamedAfterTheReport) {
   writeLinesCrLf("G002502.D20", {"0203パン,2, 198", "0204ケーキ,甘い,2, 400"});
-  Form1 w(book);
+  ReportWindow w(book);
   w.activate();
   setRange(w, "2025", "2", "2025", "2");
   QTest::mouseClick(w.Command4, Qt::LeftButton);
@@ -262,7 +262,7 @@ TEST_F(ReportWindowTest, FilesReadOnlyInPartAreNamedAfterTheReport) {
 
 TEST_F(ReportWindowTest, FileOutputWritesTheEditedTextAndReportsWhatCannotBeWritten) {
   writeBook();
-  Form1 w(book);
+  ReportWindow w(book);
   w.activate();
   setRange(w, "2024", "11", "2025", "2");
   w.Option2->setChecked(true);
@@ -299,7 +299,7 @@ TEST_F(ReportWindowTest, FileOutputWritesTheEditedTextAndReportsWhatCannotBeWrit
 
 TEST_F(ReportWindowTest, PrintingToAPdfFileHoldsTheReportsLines) {
   writeBook();
-  Form1 w(book);
+  ReportWindow w(book);
   w.activate();
   setRange(w, "2024", "11", "2025", "2");
   QTest::mouseClick(w.Command4, Qt::LeftButton);
@@ -320,7 +320,7 @@ TEST_F(ReportWindowTest, PrintingToAPdfFileHoldsTheReportsLines) {
 }
 
 TEST_F(ReportWindowTest, ACancelledPrintSaysNothingAndAFailedOneSaysWhy) {
-  Form1 w(book);
+  ReportWindow w(book);
   w.Text1->setPlainText("集計");
   platform::setPrinterChoice([](QPrinter&, QWidget*) { return false; });
   QTest::mouseClick(w.Command1, Qt::LeftButton);
@@ -358,19 +358,19 @@ TEST_F(ReportWindowTest, LongLinesContinueOnTheNextPrintedLineAndFullPagesOnANew
 
 TEST_F(ReportWindowTest, TheMainWindowsPrintMenuOpensOneReportWindowBesideIt) {
   writeLinesCrLf("口座名.dat", {"銀行"});
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   EXPECT_TRUE(main.mnuPrint->isEnabled());
   EXPECT_EQ(main.mnuPrint->text(), "印刷(&P)...");
   EXPECT_EQ(main.mnuPrint->shortcut(), QKeySequence("Ctrl+P"));
   main.mnuPrint->trigger();
-  QList<Form1*> open = main.findChildren<Form1*>();
+  QList<ReportWindow*> open = main.findChildren<ReportWindow*>();
   ASSERT_EQ(open.size(), 1);
   EXPECT_TRUE(open[0]->isVisible());
   EXPECT_FALSE(open[0]->isModal());
   EXPECT_TRUE(open[0]->property("quilmoWindow").toBool());
   main.mnuPrint->trigger();
-  EXPECT_EQ(main.findChildren<Form1*>().size(), 1);
+  EXPECT_EQ(main.findChildren<ReportWindow*>().size(), 1);
   // "キャンセル" closes it.
   QTest::mouseClick(open[0]->Command2, Qt::LeftButton);
   EXPECT_FALSE(open[0]->isVisible());
@@ -379,11 +379,11 @@ TEST_F(ReportWindowTest, TheMainWindowsPrintMenuOpensOneReportWindowBesideIt) {
 TEST_F(ReportWindowTest, EveryReturnFromTheMainWindowSetsTheRangeBackToThisMonth) {
   writeBook();
   writeLinesCrLf("口座名.dat", {"銀行"});
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   ASSERT_TRUE(activated(&main));
   main.mnuPrint->trigger();
-  Form1* w = main.findChild<Form1*>();
+  ReportWindow* w = main.findChild<ReportWindow*>();
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(activated(w));
   const auto range = [w] {
@@ -395,7 +395,7 @@ TEST_F(ReportWindowTest, EveryReturnFromTheMainWindowSetsTheRangeBackToThisMonth
 
   // Away to a window that is not one of the program's and back: the range stays as chosen.
   main.mnuhlp->trigger();  // opens help, which takes the focus
-  frmHelp* help = main.findChild<frmHelp*>();
+  HelpWindow* help = main.findChild<HelpWindow*>();
   ASSERT_NE(help, nullptr);
   ASSERT_TRUE(activated(w));
   const QStringList chosen{"2023", "11", "2024", "02"};
@@ -446,7 +446,7 @@ TEST_F(ReportWindowTest, AWideTableRowIsWrappedBetweenItsNumbers) {
 
 TEST_F(ReportWindowTest, TheFullReportOfTenYearsFillsTheWindowQuickly) {
   writeTenYearBook();
-  Form1 w(book);
+  ReportWindow w(book);
   w.show();
   w.activate();
   setRange(w, "2015", "1", "2024", "12");

@@ -18,7 +18,7 @@ using ledger::YearMonth;
 QStringList shown(const search::SearchResult& r) {
   QStringList out;
   for (const search::Hit& h : r.hits)
-    out.append(QStringList{h.shownDate(), h.accountName, h.categoryName, h.product(), ledger::zettaiti(h.amount)}.join(' '));
+    out.append(QStringList{h.shownDate(), h.accountName, h.categoryName, h.product(), ledger::plainForm(h.amount)}.join(' '));
   return out;
 }
 

@@ -11,9 +11,9 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "platform/flexgrid.h"
-#include "search/frmSearch.h"
+#include "search/searchwindow.h"
 #include "search/searchbook.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -37,17 +37,17 @@ QStringList gridRows(const QTableWidget* g) {
 class SearchWindowTest : public SearchBookTest {
  protected:
   // The main window shown, and its search window opened through the menu.
-  frmSearch* openFrom(frmMain& main) {
+  SearchWindow* openFrom(MainWindow& main) {
     main.show();
     main.activate();
     main.mnuSearch->trigger();
-    return main.findChild<frmSearch*>();
+    return main.findChild<SearchWindow*>();
   }
 };
 
 TEST_F(SearchWindowTest, TheEditMenuOpensOneSearchWindowBesideTheMainWindow) {
-  frmMain main(book);
-  frmSearch* w = openFrom(main);
+  MainWindow main(book);
+  SearchWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   QMenu* edit = nullptr;
   for (QAction* a : main.menuBar()->actions())
@@ -61,7 +61,7 @@ TEST_F(SearchWindowTest, TheEditMenuOpensOneSearchWindowBesideTheMainWindow) {
   EXPECT_FALSE(w->isModal());
   EXPECT_TRUE(w->property("quilmoWindow").toBool());
   main.mnuSearch->trigger();
-  EXPECT_EQ(main.findChildren<frmSearch*>().size(), 1);
+  EXPECT_EQ(main.findChildren<SearchWindow*>().size(), 1);
   // The pickers: all, then cash and the accounts; all, then the menu's categories.
   EXPECT_EQ(w->cboAccount->count(), 3);
   EXPECT_EQ(w->cboAccount->itemText(0), "すべて");
@@ -74,8 +74,8 @@ TEST_F(SearchWindowTest, TheEditMenuOpensOneSearchWindowBesideTheMainWindow) {
 }
 
 TEST_F(SearchWindowTest, DoubleClickAndEnterShowTheLineInTheMainWindow) {
-  frmMain main(book);
-  frmSearch* w = openFrom(main);
+  MainWindow main(book);
+  SearchWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->txtText->setText("ぱん");
   QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
@@ -112,8 +112,8 @@ TEST_F(SearchWindowTest, DoubleClickAndEnterShowTheLineInTheMainWindow) {
 }
 
 TEST_F(SearchWindowTest, FiltersAreReadFromTheControlsAndKeptForTheNextSearch) {
-  frmMain main(book);
-  frmSearch* w = openFrom(main);
+  MainWindow main(book);
+  SearchWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->txtFrom->setText("2024/01");
   w->cboAccount->setCurrentIndex(2);   // 銀行
@@ -154,8 +154,8 @@ TEST_F(SearchWindowTest, FiltersAreReadFromTheControlsAndKeptForTheNextSearch) {
 }
 
 TEST_F(SearchWindowTest, CsvSaveWritesTheShownResults) {
-  frmMain main(book);
-  frmSearch* w = openFrom(main);
+  MainWindow main(book);
+  SearchWindow* w = openFrom(main);
   ASSERT_NE(w, nullptr);
   w->txtText->setText("panda");
   w->cmdSearch_Click();

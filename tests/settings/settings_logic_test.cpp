@@ -3,7 +3,7 @@
 
 #include "common/testsupport.h"
 #include "ledger/datastore.h"
-#include "settings/frmHelp.h"
+#include "settings/helpwindow.h"
 #include "settings/settings_logic.h"
 
 using namespace settings;
@@ -351,7 +351,7 @@ TEST_F(SaveBudgetTest, RefusedWithoutTheWholeMenuOrWithACommaInAnAmount) {
 class HelpTextTest : public DataDirTest {};
 
 TEST_F(HelpTextTest, BuiltInHelpWithoutAHelpFile) {
-  const HelpText h = loadHelpText(book, frmHelp::builtInHelpPath());
+  const HelpText h = loadHelpText(book, HelpWindow::builtInHelpPath());
   EXPECT_FALSE(h.fromFile);
   EXPECT_TRUE(h.problem.isEmpty()) << h.problem.toStdString();
   for (const char* topic : {"口座名.dat", "menuna.dat", "yosan.d20", "shohizei.txt", "ikaktu.txt", "全合計.dat",
@@ -362,7 +362,7 @@ TEST_F(HelpTextTest, BuiltInHelpWithoutAHelpFile) {
 TEST_F(HelpTextTest, TheDataFoldersHelpFileComesFirst) {
   const QString html = QStringLiteral("<html><body><h1>わが家のヘルプ</h1></body></html>\r\n");
   writeCp932(QStringLiteral("QUILMO15.HLP"), html);  // found whatever the letter case
-  const HelpText h = loadHelpText(book, frmHelp::builtInHelpPath());
+  const HelpText h = loadHelpText(book, HelpWindow::builtInHelpPath());
   EXPECT_TRUE(h.fromFile);
   EXPECT_TRUE(h.problem.isEmpty());
   EXPECT_EQ(h.text, html);
@@ -370,7 +370,7 @@ TEST_F(HelpTextTest, TheDataFoldersHelpFileComesFirst) {
 
 TEST_F(HelpTextTest, AnUnreadableHelpFileIsReportedAndTheBuiltInHelpShown) {
   writeBytes(QStringLiteral("quilmo15.hlp"), QByteArray("<h1>\x82</h1>"));
-  const HelpText h = loadHelpText(book, frmHelp::builtInHelpPath());
+  const HelpText h = loadHelpText(book, HelpWindow::builtInHelpPath());
   EXPECT_FALSE(h.fromFile);
   EXPECT_EQ(h.problem, QStringLiteral("ヘルプファイルを読めません: quilmo15.hlp にShift-JIS(CP932)でない文字があります\n"
                                       "組み込みのヘルプを表示します。"));

@@ -13,12 +13,12 @@
 #include <QTimer>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
-#include "settings/frmAbout.h"
-#include "settings/frmHelp.h"
-#include "settings/frmOptions.h"
+#include "settings/aboutwindow.h"
+#include "settings/helpwindow.h"
+#include "settings/optionswindow.h"
 #include "settings/settings_logic.h"
 
 namespace {
@@ -50,7 +50,7 @@ class SettingsWindowTest : public DataDirTest {
 };
 
 TEST_F(SettingsWindowTest, ControlsAndTheirFixedTexts) {
-  frmOptions w(book);
+  OptionsWindow w(book);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("ｵﾌﾟｼｮﾝ"));
   EXPECT_FALSE(w.isModal());
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -70,7 +70,7 @@ TEST_F(SettingsWindowTest, ControlsAndTheirFixedTexts) {
 }
 
 TEST_F(SettingsWindowTest, BoxesAreLoadedAtTheFirstShowingOnly) {
-  frmOptions w(book);
+  OptionsWindow w(book);
   EXPECT_FALSE(w.loaded());
   EXPECT_TRUE(w.Text1->toPlainText().isEmpty());
   w.show();
@@ -93,7 +93,7 @@ TEST_F(SettingsWindowTest, BoxesAreLoadedAtTheFirstShowingOnly) {
 
 TEST_F(SettingsWindowTest, LoadFailuresShowInLabel1) {
   writeLinesCrLf(QStringLiteral("menuna.dat"), {QStringLiteral("収入,給料"), QStringLiteral("食費")});
-  frmOptions w(book);
+  OptionsWindow w(book);
   w.show();
   EXPECT_TRUE(w.Label1->isVisibleTo(&w));
   EXPECT_EQ(w.Label1->text(), QStringLiteral("menuna.dat（項目、品目ﾃﾞｰﾀがありません)"));
@@ -105,7 +105,7 @@ TEST_F(SettingsWindowTest, LoadFailuresShowInLabel1) {
 }
 
 TEST_F(SettingsWindowTest, RegisterButtonsSaveTheirBoxes) {
-  frmOptions w(book);
+  OptionsWindow w(book);
   w.show();
 
   w.Text1->setPlainText(QStringLiteral("普通預金\nカード\n定期預金\n"));
@@ -132,7 +132,7 @@ TEST_F(SettingsWindowTest, RegisterButtonsSaveTheirBoxes) {
 }
 
 TEST_F(SettingsWindowTest, RefusalsBeepAndShowTheirTextWithNothingWritten) {
-  frmOptions w(book);
+  OptionsWindow w(book);
   w.show();
   const QByteArray accounts = bytesOf(QStringLiteral("口座名.dat"));
   const QByteArray menu = bytesOf(QStringLiteral("menuna.dat"));
@@ -166,17 +166,17 @@ TEST_F(SettingsWindowTest, RefusalsBeepAndShowTheirTextWithNothingWritten) {
 }
 
 TEST_F(SettingsWindowTest, MainWindowOpensOneSettingsWindowAndShowsANewAccountOnReturn) {
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   EXPECT_EQ(itemsOf(main.Combo2), (QStringList{QStringLiteral("現金"), QStringLiteral("普通預金"), QStringLiteral("カード")}));
   ASSERT_TRUE(main.mnuOptions->isEnabled());
   main.mnuOptions->trigger();
-  auto* w = main.findChild<frmOptions*>();
+  auto* w = main.findChild<OptionsWindow*>();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->property("quilmoWindow").toBool());
   main.mnuOptions->trigger();
-  EXPECT_EQ(main.findChildren<frmOptions*>().size(), 1);
+  EXPECT_EQ(main.findChildren<OptionsWindow*>().size(), 1);
 
   w->Text1->setPlainText(w->Text1->toPlainText() + QStringLiteral("定期預金\n"));
   QTest::mouseClick(w->Command1, Qt::LeftButton);
@@ -188,8 +188,8 @@ TEST_F(SettingsWindowTest, MainWindowOpensOneSettingsWindowAndShowsANewAccountOn
   QTest::mouseClick(w->cmdOK, Qt::LeftButton);
   EXPECT_FALSE(w->isVisible());
   main.mnuOptions->trigger();
-  frmOptions* again = nullptr;
-  for (frmOptions* o : main.findChildren<frmOptions*>())
+  OptionsWindow* again = nullptr;
+  for (OptionsWindow* o : main.findChildren<OptionsWindow*>())
     if (o->isVisible()) again = o;
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again, w);
@@ -201,7 +201,7 @@ TEST_F(SettingsWindowTest, MainWindowOpensOneSettingsWindowAndShowsANewAccountOn
 class AboutWindowTest : public DataDirTest {};
 
 TEST_F(AboutWindowTest, TextsAndButtons) {
-  frmAbout about;
+  AboutWindow about;
   EXPECT_EQ(about.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報 "));
   EXPECT_EQ(about.lblTitle->objectName(), QStringLiteral("lblTitle"));
   EXPECT_EQ(about.lblTitle->text(), QStringLiteral("quilmo v1.5"));
@@ -216,7 +216,7 @@ TEST_F(AboutWindowTest, TextsAndButtons) {
 
 TEST_F(AboutWindowTest, EnterAndEscCloseIt) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-    frmAbout about;
+    AboutWindow about;
     about.show();
     ASSERT_TRUE(about.isVisible());
     QTest::keyClick(&about, key);
@@ -227,7 +227,7 @@ TEST_F(AboutWindowTest, EnterAndEscCloseIt) {
 TEST_F(AboutWindowTest, MainWindowShowsItModalAndCentred) {
   writeLinesCrLf(QStringLiteral("口座名.dat"), {});
   writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   ASSERT_TRUE(main.mnuHelpAbout->isEnabled());
   QString seenTitle;
@@ -260,17 +260,17 @@ class HelpWindowTest : public DataDirTest {
     writeLinesCrLf(QStringLiteral("口座名.dat"), {});
     writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
   }
-  frmHelp* openHelp(frmMain& main) {
+  HelpWindow* openHelp(MainWindow& main) {
     main.mnuhlp->trigger();
-    return main.findChild<frmHelp*>();
+    return main.findChild<HelpWindow*>();
   }
 };
 
 TEST_F(HelpWindowTest, ShowsTheBuiltInHelpWithoutAHelpFile) {
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   ASSERT_TRUE(main.mnuhlp->isEnabled());
-  frmHelp* help = openHelp(main);
+  HelpWindow* help = openHelp(main);
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   EXPECT_FALSE(help->showsHelpFile());
@@ -280,14 +280,14 @@ TEST_F(HelpWindowTest, ShowsTheBuiltInHelpWithoutAHelpFile) {
   EXPECT_TRUE(messages.isEmpty());
   // A second "ヘルプ" raises the open window.
   main.mnuhlp->trigger();
-  EXPECT_EQ(main.findChildren<frmHelp*>().size(), 1);
+  EXPECT_EQ(main.findChildren<HelpWindow*>().size(), 1);
 }
 
 TEST_F(HelpWindowTest, ShowsTheDataFoldersHelpFile) {
   writeCp932(QStringLiteral("quilmo15.hlp"), QStringLiteral("<html><body><p>わが家のメモ</p></body></html>"));
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
-  frmHelp* help = openHelp(main);
+  HelpWindow* help = openHelp(main);
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->showsHelpFile());
   EXPECT_EQ(help->helpBrowser->toPlainText(), QStringLiteral("わが家のメモ"));
@@ -296,16 +296,16 @@ TEST_F(HelpWindowTest, ShowsTheDataFoldersHelpFile) {
 
 TEST_F(HelpWindowTest, PlainTextHelpFileIsShownAsText) {
   writeCp932(QStringLiteral("quilmo15.hlp"), QStringLiteral("1行目 a<b\r\n2行目"));
-  frmHelp help(book);
+  HelpWindow help(book);
   EXPECT_TRUE(help.loadHelp().isEmpty());
   EXPECT_EQ(help.helpBrowser->toPlainText(), QStringLiteral("1行目 a<b\n2行目"));
 }
 
 TEST_F(HelpWindowTest, AnUnreadableHelpFileGetsAMessage) {
   writeBytes(QStringLiteral("quilmo15.hlp"), QByteArray("\x82"));
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
-  frmHelp* help = openHelp(main);
+  HelpWindow* help = openHelp(main);
   ASSERT_NE(help, nullptr);
   EXPECT_FALSE(help->showsHelpFile());
   ASSERT_EQ(messages.size(), 1);
@@ -319,7 +319,7 @@ TEST_F(SettingsWindowTest, ReadOnlyRefusesEverySaveWithOneMessage) {
   const QByteArray menu = bytesOf(QStringLiteral("menuna.dat"));
   const QByteArray budget = bytesOf(QStringLiteral("yosan.d20"));
   ledger::setReadOnly(book, true);
-  frmOptions w(book);
+  OptionsWindow w(book);
   w.show();
   w.Text1->setPlainText(w.Text1->toPlainText() + QStringLiteral("定期預金\n"));
   for (QPushButton* save : {w.Command1, w.Command2, w.Command3}) {
@@ -334,7 +334,7 @@ TEST_F(SettingsWindowTest, ReadOnlyRefusesEverySaveWithOneMessage) {
 
 // Each save of the settings window is one action that the main window's menu can undo.
 TEST_F(SettingsWindowTest, EachSaveIsOneActionThatCanBeUndone) {
-  frmOptions w(book);
+  OptionsWindow w(book);
   w.show();
   const QByteArray accountsBefore = bytesOf(QStringLiteral("口座名.dat"));
   w.Text1->setPlainText(QStringLiteral("普通預金\nカード\n財布\n"));
@@ -350,9 +350,9 @@ TEST_F(SettingsWindowTest, EachSaveIsOneActionThatCanBeUndone) {
 // An undo from the main window's menu shows the restored list in the open settings window.
 TEST_F(SettingsWindowTest, AnUndoFromTheMainWindowReloadsTheOpenSettingsWindow) {
   writeLinesCrLf(QStringLiteral("Z00"), {QStringLiteral(" 0 ")});
-  frmMain main(book);
+  MainWindow main(book);
   main.mnuOptions->trigger();
-  frmOptions* w = main.findChild<frmOptions*>();
+  OptionsWindow* w = main.findChild<OptionsWindow*>();
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->loaded());
   const QString shown = w->Text1->toPlainText();

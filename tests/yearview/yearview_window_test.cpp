@@ -34,15 +34,15 @@
 #include <QCursor>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/journal.h"
 #include "ledger/datastore.h"
-#include "yearview/frmYear.h"
+#include "yearview/yearchartswindow.h"
 
 using ledger::YearMonth;
 
 namespace {
-QStringList rowsOf(const frmYear* w) {
+QStringList rowsOf(const YearChartsWindow* w) {
   QStringList rows;
   for (int i = 0; i < w->lstLines->count(); ++i) rows.append(w->lstLines->item(i)->text());
   return rows;
@@ -76,7 +76,7 @@ class YearWindowTest : public DataDirTest {
 
 // Each tab's chart carries the logic's series for the window's twelve months (the tab is shown
 // first: a chart is drawn when its tab is shown).
-void expectChartsOf(frmYear& w, const ledger::Book& book) {
+void expectChartsOf(YearChartsWindow& w, const ledger::Book& book) {
   // Whether a legend entry is left out tells only in a window shown.
   if (!w.isVisible()) {
     w.show();
@@ -141,7 +141,7 @@ void expectChartsOf(frmYear& w, const ledger::Book& book) {
 }
 
 TEST_F(YearWindowTest, TheChartsCarryTheSeriesOfTheLogic) {
-  frmYear w(book);
+  YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
   EXPECT_EQ(w.windowTitle(), "年間グラフ");
   EXPECT_EQ(w.lblRange->text(), "2023/03〜2024/02");
@@ -169,7 +169,7 @@ TEST_F(YearWindowTest, AWindowOpenedOnAMonthShowsItsTwelveMonths) {
       pool->setMaxThreadCount(1);
       pool->start([&release] { release.acquire(); });
     }
-    auto w = std::make_unique<frmYear>(book, YearMonth::of(2024, 2));
+    auto w = std::make_unique<YearChartsWindow>(book, YearMonth::of(2024, 2));
     if (poolBusy) {
       release.release();
       pool->waitForDone();
@@ -209,7 +209,7 @@ TEST_F(YearWindowTest, AWindowOpenedOnABookWithAnUnusableMenuSaysWhy) {
   QStringList menu = sixteenLineMenu();
   menu.append("余り,");
   writeLinesCrLf("menuna.dat", menu);
-  frmYear w(book, YearMonth::of(2024, 2));
+  YearChartsWindow w(book, YearMonth::of(2024, 2));
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   EXPECT_FALSE(w.charts().ok());
@@ -230,7 +230,7 @@ TEST_F(YearWindowTest, AWindowOpenedOnABookWithAnUnusableMenuSaysWhy) {
 // month (on another tab, drawn when shown again), with a category that appears, and with an
 // account that is added.
 TEST_F(YearWindowTest, RedrawnChartsCarryTheNewNumbers) {
-  frmYear w(book);
+  YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
   expectChartsOf(w, book);
   w.cmdNext->click();
@@ -254,7 +254,7 @@ TEST_F(YearWindowTest, RedrawnChartsCarryTheNewNumbers) {
 // Hovering a bar segment shows its month, category and amount as the tooltip, and it stays when
 // the mouse rests (the chart's scene would otherwise hide it at the view's tooltip request).
 TEST_F(YearWindowTest, AHoveredSegmentsTooltipStaysWhileTheMouseRests) {
-  frmYear w(book);
+  YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
   w.resize(800, 640);
   w.show();
@@ -279,7 +279,7 @@ TEST_F(YearWindowTest, AHoveredSegmentsTooltipStaysWhileTheMouseRests) {
 }
 
 TEST_F(YearWindowTest, MonthButtonsAndTheYearPickerMoveTheTwelveMonths) {
-  frmYear w(book);
+  YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
   w.cmdNext->click();
   EXPECT_EQ(w.lastMonth(), *YearMonth::of(2024, 3));
@@ -293,7 +293,7 @@ TEST_F(YearWindowTest, MonthButtonsAndTheYearPickerMoveTheTwelveMonths) {
 }
 
 TEST_F(YearWindowTest, AClickOnABarOrSliceListsThatCategorysLines) {
-  frmYear w(book);
+  YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
   // Bar set 0 is category 2; month 11 is 2024/02.
   w.barClicked(0, 11);
@@ -307,14 +307,14 @@ TEST_F(YearWindowTest, AClickOnABarOrSliceListsThatCategorysLines) {
 }
 
 TEST_F(YearWindowTest, TheMainWindowOpensOneBesideItAndItFollowsTheBook) {
-  frmMain main(book);
+  MainWindow main(book);
   main.activate();
   main.show();
   main.mnuYear->trigger();
   main.mnuYear->trigger();
-  QList<frmYear*> open = main.findChildren<frmYear*>(Qt::FindDirectChildrenOnly);
+  QList<YearChartsWindow*> open = main.findChildren<YearChartsWindow*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(open.size(), 1);
-  frmYear* w = open[0];
+  YearChartsWindow* w = open[0];
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->lastMonth(), *YearMonth::of(2024, 4));
   const double before = w->charts().spending.net.values.last();
@@ -342,7 +342,7 @@ TEST_F(YearWindowTest, TheMainWindowOpensOneBesideItAndItFollowsTheBook) {
     ledger::Operation op(book, QStringLiteral("入力 テスト"));
     ASSERT_TRUE(ledger::appendLines(book, "G002404.d20", {"0420本,5, 2500"}));
   }
-  main.gridsakusei();  // what every action on the book ends with
+  main.rebuildGrid();  // what every action on the book ends with
   QApplication::processEvents();
   EXPECT_EQ(w->charts().spending.net.values.last(), before - 777 - 2500);
   EXPECT_EQ(w->lstLines->count(), 0);
@@ -357,7 +357,7 @@ TEST_F(YearWindowTest, TheMainWindowOpensOneBesideItAndItFollowsTheBook) {
 // Each image kind is written readable: a PNG that loads, an SVG whose root is <svg>, a PDF of
 // one page.
 TEST_F(YearWindowTest, SavesThePicturesAsPngSvgAndPdf) {
-  frmYear w(book);
+  YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
   w.resize(800, 640);
   w.show();

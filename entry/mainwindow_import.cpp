@@ -2,20 +2,20 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "entry/otherwindows.h"
 #include "ledger/numbers.h"
 
-void frmMain::openImport() {
+void MainWindow::openImport() {
   entry::OtherWindows* windows = otherWindows();
   if (!windows) return;
   showBeside(windows->openImport(
       this, book_, ledger::twoDigits(qMax(0, Combo2->currentIndex())),
-      ledger::YearMonth::fromTexts(nen->text(), gatu->text()),
+      shownMonth(),
       [this](const QString& account, std::optional<ledger::YearMonth> month) { showImported(account, month); }));
 }
 
-void frmMain::showImported(const QString& account, std::optional<ledger::YearMonth> month) {
+void MainWindow::showImported(const QString& account, std::optional<ledger::YearMonth> month) {
   hideEditors();
   // What a return to this window does (the lists read again), done now, so that coming back to
   // this window next does not switch the account shown below back to cash.
@@ -28,6 +28,6 @@ void frmMain::showImported(const QString& account, std::optional<ledger::YearMon
   refreshUndoMenu();
 }
 
-void frmMain::tellImportWindow() {
+void MainWindow::tellImportWindow() {
   if (entry::OtherWindows* windows = entry::otherWindowsIfLoaded()) windows->tellImportWindows(this);
 }

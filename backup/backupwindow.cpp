@@ -1,4 +1,4 @@
-#include "backup/frmBackup.h"
+#include "backup/backupwindow.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,7 +21,7 @@
 
 using platform::named;
 
-frmBackup::frmBackup(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
+BackupWindow::BackupWindow(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmBackup"));
   setWindowTitle(QStringLiteral("バックアップ"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -70,9 +70,9 @@ frmBackup::frmBackup(const ledger::Book& book, QWidget* parent) : QDialog(parent
   outer->addWidget(lblStatus);
   outer->addLayout(buttons);
 
-  connect(cmdFolder, &QPushButton::clicked, this, &frmBackup::cmdFolder_Click);
-  connect(cmdBackupNow, &QPushButton::clicked, this, &frmBackup::cmdBackupNow_Click);
-  connect(cmdRestore, &QPushButton::clicked, this, &frmBackup::cmdRestore_Click);
+  connect(cmdFolder, &QPushButton::clicked, this, &BackupWindow::cmdFolder_Click);
+  connect(cmdBackupNow, &QPushButton::clicked, this, &BackupWindow::cmdBackupNow_Click);
+  connect(cmdRestore, &QPushButton::clicked, this, &BackupWindow::cmdRestore_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
   connect(txtFolder, &QLineEdit::editingFinished, this, [this] {
     saveSettings();
@@ -83,7 +83,7 @@ frmBackup::frmBackup(const ledger::Book& book, QWidget* parent) : QDialog(parent
   resize(560, 420);
 }
 
-void frmBackup::saveSettings() {
+void BackupWindow::saveSettings() {
   backup::Settings s = backup::loadSettings(book_);
   s.folder = QDir::fromNativeSeparators(txtFolder->text().trimmed());
   if (s.folder.isEmpty()) s.folder = backup::defaultFolder(book_);
@@ -91,7 +91,7 @@ void frmBackup::saveSettings() {
   backup::saveSettings(book_, s);
 }
 
-void frmBackup::fillList() {
+void BackupWindow::fillList() {
   lstBackups->clear();
   const QString folder = QDir::fromNativeSeparators(txtFolder->text().trimmed());
   for (const backup::BackupInfo& b : backup::listBackups(folder)) {
@@ -109,7 +109,7 @@ void frmBackup::fillList() {
   cmdRestore->setEnabled(lstBackups->topLevelItemCount() > 0);
 }
 
-void frmBackup::cmdFolder_Click() {
+void BackupWindow::cmdFolder_Click() {
   const QString chosen = platform::chooseFolder(this, QStringLiteral("バックアップの保存先"), txtFolder->text());
   if (chosen.isEmpty()) return;
   txtFolder->setText(QDir::toNativeSeparators(chosen));
@@ -117,7 +117,7 @@ void frmBackup::cmdFolder_Click() {
   fillList();
 }
 
-void frmBackup::cmdBackupNow_Click() {
+void BackupWindow::cmdBackupNow_Click() {
   saveSettings();
   const backup::Settings s = backup::loadSettings(book_);
   const backup::BackupResult r = backup::writeBackup(book_, s.folder, s.keep, QDateTime::currentDateTime());
@@ -130,7 +130,7 @@ void frmBackup::cmdBackupNow_Click() {
   lblStatus->setText(r.message);
 }
 
-void frmBackup::cmdRestore_Click() {
+void BackupWindow::cmdRestore_Click() {
   QTreeWidgetItem* item = lstBackups->currentItem();
   if (!item) {
     platform::message(this, QStringLiteral("戻すバックアップを一覧から選んでください"), true);

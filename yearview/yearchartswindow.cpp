@@ -1,4 +1,4 @@
-#include "yearview/frmYear.h"
+#include "yearview/yearchartswindow.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -142,12 +142,12 @@ void widen(double& low, double& high, const QList<double>& values) {
 
 }  // namespace
 
-frmYear::frmYear(const ledger::Book& book, QWidget* parent)
+YearChartsWindow::YearChartsWindow(const ledger::Book& book, QWidget* parent)
     : QDialog(parent), book_(book), last_(ledger::YearMonth::thisMonth()) {
   build();
 }
 
-frmYear::frmYear(const ledger::Book& book, std::optional<ledger::YearMonth> month, QWidget* parent)
+YearChartsWindow::YearChartsWindow(const ledger::Book& book, std::optional<ledger::YearMonth> month, QWidget* parent)
     : QDialog(parent), book_(book), last_(month.value_or(ledger::YearMonth::thisMonth())) {
   // The category names first: the first chart's bar sets and their legend entries, the costliest
   // part of the chart, are made from them while the months are read.
@@ -166,7 +166,7 @@ frmYear::frmYear(const ledger::Book& book, std::optional<ledger::YearMonth> mont
   present(charts.get(), readAt);
 }
 
-void frmYear::build() {
+void YearChartsWindow::build() {
   setWindowTitle(QStringLiteral("年間グラフ"));
   setObjectName(QStringLiteral("frmYear"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -219,21 +219,21 @@ void frmYear::build() {
   outer->addWidget(lstLines);
   outer->addWidget(lblNotice);
 
-  connect(cmdPrev, &QPushButton::clicked, this, &frmYear::cmdPrev_Click);
-  connect(cmdNext, &QPushButton::clicked, this, &frmYear::cmdNext_Click);
-  connect(cboYear, &QComboBox::activated, this, &frmYear::cboYear_Activated);
-  connect(cmdSave, &QPushButton::clicked, this, &frmYear::cmdSave_Click);
+  connect(cmdPrev, &QPushButton::clicked, this, &YearChartsWindow::cmdPrev_Click);
+  connect(cmdNext, &QPushButton::clicked, this, &YearChartsWindow::cmdNext_Click);
+  connect(cboYear, &QComboBox::activated, this, &YearChartsWindow::cboYear_Activated);
+  connect(cmdSave, &QPushButton::clicked, this, &YearChartsWindow::cmdSave_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(tabCharts, &QTabWidget::currentChanged, this, &frmYear::drawTab);
+  connect(tabCharts, &QTabWidget::currentChanged, this, &YearChartsWindow::drawTab);
   resize(860, 760);
 }
 
-void frmYear::showMonth(std::optional<ledger::YearMonth> month) {
+void YearChartsWindow::showMonth(std::optional<ledger::YearMonth> month) {
   last_ = month.value_or(ledger::YearMonth::thisMonth());
   redraw();
 }
 
-void frmYear::bookChanged() {
+void YearChartsWindow::bookChanged() {
   // A move of the main window's date writes nothing: the same numbers would be read again.
   if (!read_ || redrawPending_ || ledger::changeCount(book_) == readAt_) return;
   redrawPending_ = true;
@@ -243,7 +243,7 @@ void frmYear::bookChanged() {
   });
 }
 
-void frmYear::fillYears() {
+void YearChartsWindow::fillYears() {
   const QSignalBlocker block(cboYear);
   cboYear->clear();
   const int newest = std::max(ledger::YearMonth::thisMonth().year(), last_.year());
@@ -251,12 +251,12 @@ void frmYear::fillYears() {
   cboYear->setCurrentIndex(cboYear->findData(last_.year()));
 }
 
-void frmYear::redraw() {
+void YearChartsWindow::redraw() {
   const quint64 readAt = ledger::changeCount(book_);
   present(yearview::buildYearCharts(book_, last_), readAt);
 }
 
-void frmYear::present(yearview::YearCharts charts, quint64 readAt) {
+void YearChartsWindow::present(yearview::YearCharts charts, quint64 readAt) {
   readAt_ = readAt;
   charts_ = std::move(charts);
   read_ = true;
@@ -270,13 +270,13 @@ void frmYear::present(yearview::YearCharts charts, quint64 readAt) {
   drawTab(tabCharts->currentIndex());
 }
 
-void frmYear::showTip(QChartView* over, const QString& text) {
+void YearChartsWindow::showTip(QChartView* over, const QString& text) {
   tip_ = text;
   if (text.isEmpty()) QToolTip::hideText();
   else QToolTip::showText(QCursor::pos(), text, over);
 }
 
-QChartView* frmYear::chartView(int tab) {
+QChartView* YearChartsWindow::chartView(int tab) {
   QChartView*& view = tab == 0 ? chartSpending : tab == 1 ? chartCategories : chartBalances;
   if (view) return view;
   static const char* const names[3] = {"chartSpending", "chartCategories", "chartBalances"};
@@ -297,7 +297,7 @@ QChartView* frmYear::chartView(int tab) {
   return view;
 }
 
-void frmYear::drawTab(int tab) {
+void YearChartsWindow::drawTab(int tab) {
   if (!read_ || tab < 0 || tab >= 3 || drawn_[tab]) return;
   drawn_[tab] = true;
   chartView(tab);
@@ -306,7 +306,7 @@ void frmYear::drawTab(int tab) {
   else drawBalances();
 }
 
-void frmYear::makeSpendingChart() {
+void YearChartsWindow::makeSpendingChart() {
   if (bars_) return;
   QChart* chart = chartView(0)->chart();
   // Made empty, put into the chart and onto the axes, then filled: cheaper for Qt Charts than
@@ -332,7 +332,7 @@ void frmYear::makeSpendingChart() {
     });
 }
 
-void frmYear::drawSpending() {
+void YearChartsWindow::drawSpending() {
   const yearview::SpendingChart& c = charts_.spending;
   QChart* chart = chartSpending->chart();
   chart->setTitle(QStringLiteral("月別の支出（項目別）と収入・収支 %1").arg(charts_.title));
@@ -365,7 +365,7 @@ void frmYear::drawSpending() {
   niceRange(spendingAmounts_, low, high);
 }
 
-void frmYear::makeBarSets(const QList<yearview::BarSet>& categories, int months) {
+void YearChartsWindow::makeBarSets(const QList<yearview::BarSet>& categories, int months) {
   QList<std::pair<int, QString>> keys;
   for (const yearview::BarSet& b : categories) keys.append({b.category, b.name});
   if (keys == barKeys_) return;
@@ -390,14 +390,14 @@ void frmYear::makeBarSets(const QList<yearview::BarSet>& categories, int months)
   barKeys_ = keys;
 }
 
-int frmYear::barIndexOf(int category) const {
+int YearChartsWindow::barIndexOf(int category) const {
   const QList<yearview::BarSet>& bars = charts_.spending.bars;
   for (int b = 0; b < bars.size(); ++b)
     if (bars[b].category == category) return b;
   return -1;
 }
 
-void frmYear::drawCategories() {
+void YearChartsWindow::drawCategories() {
   const yearview::DonutChart& c = charts_.donut;
   QChart* chart = chartCategories->chart();
   chart->setTitle(QStringLiteral("項目別の支出 %1　合計 %2").arg(charts_.title, yearview::yenText(c.total)));
@@ -437,7 +437,7 @@ void frmYear::drawCategories() {
   }
 }
 
-void frmYear::drawBalances() {
+void YearChartsWindow::drawBalances() {
   const yearview::BalanceChart& c = charts_.balance;
   QChart* chart = chartBalances->chart();
   chart->setTitle(QStringLiteral("口座ごとの月末残高 %1").arg(charts_.title));
@@ -482,42 +482,42 @@ void frmYear::drawBalances() {
   niceRange(balanceAmounts_, low, high);
 }
 
-void frmYear::cmdPrev_Click() {
+void YearChartsWindow::cmdPrev_Click() {
   if (last_.index() <= ledger::YearMonth::of(1990, 1)->index()) return platform::beep();
   showMonth(last_.previous());
 }
 
-void frmYear::cmdNext_Click() {
+void YearChartsWindow::cmdNext_Click() {
   if (last_.index() >= ledger::YearMonth::of(2089, 12)->index()) return platform::beep();
   showMonth(last_.next());
 }
 
-void frmYear::cboYear_Activated(int index) {
+void YearChartsWindow::cboYear_Activated(int index) {
   const auto month = ledger::YearMonth::of(cboYear->itemData(index).toInt(), 12);
   if (month) showMonth(month);
 }
 
-void frmYear::showLines(const QString& heading, const QList<ledger::YearMonth>& months, int category) {
+void YearChartsWindow::showLines(const QString& heading, const QList<ledger::YearMonth>& months, int category) {
   const yearview::CategoryLines lines = yearview::categoryLines(book_, months, category);
   lstLines->clear();
   lblLines->setText(heading);
   lstLines->addItems(lines.rows);
 }
 
-void frmYear::barClicked(int barIndex, int monthIndex) {
+void YearChartsWindow::barClicked(int barIndex, int monthIndex) {
   const yearview::SpendingChart& c = charts_.spending;
   if (barIndex < 0 || barIndex >= c.bars.size() || monthIndex < 0 || monthIndex >= charts_.sums.months.size()) return;
   showLines(yearview::barTip(c, barIndex, monthIndex) + QStringLiteral(" の明細"), {charts_.sums.months[monthIndex]},
             c.bars[barIndex].category);
 }
 
-void frmYear::sliceClicked(int sliceIndex) {
+void YearChartsWindow::sliceClicked(int sliceIndex) {
   if (sliceIndex < 0 || sliceIndex >= charts_.donut.slices.size()) return;
   const yearview::Slice& s = charts_.donut.slices[sliceIndex];
   showLines(charts_.title + QLatin1Char(' ') + s.label + QStringLiteral(" の明細"), charts_.sums.months, s.category);
 }
 
-void frmYear::cmdSave_Click() {
+void YearChartsWindow::cmdSave_Click() {
   const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("画像の保存"), book_.folder(),
                                                     QStringLiteral("画像 (*.png *.svg *.pdf)"));
   if (name.isEmpty()) return;
@@ -525,7 +525,7 @@ void frmYear::cmdSave_Click() {
   if (!problem.isEmpty()) platform::message(this, problem, true);
 }
 
-QString frmYear::saveImage(const QString& fileName) {
+QString YearChartsWindow::saveImage(const QString& fileName) {
   const auto kind = yearview::imageKindFor(fileName);
   if (!kind) return yearview::kImageKindRefused;
   if (ledger::isDataFileName(QFileInfo(fileName).fileName()))

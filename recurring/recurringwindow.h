@@ -12,25 +12,25 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class Form2 : public QWidget {
+class RecurringWindow : public QWidget {
   Q_OBJECT
  public:
   // A window on `book`.
-  explicit Form2(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit RecurringWindow(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Fills the pickers and the list from the data files. Without the category menu or the
   // account list (or with a menu line lacking its ","), tells the user and returns false: the
   // window is then not to be shown.
   bool load();
 
-  // tuikahyouji: reloads List1 from "ikaktu.txt".
-  void tuikahyouji();
+  // reloadList: reloads List1 from "ikaktu.txt".
+  void reloadList();
   // Shows or hides the partner picker for the chosen category.
   void Combo2_Click();
   // "追加": appends the composed entry to the list.
   void Command2_Click();
   // "削除": removes the selected list line.
-  void sakujo_Click();
+  void removeSelectedClicked();
   // "処理実行": writes the entries due in the chosen month and reports each in List2.
   void Command1_Click();
 

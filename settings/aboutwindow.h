@@ -5,10 +5,10 @@
 class QLabel;
 class QPushButton;
 
-class frmAbout : public QDialog {
+class AboutWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit frmAbout(QWidget* parent = nullptr);
+  explicit AboutWindow(QWidget* parent = nullptr);
 
   QLabel* lblTitle = nullptr;
   QPushButton* cmdOK = nullptr;

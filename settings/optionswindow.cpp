@@ -1,4 +1,4 @@
-#include "settings/frmOptions.h"
+#include "settings/optionswindow.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -57,7 +57,7 @@ QWidget* sidePanel(QPushButton* button, QLabel* label) {
 
 }  // namespace
 
-frmOptions::frmOptions(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
+OptionsWindow::OptionsWindow(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmOptions"));
   setWindowTitle(QStringLiteral("ｵﾌﾟｼｮﾝ"));
   // A fixed dialog: no minimise and maximise buttons; owned by the main window, so no taskbar
@@ -127,21 +127,21 @@ frmOptions::frmOptions(const ledger::Book& book, QWidget* parent) : QDialog(pare
   SSTab1->setCurrentIndex(0);
   setFixedSize(600, 440);
 
-  connect(Command1, &QPushButton::clicked, this, &frmOptions::Command1_Click);
-  connect(Command2, &QPushButton::clicked, this, &frmOptions::Command2_Click);
-  connect(Command3, &QPushButton::clicked, this, &frmOptions::Command3_Click);
+  connect(Command1, &QPushButton::clicked, this, &OptionsWindow::Command1_Click);
+  connect(Command2, &QPushButton::clicked, this, &OptionsWindow::Command2_Click);
+  connect(Command3, &QPushButton::clicked, this, &OptionsWindow::Command3_Click);
   // "閉じる" (and Esc, and the title bar's close button) drop unsaved edits and unload the window.
   connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
   connect(this, &QDialog::finished, this, &QObject::deleteLater);
 }
 
-void frmOptions::showEvent(QShowEvent* e) {
+void OptionsWindow::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // The boxes are filled once per opening; coming back to the window leaves them as they are.
   if (!loaded_) loadBoxes();
 }
 
-void frmOptions::loadBoxes() {
+void OptionsWindow::loadBoxes() {
   loaded_ = true;
   const settings::OptionsContent c = settings::loadOptions(book_);
   Text1->setPlainText(c.accounts);
@@ -158,12 +158,12 @@ void frmOptions::loadBoxes() {
   Label1->setVisible(!c.notices.isEmpty());
 }
 
-void frmOptions::Command1_Click() {
+void OptionsWindow::Command1_Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("口座名の保存"));
   Label1->hide();
   const settings::SaveOutcome out =
-      settings::saveAccountList(book_, Text1->toPlainText(), ledger::koza_max);
+      settings::saveAccountList(book_, Text1->toPlainText(), ledger::kMaxAccount);
   if (!out.refusal.isEmpty()) {
     platform::beep();
     Label1->setText(out.refusal);
@@ -173,7 +173,7 @@ void frmOptions::Command1_Click() {
   if (!out.problems.empty()) platform::message(this, out.problems.text(), true);
 }
 
-void frmOptions::Command2_Click() {
+void OptionsWindow::Command2_Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("項目・品目の保存"));
   const settings::SaveOutcome out = settings::saveCategoryMenu(book_, Text2->toPlainText());
@@ -190,7 +190,7 @@ void frmOptions::Command2_Click() {
   Label2->setText(settings::kMenuSaved);
 }
 
-void frmOptions::Command3_Click() {
+void OptionsWindow::Command3_Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("予算の保存"));
   QStringList categories;

@@ -4,10 +4,10 @@
 //
 // The window is thin: its handlers read the controls, call the window-free functions of
 // entry/*_logic.h and ledger/, and show what comes back. The handlers are spread over
-// frmMain.cpp (load, activation, grid, menus), frmMain_dates.cpp (date navigation),
-// frmMain_entry.cpp (pickers and new entries), frmMain_edit.cpp (editing, deleting, sorting),
-// frmMain_receipt.cpp (receipt panel), frmMain_undo.cpp (undo and redo), frmMain_search.cpp
-// (the search window) and frmMain_import.cpp (the statement import window).
+// mainwindow.cpp (load, activation, grid, menus), mainwindow_dates.cpp (date navigation),
+// mainwindow_entry.cpp (pickers and new entries), mainwindow_edit.cpp (editing, deleting, sorting),
+// mainwindow_receipt.cpp (receipt panel), mainwindow_undo.cpp (undo and redo), mainwindow_search.cpp
+// (the search window) and mainwindow_import.cpp (the statement import window).
 #include <QMainWindow>
 #include <QPointer>
 
@@ -37,12 +37,12 @@ namespace platform {
 class FlexGrid;
 }
 
-class frmMain : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   // The main window on `book` (opened with entry::openBookFolder).
-  explicit frmMain(const ledger::Book& book, QWidget* parent = nullptr);
-  ~frmMain() override;
+  explicit MainWindow(const ledger::Book& book, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The book the window shows.
   const ledger::Book& book() const { return book_; }
@@ -56,21 +56,24 @@ class frmMain : public QMainWindow {
   // program (reload the lists, show cash). Called by the window itself; public for tests.
   void activate();
 
-  // gridsakusei: rebuilds the grid and the balance box for the selected account and the shown
+  // rebuildGrid: rebuilds the grid and the balance box for the selected account and the shown
   // month, and saves the balance file while that month is this month.
-  void gridsakusei();
-  // c2ck: the account switch: shows the selected account's balance file and rebuilds the grid.
-  void c2ck();
-  // kozaload: fills the account selector and the account list from the account list file.
-  void kozaload();
-  // kozaload3: fills the transfer partner selector; ends the program without an account list.
-  void kozaload3();
+  void rebuildGrid();
+  // switchAccount: the account switch: shows the selected account's balance file and rebuilds the grid.
+  void switchAccount();
+  // loadAccounts: fills the account selector and the account list from the account list file.
+  void loadAccounts();
+  // loadPartnerAccounts: fills the transfer partner selector; ends the program without an account list.
+  void loadPartnerAccounts();
   // The same two from an account list already read.
-  void kozaload(const ledger::AccountList& accounts);
-  void kozaload3(const ledger::AccountList& accounts);
+  void loadAccounts(const ledger::AccountList& accounts);
+  void loadPartnerAccounts(const ledger::AccountList& accounts);
 
   // The two-digit number of the account the window last showed or wrote.
-  QString KOZA;
+  QString shownAccount;
+  // The month the date fields show: their typed texts read as a month (the one place the window
+  // turns them into one); empty while they name no month.
+  std::optional<ledger::YearMonth> shownMonth() const;
   // What the grid shows now (entries, "dataなし", or rows above an unreadable line).
   entry::MonthGrid::Kind gridKind() const { return gridKind_; }
 
@@ -175,11 +178,11 @@ class frmMain : public QMainWindow {
   // The cash balance file as load() read (or set up) it, for the account switch of the
   // activation that follows at once; empty once used or once the event loop has run.
   std::optional<entry::BalanceFile> startCash_;
-  // gridsakusei with the shown account's balance file as just read (null: not known).
-  void gridsakusei(const entry::BalanceFile* knownBalance);
+  // rebuildGrid with the shown account's balance file as just read (null: not known).
+  void rebuildGrid(const entry::BalanceFile* knownBalance);
   bool selectingAccount_ = false;
 
-  // ---- Date navigation (frmMain_dates.cpp) ----
+  // ---- Date navigation (mainwindow_dates.cpp) ----
  private:
   void setupDateNavigation();
 
@@ -197,7 +200,7 @@ class frmMain : public QMainWindow {
   // Click into a date field: empties it for a new value.
   void dateField_Click(QLineEdit* field);
 
-  // ---- Category and product pickers, new entry (frmMain_entry.cpp) ----
+  // ---- Category and product pickers, new entry (mainwindow_entry.cpp) ----
  private:
   void setupEntry();
 
@@ -207,9 +210,9 @@ class frmMain : public QMainWindow {
   void Combo1_Click(int position);
   // Product picked in List1: puts it into the product field and learns it.
   void List1_Click(int row);
-  // GAKUSHU: product learning: moves the product in text4 to the front of its category's menu
+  // learnProduct: product learning: moves the product in text4 to the front of its category's menu
   // line and shows the category's 20 products.
-  void GAKUSHU();
+  void learnProduct();
   // Typing in the product field (any key but Enter): offers "登録".
   void text4_KeyPress();
   // Enter in the product field: evaluates the amount and records the entry.
@@ -225,11 +228,11 @@ class frmMain : public QMainWindow {
   void List3_Click(int row);
   // "OK": records the entry.
   void Command1_Click();
-  // okbotan: records the entry of the entry panel into the selected account's month file (for a
+  // recordFromPanel: records the entry of the entry panel into the selected account's month file (for a
   // transfer also into the partner's), rolls the balances forward and rebuilds the grid.
-  void okbotan();
+  void recordFromPanel();
 
-  // ---- Editing, deleting and sorting lines (frmMain_edit.cpp) ----
+  // ---- Editing, deleting and sorting lines (mainwindow_edit.cpp) ----
  public:
   // Mouse-down on a grid cell: opens the editor of the clicked column over the cell.
   void gridMouseDown(int row, int col);
@@ -241,13 +244,13 @@ class frmMain : public QMainWindow {
   void Combo5Click();
   // Enter in Text1: checks the typed text and writes it into the edited row.
   void Text1Enter();
-  // KOUSIN: writes grid row `kline` back to the month file, rolls the account forward and
+  // rewriteRow: writes grid row `kline` back to the month file, rolls the account forward and
   // rebuilds the grid with the row still selected.
-  void KOUSIN(int kline);
+  void rewriteRow(int row);
   // The delete button: deletes the current row's line (and a transfer's partner line).
   void Command4Click();
-  // sakujo: deletes the current row's line and its transfer partner, rolls forward, rebuilds.
-  void sakujo();
+  // deleteCurrentRow: deletes the current row's line and its transfer partner, rolls forward, rebuilds.
+  void deleteCurrentRow();
   // The sort button: orders the shown month's lines by day.
   void Command3Click();
   // Hides the three grid editors without writing anything.
@@ -261,12 +264,11 @@ class frmMain : public QMainWindow {
   QStringList rowCells(int row) const;
   int editRow_ = 0;
   int editCol_ = 0;
-  QString editKoza_;
-  QString editNen_;
-  QString editGatu_;
+  QString editAccount_;
+  std::optional<ledger::YearMonth> editMonth_;
   QStringList editCells_;  // the row's cells when the editor was opened
 
-  // ---- Receipt panel (frmMain_receipt.cpp) ----
+  // ---- Receipt panel (mainwindow_receipt.cpp) ----
  public:
   // Click on Command2 "レシートへ": shows the panel and adds the entry fields as a receipt line.
   void Command2_Click();
@@ -282,8 +284,8 @@ class frmMain : public QMainWindow {
   void Command5_Click();
   // Key-up in Text5: saves the tax rate into "shohizei.txt".
   void Text5_KeyUp();
-  // list4keisan: recomputes the receipt total into Label14.
-  void list4keisan();
+  // showReceiptTotal: recomputes the receipt total into Label14.
+  void showReceiptTotal();
 
  private:
   void setupReceipt();
@@ -295,7 +297,7 @@ class frmMain : public QMainWindow {
   // The rate box was changed without a key (paste from the context menu) since the last save.
   bool rateEditedUnsaved_ = false;
 
-  // ---- Undo and redo of whole actions (frmMain_undo.cpp) ----
+  // ---- Undo and redo of whole actions (mainwindow_undo.cpp) ----
  public:
   // "元に戻す": takes back the last action (every file it changed), then shows the result.
   void mnuUndo_Click();
@@ -309,7 +311,7 @@ class frmMain : public QMainWindow {
   // Undo or redo, then the window shows what the files hold now.
   void runUndoRedo(bool redo);
 
-  // ---- Settings, help and version windows (frmMain.cpp) ----
+  // ---- Settings, help and version windows (mainwindow.cpp) ----
  private:
   // Shows the analysis window for the month shown, modeless.
   void openDisp();
@@ -328,7 +330,7 @@ class frmMain : public QMainWindow {
   // Shows a window just made, modeless beside this one (nullptr: nothing new to show).
   void showBeside(QWidget* w);
 
-  // ---- The search window (frmMain_search.cpp) ----
+  // ---- The search window (mainwindow_search.cpp) ----
  public:
   // Shows grid row `row` of `account` (two digits) in `month`: the window comes to the front with
   // its lists read again (as on a return), the working date moves to the month (the day kept,
@@ -345,7 +347,7 @@ class frmMain : public QMainWindow {
   // shorter), without rebuilding the grid.
   void moveToMonth(const ledger::YearMonth& month);
 
-  // ---- The statement import (frmMain_import.cpp) ----
+  // ---- The statement import (mainwindow_import.cpp) ----
  public:
   // "明細の取り込み": shows the import window, modeless beside this one, with the shown account
   // chosen; one at a time.

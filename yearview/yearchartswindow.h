@@ -22,15 +22,15 @@ class QPieSeries;
 class QStackedBarSeries;
 class QValueAxis;
 
-class frmYear : public QDialog {
+class YearChartsWindow : public QDialog {
   Q_OBJECT
  public:
   // A window that shows nothing until showMonth.
-  explicit frmYear(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit YearChartsWindow(const ledger::Book& book, QWidget* parent = nullptr);
   // Opens on the twelve months ending with `month` (empty: this month), as showMonth would. The
   // book's months are read on a second thread while this builds the window and its first chart,
   // so that the opening takes about the longer of the two instead of their sum.
-  frmYear(const ledger::Book& book, std::optional<ledger::YearMonth> month, QWidget* parent = nullptr);
+  YearChartsWindow(const ledger::Book& book, std::optional<ledger::YearMonth> month, QWidget* parent = nullptr);
 
   // The last of the twelve months shown: the month the main window shows, handed over when the
   // window opens and when it is asked for again. Empty (no month in the main window's fields)

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "entry/editing_logic.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/fieldreader.h"
 #include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
@@ -17,6 +17,7 @@
 #include "ledger/journal.h"
 
 using entry::MonthGrid;
+using ledger::YearMonth;
 
 namespace {
 
@@ -43,32 +44,32 @@ const QString kChangedMeanwhile = QStringLiteral("表示が変わったため、
 }  // namespace
 
 // Connects the handlers of this part of the main window.
-void frmMain::setupEditing() {
+void MainWindow::setupEditing() {
   connect(MSFlexGrid1, &platform::FlexGrid::cellMouseDown, this,
           [this](int row, int col, int) { gridMouseDown(row, col); });
-  connect(MSFlexGrid1, &platform::FlexGrid::cellClick, this, &frmMain::gridClick);
+  connect(MSFlexGrid1, &platform::FlexGrid::cellClick, this, &MainWindow::gridClick);
   // Keyboard moves in the grid change the row "削除" acts on, so the label follows them.
   connect(MSFlexGrid1, &platform::FlexGrid::currentCellChanged, this, [this] { updateLabel10(); });
   connect(Combo4, &QComboBox::activated, this, [this] { Combo4Click(); });
   connect(Combo5, &QComboBox::activated, this, [this] { Combo5Click(); });
-  connect(Text1, &QLineEdit::returnPressed, this, &frmMain::Text1Enter);
+  connect(Text1, &QLineEdit::returnPressed, this, &MainWindow::Text1Enter);
   // Escape closes the product or amount editor without writing anything.
   Text1->installEventFilter(new platform::FunctionFilter(Text1, [this](QObject*, QEvent* e) {
     if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
     Text1->hide();
     return true;
   }));
-  connect(Command4, &QPushButton::clicked, this, &frmMain::Command4Click);
-  connect(Command3, &QPushButton::clicked, this, &frmMain::Command3Click);
+  connect(Command4, &QPushButton::clicked, this, &MainWindow::Command4Click);
+  connect(Command3, &QPushButton::clicked, this, &MainWindow::Command3Click);
 }
 
-void frmMain::hideEditors() {
+void MainWindow::hideEditors() {
   Combo4->hide();
   Combo5->hide();
   Text1->hide();
 }
 
-void frmMain::updateLabel10() {
+void MainWindow::updateLabel10() {
   const int row = MSFlexGrid1->row();
   if (gridKind() == MonthGrid::Kind::Entries && row > 0)
     Label10->setText(QStringLiteral("%1行を").arg(row));
@@ -76,9 +77,9 @@ void frmMain::updateLabel10() {
     Label10->clear();
 }
 
-void frmMain::gridClick(int, int) { updateLabel10(); }
+void MainWindow::gridClick(int, int) { updateLabel10(); }
 
-void frmMain::gridMouseDown(int row, int col) {
+void MainWindow::gridMouseDown(int row, int col) {
   // Any press on the grid closes an editor left open, so that no confirmation can land on a
   // row other than the one it was opened for.
   hideEditors();
@@ -129,9 +130,8 @@ void frmMain::gridMouseDown(int row, int col) {
   editRow_ = row;
   editCol_ = col;
   editCells_ = rowCells(row);
-  editKoza_ = KOZA;
-  editNen_ = nen->text();
-  editGatu_ = gatu->text();
+  editAccount_ = shownAccount;
+  editMonth_ = shownMonth();
 
   QRect cell = MSFlexGrid1->cellRect(row, col).translated(-MSFlexGrid1->viewport()->pos());
   const QSize hint = editor->sizeHint();
@@ -145,31 +145,31 @@ void frmMain::gridMouseDown(int row, int col) {
 
 // The day, product, amount and category cells of a grid row (the balance left out, since a
 // change elsewhere in the month moves it).
-QStringList frmMain::rowCells(int row) const {
+QStringList MainWindow::rowCells(int row) const {
   QStringList cells;
   for (int c = 0; c < 5; ++c) cells.append(MSFlexGrid1->textMatrix(row, c));
   return cells;
 }
 
-bool frmMain::editContextHolds() const {
+bool MainWindow::editContextHolds() const {
   // The grid may have been rebuilt while the editor was open (a new entry, a receipt): the row
   // must still show the line the editor was opened on, or the edit would land on another line.
-  return gridKind() == MonthGrid::Kind::Entries && KOZA == editKoza_ && nen->text() == editNen_ &&
-         gatu->text() == editGatu_ && editRow_ >= 1 && editRow_ < MSFlexGrid1->rows() &&
+  return gridKind() == MonthGrid::Kind::Entries && shownAccount == editAccount_ && shownMonth() == editMonth_ &&
+         editRow_ >= 1 && editRow_ < MSFlexGrid1->rows() &&
          rowCells(editRow_) == editCells_;
 }
 
-void frmMain::Combo4Click() {
+void MainWindow::Combo4Click() {
   Combo4->hide();
   if (!editContextHolds()) {
     platform::message(this, kChangedMeanwhile);
     return;
   }
   MSFlexGrid1->setTextMatrix(editRow_, 0, Combo4->currentText());
-  KOUSIN(editRow_);
+  rewriteRow(editRow_);
 }
 
-void frmMain::Combo5Click() {
+void MainWindow::Combo5Click() {
   Combo5->hide();
   if (!editContextHolds() || Combo5->currentIndex() < 0) {
     platform::message(this, kChangedMeanwhile);
@@ -183,10 +183,10 @@ void frmMain::Combo5Click() {
   for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(editRow_, c));
   const QString reenter = entry::reenterAmountMessage(cells);
   if (!reenter.isEmpty()) platform::message(this, reenter);
-  KOUSIN(editRow_);
+  rewriteRow(editRow_);
 }
 
-void frmMain::Text1Enter() {
+void MainWindow::Text1Enter() {
   if (Text1->isHidden()) return;
   if (!editContextHolds()) {
     Text1->hide();
@@ -205,25 +205,29 @@ void frmMain::Text1Enter() {
   }
   Text1->hide();
   MSFlexGrid1->setTextMatrix(editRow_, editCol_, text);
-  KOUSIN(editRow_);
+  rewriteRow(editRow_);
 }
 
-void frmMain::KOUSIN(int kline) {
-  ledger::Operation op(book_, QStringLiteral("修正 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(kline, 0), MSFlexGrid1->textMatrix(kline, 1)));
+void MainWindow::rewriteRow(int row) {
+  ledger::Operation op(book_, QStringLiteral("修正 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(row, 0), MSFlexGrid1->textMatrix(row, 1)));
   const int col = editCol_;
   QStringList cells;
-  for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(kline, c));
-  const entry::Outcome o = entry::KOUSIN(book_, KOZA, nen->text(), gatu->text(), kline, MSFlexGrid1->rows() - 1, cells);
+  for (int c = 0; c < 6; ++c) cells.append(MSFlexGrid1->textMatrix(row, c));
+  entry::Outcome o;
+  if (const std::optional<YearMonth> month = shownMonth())
+    o = entry::rewriteRow(book_, shownAccount, *month, row, MSFlexGrid1->rows() - 1, cells);
+  else
+    o.messages.append(entry::kNoFileName);
   // The grid is rebuilt whether or not the line was written, so that it shows what the file holds.
-  gridsakusei();
-  if (kline < MSFlexGrid1->rows()) {
-    MSFlexGrid1->setRow(kline);
+  rebuildGrid();
+  if (row < MSFlexGrid1->rows()) {
+    MSFlexGrid1->setRow(row);
     MSFlexGrid1->setCol(col);
   }
   showOutcome(this, o);
 }
 
-void frmMain::Command4Click() {
+void MainWindow::Command4Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   const int row = MSFlexGrid1->row();
   if (row == 0) {
@@ -235,13 +239,13 @@ void frmMain::Command4Click() {
   else if (gridKind() == MonthGrid::Kind::Partial)
     platform::message(this, kUnreadableMonth);
   else
-    sakujo();
+    deleteCurrentRow();
   hideEditors();
   MSFlexGrid1->setRow(0);
   Label10->clear();
 }
 
-void frmMain::sakujo() {
+void MainWindow::deleteCurrentRow() {
   ledger::Operation op(book_, QStringLiteral("削除 %1%2%3").arg(gatu->text(), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 0), MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 1)));
   if (Combo2->currentText().isEmpty() || Combo2->currentIndex() < 0) {
     Label12->setText(QStringLiteral("口座名を指定してください"));
@@ -249,33 +253,40 @@ void frmMain::sakujo() {
   }
   if (nen->text().isEmpty() || gatu->text().isEmpty()) {
     platform::beep();
-    gridsakusei();
+    rebuildGrid();
     return;
   }
   const int row = MSFlexGrid1->row();
   entry::DeleteRequest request;
-  request.account = KOZA;
+  request.account = shownAccount;
   request.accountName = Combo2->currentText();
-  request.nen = nen->text();
-  request.gatu = gatu->text();
   request.row = row;
   request.shownRows = MSFlexGrid1->rows() - 1;
   for (int c = 0; c < 6; ++c) request.cells.append(MSFlexGrid1->textMatrix(row, c));
   entry::Outcome o;
-  if (KOZA != ledger::twoDigits(Combo2->currentIndex()))
+  const std::optional<YearMonth> month = shownMonth();
+  if (shownAccount != ledger::twoDigits(Combo2->currentIndex())) {
     o.messages.append(entry::kStaleGrid);  // the grid shows another account than the selector
-  else
-    o = entry::sakujo(book_, request);
-  gridsakusei();
+  } else if (!month) {
+    o.messages.append(entry::kNoFileName);
+  } else {
+    request.month = *month;
+    o = entry::deleteRow(book_, request);
+  }
+  rebuildGrid();
   showOutcome(this, o);
 }
 
-void frmMain::Command3Click() {
+void MainWindow::Command3Click() {
   ledger::Operation op(book_, QStringLiteral("ソート %1/%2 %3").arg(nen->text(), gatu->text(), Combo2->currentText()));
   hideEditors();
   if (platform::refuseWhileReadOnly(book_, this)) return;
-  const entry::Outcome o = entry::sortMonth(book_, KOZA, nen->text(), gatu->text());
-  if (o.changed) gridsakusei();
+  entry::Outcome o;
+  if (const std::optional<YearMonth> month = shownMonth())
+    o = entry::sortMonth(book_, shownAccount, *month);
+  else
+    o.messages.append(entry::kNoFileName);
+  if (o.changed) rebuildGrid();
   // The rows have moved: "削除" needs a new choice of row.
   MSFlexGrid1->setRow(0);
   Label10->clear();

@@ -12,7 +12,7 @@
 #include <QSignalBlocker>
 #include <functional>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "entry/receipt_logic.h"
 #include "ledger/datastore.h"
 #include "platform/eventfilter.h"
@@ -20,16 +20,16 @@
 #include "ledger/journal.h"
 
 // Connects the handlers of this part of the main window.
-void frmMain::setupReceipt() {
+void MainWindow::setupReceipt() {
   List4->setSelectionMode(QAbstractItemView::SingleSelection);
   VScroll4->setEnabled(false);  // nothing to adjust until a line is selected
 
-  connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
-  connect(List4, &QListWidget::itemSelectionChanged, this, &frmMain::List4_Click);
-  connect(VScroll4, &QScrollBar::valueChanged, this, &frmMain::VScroll4_Change);
-  connect(Command6, &QPushButton::clicked, this, &frmMain::Command6_Click);
-  connect(Command7, &QPushButton::clicked, this, &frmMain::Command7_Click);
-  connect(Command5, &QPushButton::clicked, this, &frmMain::Command5_Click);
+  connect(Command2, &QPushButton::clicked, this, &MainWindow::Command2_Click);
+  connect(List4, &QListWidget::itemSelectionChanged, this, &MainWindow::List4_Click);
+  connect(VScroll4, &QScrollBar::valueChanged, this, &MainWindow::VScroll4_Change);
+  connect(Command6, &QPushButton::clicked, this, &MainWindow::Command6_Click);
+  connect(Command7, &QPushButton::clicked, this, &MainWindow::Command7_Click);
+  connect(Command5, &QPushButton::clicked, this, &MainWindow::Command5_Click);
 
   Text5->installEventFilter(new platform::FunctionFilter(Text5, [this](QObject*, QEvent* event) {
     if (event->type() == QEvent::KeyRelease) Text5_KeyUp();
@@ -42,13 +42,13 @@ void frmMain::setupReceipt() {
   });
 }
 
-QStringList frmMain::receiptLines() const {
+QStringList MainWindow::receiptLines() const {
   QStringList lines;
   for (int i = 0; i < List4->count(); ++i) lines.append(List4->item(i)->text());
   return lines;
 }
 
-void frmMain::Command2_Click() {
+void MainWindow::Command2_Click() {
   Frame1->show();
   Frame1->raise();
   const entry::GatheredLine g = entry::gatherReceiptLine(Text3->text(), text4->text(), Text2->text(),
@@ -57,12 +57,12 @@ void frmMain::Command2_Click() {
     platform::message(this, g.refusal, true);
   else if (!g.line.isEmpty())
     List4->addItem(g.line);
-  list4keisan();
+  showReceiptTotal();
 }
 
-void frmMain::list4keisan() { Label14->setText(entry::receiptTotalText(receiptLines())); }
+void MainWindow::showReceiptTotal() { Label14->setText(entry::receiptTotalText(receiptLines())); }
 
-void frmMain::List4_Click() {
+void MainWindow::List4_Click() {
   adjustRow_ = -1;
   const QList<QListWidgetItem*> selected = List4->selectedItems();
   if (selected.isEmpty()) {
@@ -87,15 +87,15 @@ void frmMain::List4_Click() {
   VScroll4->setEnabled(true);
 }
 
-void frmMain::VScroll4_Change(int value) {
+void MainWindow::VScroll4_Change(int value) {
   if (adjustRow_ < 0 || adjustRow_ >= List4->count()) return;
   QListWidgetItem* item = List4->item(adjustRow_);
   if (!item->isSelected()) return;
   item->setText(entry::adjustedReceiptLine(item->text(), value));
-  list4keisan();
+  showReceiptTotal();
 }
 
-void frmMain::clearReceiptSelection() {
+void MainWindow::clearReceiptSelection() {
   {
     const QSignalBlocker block(List4);
     List4->clearSelection();
@@ -105,31 +105,31 @@ void frmMain::clearReceiptSelection() {
   VScroll4->setEnabled(false);
 }
 
-void frmMain::Command6_Click() {
+void MainWindow::Command6_Click() {
   const QList<QListWidgetItem*> selected = List4->selectedItems();
   if (selected.isEmpty()) return;
   const int row = List4->row(selected.first());
   clearReceiptSelection();
   delete List4->takeItem(row);
   clearReceiptSelection();
-  list4keisan();
+  showReceiptTotal();
 }
 
-void frmMain::Command7_Click() {
+void MainWindow::Command7_Click() {
   {
     const QSignalBlocker block(List4);
     List4->clear();
   }
   clearReceiptSelection();
-  list4keisan();
+  showReceiptTotal();
 }
 
-void frmMain::Command5_Click() {
+void MainWindow::Command5_Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("レシート一括処理 %1%2").arg(gatu->text(), nichi->text()));
   ledger::Problems problems;
-  const entry::ReceiptRegistration r = entry::registerReceipt(book_, Combo2->currentIndex(), nen->text(), gatu->text(),
-                                                              nichi->text(), receiptLines(), problems);
+  const entry::ReceiptRegistration r = entry::registerReceipt(book_, Combo2->currentIndex(), shownMonth(), nichi->text(),
+                                                              receiptLines(), problems);
   using Outcome = entry::ReceiptRegistration::Outcome;
   if (r.outcome == Outcome::Refused) {
     // The panel stays open with its lines, so the user can put the date or account right and
@@ -143,11 +143,11 @@ void frmMain::Command5_Click() {
   }
   Frame1->hide();
   List3->hide();
-  gridsakusei();
+  rebuildGrid();
   reportProblems(problems);
 }
 
-void frmMain::Text5_KeyUp() {
+void MainWindow::Text5_KeyUp() {
   if (ledger::isReadOnly(book_)) return;  // the field cannot be changed then
   ledger::Operation op(book_, QStringLiteral("消費税率 %1").arg(Text5->text()));
   rateEditedUnsaved_ = false;

@@ -11,7 +11,7 @@
 #include <QSignalBlocker>
 #include <functional>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/newentry.h"
 #include "entry/picker_logic.h"
 #include "ledger/datastore.h"
@@ -42,14 +42,14 @@ void showList(QListWidget* list, const QStringList& items) {
 }  // namespace
 
 // Connects the handlers of this part of the main window.
-void frmMain::setupEntry() {
-  connect(Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
+void MainWindow::setupEntry() {
+  connect(Combo1, &QComboBox::activated, this, &MainWindow::Combo1_Click);
   connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { List1_Click(List1->row(item)); });
   connect(List3, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { List3_Click(List3->row(item)); });
-  connect(Command11, &QPushButton::clicked, this, &frmMain::Command11_Click);
-  connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+  connect(Command11, &QPushButton::clicked, this, &MainWindow::Command11_Click);
+  connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
   // Typing through an input method sends no key presses; an edit offers "登録" all the same.
-  connect(text4, &QLineEdit::textEdited, this, &frmMain::text4_KeyPress);
+  connect(text4, &QLineEdit::textEdited, this, &MainWindow::text4_KeyPress);
 
   auto* filter = new platform::FunctionFilter(this, [this](QObject* watched, QEvent* event) {
     if (watched == text4 && event->type() == QEvent::KeyPress) {
@@ -82,7 +82,7 @@ void frmMain::setupEntry() {
   for (QWidget* w : std::initializer_list<QWidget*>{text4, Text2, List1, List3}) w->installEventFilter(filter);
 }
 
-void frmMain::Combo1_Click(int position) {
+void MainWindow::Combo1_Click(int position) {
   if (position < 0) return;
   text4->clear();
   List1->clear();
@@ -98,16 +98,16 @@ void frmMain::Combo1_Click(int position) {
   }
 }
 
-void frmMain::List1_Click(int row) {
+void MainWindow::List1_Click(int row) {
   Command11->hide();
   if (row < 0 || row >= List1->count()) return;
   text4->setText(List1->item(row)->text());
   // An empty place holds no product to learn.
-  if (!text4->text().isEmpty()) GAKUSHU();
+  if (!text4->text().isEmpty()) learnProduct();
   if (!Text2->text().isEmpty()) List3->show();
 }
 
-void frmMain::GAKUSHU() {
+void MainWindow::learnProduct() {
   if (ledger::isReadOnly(book_)) return;  // the pick fills the field; the menu keeps its order
   ledger::Operation op(book_, QStringLiteral("品目の学習 %1").arg(text4->text()));
   ledger::Problems problems;
@@ -116,9 +116,9 @@ void frmMain::GAKUSHU() {
   reportProblems(problems);
 }
 
-void frmMain::text4_KeyPress() { Command11->show(); }
+void MainWindow::text4_KeyPress() { Command11->show(); }
 
-void frmMain::text4_Enter() {
+void MainWindow::text4_Enter() {
   QString problem;
   const auto amount = ledger::evaluateAmount(Text2->text(), &problem);
   if (!amount) {
@@ -126,10 +126,10 @@ void frmMain::text4_Enter() {
     return;
   }
   Text2->setText(*amount);
-  okbotan();
+  recordFromPanel();
 }
 
-void frmMain::Command11_Click() {
+void MainWindow::Command11_Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("品目の登録 %1").arg(text4->text()));
   ledger::Problems problems;
@@ -140,14 +140,14 @@ void frmMain::Command11_Click() {
   reportProblems(problems);
 }
 
-void frmMain::Text2_Click() { Text2->clear(); }
+void MainWindow::Text2_Click() { Text2->clear(); }
 
-void frmMain::Text2_GotFocus() {
+void MainWindow::Text2_GotFocus() {
   if (!text4->text().isEmpty()) List3->show();
-  kozaload();
+  loadAccounts();
 }
 
-void frmMain::Text2_LostFocus() {
+void MainWindow::Text2_LostFocus() {
   QString problem;
   const auto amount = ledger::evaluateAmount(Text2->text(), &problem);
   if (amount)
@@ -156,20 +156,20 @@ void frmMain::Text2_LostFocus() {
     platform::message(this, problem, true);
 }
 
-void frmMain::List3_Click(int row) {
+void MainWindow::List3_Click(int row) {
   if (row < 0 || row >= Combo2->count()) return;
   {
     const QSignalBlocker block(Combo2);
     Combo2->setCurrentIndex(row);
   }
   List3->hide();
-  c2ck();
-  okbotan();
+  switchAccount();
+  recordFromPanel();
 }
 
-void frmMain::Command1_Click() { okbotan(); }
+void MainWindow::Command1_Click() { recordFromPanel(); }
 
-void frmMain::okbotan() {
+void MainWindow::recordFromPanel() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("入力 %1%2%3").arg(gatu->text(), nichi->text(), text4->text()));
   Label1->clear();
@@ -177,9 +177,8 @@ void frmMain::okbotan() {
   Label12->setText(QStringLiteral("残高"));
 
   ledger::NewEntry e;
-  e.nen = nen->text();
-  e.gatu = gatu->text();
-  e.nichi = nichi->text();
+  e.month = shownMonth();
+  e.day = nichi->text();
   e.product = text4->text();
   e.category = Text3->text();
   e.amount = Text2->text();
@@ -190,9 +189,9 @@ void frmMain::okbotan() {
 
   ledger::Problems problems;
   const ledger::EntryResult r = ledger::recordEntry(book_, e, problems);
-  if (!r.koza.isEmpty()) KOZA = r.koza;
+  if (!r.account.isEmpty()) shownAccount = r.account;
   if (!r.message.isEmpty()) platform::message(this, r.message, r.beep);
-  if (r.rebuildGrid) gridsakusei();
+  if (r.rebuildGrid) rebuildGrid();
   if (r.clearFields) {
     text4->clear();
     Text2->clear();

@@ -1,4 +1,4 @@
-#include "report/frmForm1.h"
+#include "report/reportwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +42,7 @@ constexpr int kWarningsShown = 10;
 
 }  // namespace
 
-Form1::Form1(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
+ReportWindow::ReportWindow(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("印刷"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -115,23 +115,23 @@ Form1::Form1(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_
   outer->addLayout(run);
   outer->addLayout(body, 1);
 
-  connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-  connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-  connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-  connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+  connect(Command4, &QPushButton::clicked, this, &ReportWindow::Command4_Click);
+  connect(Command1, &QPushButton::clicked, this, &ReportWindow::Command1_Click);
+  connect(Command3, &QPushButton::clicked, this, &ReportWindow::Command3_Click);
+  connect(Command2, &QPushButton::clicked, this, &ReportWindow::Command2_Click);
 
   resize(760, 520);
 }
 
 
-void Form1::changeEvent(QEvent* e) {
+void ReportWindow::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
   // The first showing and every return from another window of the program count as an
   // activation; a message box or the print dialog of this window does not.
   if (e->type() == QEvent::ActivationChange && returns_.activationChanged(this)) activate();
 }
 
-void Form1::activate() {
+void ReportWindow::activate() {
   returns_.markActivated();
   const QDate today = ledger::today();
   if (!listsFilled_) {
@@ -141,7 +141,7 @@ void Form1::activate() {
     Combo1->addItems(report::yearItems(today));
     Combo3->addItems(report::yearItems(today));
   }
-  const QString mm = ledger::todayMM();
+  const QString mm = ledger::YearMonth::thisMonth().mm();
   const QString yyyy = today.toString(QStringLiteral("yyyy"));
   Combo2->setEditText(mm);
   Combo4->setEditText(mm);
@@ -149,7 +149,7 @@ void Form1::activate() {
   Combo3->setEditText(yyyy);
 }
 
-void Form1::Command4_Click() {
+void ReportWindow::Command4_Click() {
   const auto size = report::fontSizeFrom(tfont->text());
   if (!size) {
     platform::message(this, report::kFontSizeRefused, true);
@@ -160,8 +160,8 @@ void Form1::Command4_Click() {
   const report::Range range = report::rangeFromTexts(Combo1->currentText(), Combo2->currentText(),
                                                      Combo3->currentText(), Combo4->currentText());
   const report::Layout layout = Option2->isChecked() ? report::Layout::Subtotal : report::Layout::Full;
-  const report::ReportResult result = report::buildReport(book_, range, layout, [this](const QString& yy, const QString& mm) {
-    Label5->setText(report::progressText(yy, mm));
+  const report::ReportResult result = report::buildReport(book_, range, layout, [this](const ledger::YearMonth& month) {
+    Label5->setText(report::progressText(month));
     Label5->repaint();
   });
 
@@ -189,7 +189,7 @@ void Form1::Command4_Click() {
   }
 }
 
-void Form1::Command1_Click() {
+void ReportWindow::Command1_Click() {
   const auto size = report::fontSizeFrom(tfont->text());
   if (!size) {
     platform::message(this, report::kFontSizeRefused, true);
@@ -202,9 +202,9 @@ void Form1::Command1_Click() {
   if (!problem.isEmpty()) platform::message(this, problem, true);
 }
 
-void Form1::Command3_Click() {
+void ReportWindow::Command3_Click() {
   const ledger::WriteResult written = report::writeReportFile(book_, Text2->text(), Text1->toPlainText());
   if (!written.ok) platform::message(this, written.error, true);
 }
 
-void Form1::Command2_Click() { close(); }
+void ReportWindow::Command2_Click() { close(); }

@@ -7,22 +7,22 @@
 #include <functional>
 
 #include "entry/datenav_logic.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "platform/eventfilter.h"
 
 namespace {
 
-entry::DateFields readDate(const frmMain* w) { return {w->nen->text(), w->gatu->text(), w->nichi->text()}; }
+entry::DateFields readDate(const MainWindow* w) { return {w->nen->text(), w->gatu->text(), w->nichi->text()}; }
 
-void showDate(frmMain* w, const entry::DateFields& f) {
-  w->nen->setText(f.nen);
-  w->gatu->setText(f.gatu);
-  w->nichi->setText(f.nichi);
+void showDate(MainWindow* w, const entry::DateFields& f) {
+  w->nen->setText(f.yy);
+  w->gatu->setText(f.mm);
+  w->nichi->setText(f.dd);
 }
 
 // A setter for a bar that behaves as the bar does: the fields are shown first, the bar's change
 // handler runs nested when the value changes, and the fields are taken back afterwards.
-entry::SetBar barSetter(frmMain* w, QScrollBar* bar, entry::DateFields& f) {
+entry::SetBar barSetter(MainWindow* w, QScrollBar* bar, entry::DateFields& f) {
   return [w, bar, &f](int value) {
     showDate(w, f);
     bar->setValue(value);
@@ -33,10 +33,10 @@ entry::SetBar barSetter(frmMain* w, QScrollBar* bar, entry::DateFields& f) {
 }  // namespace
 
 // Connects the handlers of this part of the main window.
-void frmMain::setupDateNavigation() {
-  connect(VScroll1, &QScrollBar::valueChanged, this, &frmMain::VScroll1_Change);
-  connect(VScroll2, &QScrollBar::valueChanged, this, &frmMain::VScroll2_Change);
-  connect(VScroll3, &QScrollBar::valueChanged, this, &frmMain::VScroll3_Change);
+void MainWindow::setupDateNavigation() {
+  connect(VScroll1, &QScrollBar::valueChanged, this, &MainWindow::VScroll1_Change);
+  connect(VScroll2, &QScrollBar::valueChanged, this, &MainWindow::VScroll2_Change);
+  connect(VScroll3, &QScrollBar::valueChanged, this, &MainWindow::VScroll3_Change);
 
   // Digits only: a typed date becomes part of file names.
   static const QRegularExpression digits(QStringLiteral("[0-9]*"));
@@ -53,29 +53,29 @@ void frmMain::setupDateNavigation() {
   }
 }
 
-void frmMain::VScroll1_Change(int value) {
+void MainWindow::VScroll1_Change(int value) {
   nen->setText(entry::yearFromBar(value));
-  gridsakusei();
+  rebuildGrid();
 }
 
-void frmMain::VScroll2_Change(int value) {
+void MainWindow::VScroll2_Change(int value) {
   entry::DateFields f = readDate(this);
   entry::monthBarChanged(f, value, barSetter(this, VScroll2, f));
   showDate(this, f);
-  gridsakusei();
+  rebuildGrid();
 }
 
-void frmMain::VScroll3_Change(int value) {
+void MainWindow::VScroll3_Change(int value) {
   entry::DateFields f = readDate(this);
   entry::dayBarChanged(f, value, barSetter(this, VScroll3, f));
   showDate(this, f);
-  gridsakusei();
+  rebuildGrid();
 }
 
-void frmMain::dateField_KeyUp(QLineEdit* field) {
+void MainWindow::dateField_KeyUp(QLineEdit* field) {
   switch (entry::typedDateField(field->text())) {
     case entry::TypedDate::Rebuild:
-      gridsakusei();
+      rebuildGrid();
       break;
     case entry::TypedDate::Empty:
       field->clear();
@@ -85,4 +85,4 @@ void frmMain::dateField_KeyUp(QLineEdit* field) {
   }
 }
 
-void frmMain::dateField_Click(QLineEdit* field) { field->clear(); }
+void MainWindow::dateField_Click(QLineEdit* field) { field->clear(); }

@@ -12,11 +12,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-class frmOptions : public QDialog {
+class OptionsWindow : public QDialog {
   Q_OBJECT
  public:
   // A window on `book`.
-  explicit frmOptions(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit OptionsWindow(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Save the account list, the category menu and the budget (the three "登録" buttons).
   void Command1_Click();

@@ -6,31 +6,31 @@
 #include <QSignalBlocker>
 #include <QComboBox>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/numbers.h"
 #include "platform/flexgrid.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "search/frmSearch.h"
+#include "search/searchwindow.h"
 
-void frmMain::setupSearch(QMenu* edit) {
+void MainWindow::setupSearch(QMenu* edit) {
   edit->addSeparator();
   mnuSearch = edit->addAction(QStringLiteral("検索(&F)..."));
   mnuSearch->setObjectName(QStringLiteral("mnuSearch"));
   mnuSearch->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-  connect(mnuSearch, &QAction::triggered, this, &frmMain::openSearch);
+  connect(mnuSearch, &QAction::triggered, this, &MainWindow::openSearch);
 }
 
-void frmMain::openSearch() {
-  if (platform::raiseOpen<frmSearch>(this)) return;
-  auto* w = new frmSearch(book_, this);
+void MainWindow::openSearch() {
+  if (platform::raiseOpen<SearchWindow>(this)) return;
+  auto* w = new SearchWindow(book_, this);
   markProgramWindow(w);
-  connect(w, &frmSearch::showLineRequested, this, &frmMain::showLine);
+  connect(w, &SearchWindow::showLineRequested, this, &MainWindow::showLine);
   platform::placeBeside(w, this);
   w->show();
 }
 
-void frmMain::showLine(const QString& account, const ledger::YearMonth& month, int row) {
+void MainWindow::showLine(const QString& account, const ledger::YearMonth& month, int row) {
   raise();
   activateWindow();
   // What a return to this window does (the lists read again), done now, so that the activation
@@ -49,7 +49,7 @@ void frmMain::showLine(const QString& account, const ledger::YearMonth& month, i
   MSFlexGrid1->scrollTo(MSFlexGrid1->model()->index(row, 1));
 }
 
-void frmMain::moveToMonth(const ledger::YearMonth& month) {
+void MainWindow::moveToMonth(const ledger::YearMonth& month) {
   const int day = qBound(1, nichi->text().toInt(), month.days());
   const QSignalBlocker b1(nen), b2(gatu), b3(nichi), b4(VScroll1), b5(VScroll2), b6(VScroll3);
   nen->setText(month.yy());

@@ -8,11 +8,11 @@
 class QPushButton;
 class QTextBrowser;
 
-class frmHelp : public QWidget {
+class HelpWindow : public QWidget {
   Q_OBJECT
  public:
   // A window on `book`.
-  explicit frmHelp(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit HelpWindow(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Loads the help text into the browser and shows its contents page. Returns why the help file
   // could not be read (the built-in help is shown then), or an empty text.

@@ -1,11 +1,11 @@
-#include "settings/frmAbout.h"
+#include "settings/aboutwindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
+AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報 "));
   // A fixed dialog without minimise and maximise buttons, owned by its parent (no taskbar entry).
@@ -39,7 +39,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
   setFixedSize(sizeHint().expandedTo(QSize(300, 130)));
 }
 
-void frmAbout::showEvent(QShowEvent* e) {
+void AboutWindow::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // Centred on the owner window.
   if (QWidget* owner = parentWidget()) {

@@ -1,4 +1,4 @@
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "analysis/frmDisp.h"
+#include "analysis/analysiswindow.h"
 #include "entry/otherwindows.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
@@ -36,10 +36,10 @@
 #include "platform/windows.h"
 #include "platform/named.h"
 #include "platform/scrollbars.h"
-#include "recurring/frmForm2.h"
-#include "settings/frmAbout.h"
-#include "settings/frmHelp.h"
-#include "settings/frmOptions.h"
+#include "recurring/recurringwindow.h"
+#include "settings/aboutwindow.h"
+#include "settings/helpwindow.h"
+#include "settings/optionswindow.h"
 #include "ledger/journal.h"
 
 using namespace ledger;
@@ -71,9 +71,9 @@ QLineEdit* dateField(const char* name) {
 
 }  // namespace
 
-void frmMain::markProgramWindow(QWidget* w) { platform::markProgramWindow(w); }
+void MainWindow::markProgramWindow(QWidget* w) { platform::markProgramWindow(w); }
 
-frmMain::frmMain(const ledger::Book& book, QWidget* parent) : QMainWindow(parent), book_(book) {
+MainWindow::MainWindow(const ledger::Book& book, QWidget* parent) : QMainWindow(parent), book_(book) {
   setObjectName(QStringLiteral("frmMain"));
   // The main window is one of the program's windows too: the report window sets its range back
   // to this month when the user comes back to it from here.
@@ -82,7 +82,7 @@ frmMain::frmMain(const ledger::Book& book, QWidget* parent) : QMainWindow(parent
   buildControls();
   buildMenus();
   // A click on an account in the selector switches the window to that account.
-  connect(Combo2, &QComboBox::activated, this, [this] { c2ck(); });
+  connect(Combo2, &QComboBox::activated, this, [this] { switchAccount(); });
   setupDateNavigation();
   setupEntry();
   setupEditing();
@@ -91,7 +91,7 @@ frmMain::frmMain(const ledger::Book& book, QWidget* parent) : QMainWindow(parent
   entry::rememberRecentBook(book_.folder());
 }
 
-void frmMain::updateTitle() {
+void MainWindow::updateTitle() {
   // A data folder that cannot be written is opened read-only, and the title says so all the
   // time.
   QString title = QStringLiteral("QUILMO Ver 1.5 - %1").arg(book_.name());
@@ -99,7 +99,7 @@ void frmMain::updateTitle() {
   setWindowTitle(title);
 }
 
-bool frmMain::openBook(const QString& folder) {
+bool MainWindow::openBook(const QString& folder) {
   if (folder.isEmpty()) return false;
   const entry::OpenedBook opened = entry::openBookFolder(folder);
   if (opened.book.isNull()) {
@@ -126,12 +126,12 @@ bool frmMain::openBook(const QString& folder) {
   return true;
 }
 
-void frmMain::chooseBook() {
+void MainWindow::chooseBook() {
   const QString folder = platform::chooseFolder(this, QStringLiteral("帳簿を開く"), book_.folder());
   if (!folder.isEmpty()) openBook(folder);
 }
 
-void frmMain::fillRecentBooks() {
+void MainWindow::fillRecentBooks() {
   mnuRecentBooks->clear();
   const QStringList recent = entry::recentBooks();
   for (int i = 0; i < recent.size(); ++i) {
@@ -142,7 +142,7 @@ void frmMain::fillRecentBooks() {
   mnuRecentBooks->setEnabled(!recent.isEmpty());
 }
 
-frmMain::~frmMain() {
+MainWindow::~MainWindow() {
   // The children go after this body, and on their way out they lose the focus, change their
   // selection and end their editing. None of that may reach a handler of this window, whose own
   // members are gone by then: the event filters go first, then every connection from a child.
@@ -150,7 +150,7 @@ frmMain::~frmMain() {
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-void frmMain::buildControls() {
+void MainWindow::buildControls() {
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("centralArea"));
   setCentralWidget(central);
@@ -342,27 +342,27 @@ void frmMain::buildControls() {
   resize(1040, 660);
 }
 
-void frmMain::buildMenus() {
+void MainWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   mnuOpenBook = file->addAction(QStringLiteral("帳簿を開く(&O)..."));
   mnuOpenBook->setObjectName(QStringLiteral("mnuOpenBook"));
-  connect(mnuOpenBook, &QAction::triggered, this, &frmMain::chooseBook);
+  connect(mnuOpenBook, &QAction::triggered, this, &MainWindow::chooseBook);
   mnuRecentBooks = file->addMenu(QStringLiteral("最近の帳簿"));
   mnuRecentBooks->setObjectName(QStringLiteral("mnuRecentBooks"));
   // The list is read from the settings (and each folder looked up) when the menu opens, not at
   // the start: the first screen does not show it.
-  connect(file, &QMenu::aboutToShow, this, &frmMain::fillRecentBooks);
+  connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentBooks);
   file->addSeparator();
   mnuPrint = file->addAction(QStringLiteral("印刷(&P)..."));
   mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
   mnuPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-  connect(mnuPrint, &QAction::triggered, this, &frmMain::openReport);
+  connect(mnuPrint, &QAction::triggered, this, &MainWindow::openReport);
   mnuBackup = file->addAction(QStringLiteral("バックアップ(&B)..."));
   mnuBackup->setObjectName(QStringLiteral("mnuBackup"));
-  connect(mnuBackup, &QAction::triggered, this, &frmMain::openBackup);
+  connect(mnuBackup, &QAction::triggered, this, &MainWindow::openBackup);
   mnuImport = file->addAction(QStringLiteral("明細の取り込み(&I)..."));
   mnuImport->setObjectName(QStringLiteral("mnuImport"));
-  connect(mnuImport, &QAction::triggered, this, &frmMain::openImport);
+  connect(mnuImport, &QAction::triggered, this, &MainWindow::openImport);
   mnuExit = file->addAction(QStringLiteral("終了(&X)"));
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);
@@ -374,29 +374,29 @@ void frmMain::buildMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   mnuDisp = view->addAction(QStringLiteral("表示"));
   mnuDisp->setObjectName(QStringLiteral("mnuDisp"));
-  connect(mnuDisp, &QAction::triggered, this, &frmMain::openDisp);
+  connect(mnuDisp, &QAction::triggered, this, &MainWindow::openDisp);
   mnuYear = view->addAction(QStringLiteral("年間グラフ(&Y)"));
   mnuYear->setObjectName(QStringLiteral("mnuYear"));
-  connect(mnuYear, &QAction::triggered, this, &frmMain::openYear);
+  connect(mnuYear, &QAction::triggered, this, &MainWindow::openYear);
   mnuOptions = view->addAction(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)..."));
   mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-  connect(mnuOptions, &QAction::triggered, this, &frmMain::openOptions);
+  connect(mnuOptions, &QAction::triggered, this, &MainWindow::openOptions);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール"));
   mnuIkkatu = tools->addAction(QStringLiteral("引去処理"));
   mnuIkkatu->setObjectName(QStringLiteral("mnuIkkatu"));
-  connect(mnuIkkatu, &QAction::triggered, this, &frmMain::openRecurring);
+  connect(mnuIkkatu, &QAction::triggered, this, &MainWindow::openRecurring);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
   mnuhlp = help->addAction(QStringLiteral("ヘルプ"));
   mnuhlp->setObjectName(QStringLiteral("mnuhlp"));
-  connect(mnuhlp, &QAction::triggered, this, &frmMain::openHelp);
+  connect(mnuhlp, &QAction::triggered, this, &MainWindow::openHelp);
   mnuHelpAbout = help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
   mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
-  connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::openAbout);
+  connect(mnuHelpAbout, &QAction::triggered, this, &MainWindow::openAbout);
 }
 
-void frmMain::load() {
+void MainWindow::load() {
   // The first-run and new-month set-up are one action.
   ledger::Operation op(book_, QStringLiteral("起動時の準備"));
   Label11->setText(entry::todayCaption());
@@ -405,9 +405,10 @@ void frmMain::load() {
     // Setting the date neither rebuilds the grid nor writes a balance file: the account
     // selector is still empty, and the grid is first built at activation.
     const QSignalBlocker b1(nen), b2(gatu), b3(nichi), b4(VScroll1), b5(VScroll2), b6(VScroll3);
-    nen->setText(todayYY());
+    const YearMonth thisMonth = YearMonth::thisMonth();
+    nen->setText(thisMonth.yy());
     VScroll1->setValue(today().year());
-    gatu->setText(todayMM());
+    gatu->setText(thisMonth.mm());
     VScroll2->setValue(today().month());
     nichi->setText(todayDD());
     VScroll3->setValue(today().day());
@@ -439,15 +440,16 @@ void frmMain::load() {
 
   const char* const headers[] = {"日", " 品目", " 支出", " 項目", " 収入", " 残高"};
   for (int c = 0; c < 6; ++c) MSFlexGrid1->setTextMatrix(0, c, QString::fromUtf8(headers[c]));
-  KOZA = QStringLiteral("00");
+  shownAccount = QStringLiteral("00");
 
-  if (!isReadOnly(book_) && !entry::cashMonthFileExists(book_, nen->text(), gatu->text())) {
+  const std::optional<YearMonth> month = shownMonth();
+  if (!isReadOnly(book_) && month && !entry::cashMonthFileExists(book_, *month)) {
     const double b = cash.value.value_or(0.0);
     MSFlexGrid1->addItem(QStringList{QString(), QStringLiteral("新規ﾌｧｲﾙ作成中"), QString(), QStringLiteral("1"),
-                                     zettaiti(b), zettaiti(b)}
+                                     plainForm(b), plainForm(b)}
                              .join(QLatin1Char('\t')),
                          1);
-    entry::newMonthSetup(book_, nen->text(), gatu->text(), koza_max, cash.value, problems);
+    entry::newMonthSetup(book_, *month, kMaxAccount, cash.value, problems);
   }
   // Handed to the first activation only while nothing else can have run: it is dropped as soon
   // as the event loop gets control.
@@ -456,7 +458,7 @@ void frmMain::load() {
   if (!problems.empty()) reportProblems(problems);
 }
 
-void frmMain::reportProblems(const Problems& problems) {
+void MainWindow::reportProblems(const Problems& problems) {
   Problems shown = problems;
   // Read-only: what the user asked to write was refused before anything began; a refusal left
   // here comes from a file the program keeps up to date by itself (a balance file), and the
@@ -466,14 +468,14 @@ void frmMain::reportProblems(const Problems& problems) {
   platform::message(this, shown.text(), true);
 }
 
-void frmMain::showEvent(QShowEvent* e) {
+void MainWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   // The first showing is the first activation, whether or not the window system reports the
   // window active (a bare X server without a window manager may not).
   if (!returns_.activatedOnce()) activate();
 }
 
-void frmMain::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
   // A tax rate put in without a key (pasted from the context menu) is saved as leaving the
   // field would.
   if (rateEditedUnsaved_ && !isReadOnly(book_)) Text5_KeyUp();
@@ -482,19 +484,19 @@ void frmMain::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
-void frmMain::changeEvent(QEvent* e) {
+void MainWindow::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
   // Coming back from another window of this program reloads the lists; coming back from
   // another application leaves the selector and grid as the user left them.
   if (e->type() == QEvent::ActivationChange && returns_.activationChanged(this)) activate();
 }
 
-void frmMain::activate() {
+void MainWindow::activate() {
   returns_.markActivated();
   // The account list is read once for both pickers.
   const ledger::AccountList accounts = ledger::AccountList::read(book_);
-  kozaload(accounts);
-  kozaload3(accounts);
+  loadAccounts(accounts);
+  loadPartnerAccounts(accounts);
 
   {
     const QSignalBlocker block(Combo4);
@@ -525,9 +527,9 @@ void frmMain::activate() {
   MSFlexGrid1->setRow(0);
 }
 
-void frmMain::kozaload() { kozaload(ledger::AccountList::read(book_)); }
+void MainWindow::loadAccounts() { loadAccounts(ledger::AccountList::read(book_)); }
 
-void frmMain::kozaload(const ledger::AccountList& accounts) {
+void MainWindow::loadAccounts(const ledger::AccountList& accounts) {
   const QSignalBlocker b2(Combo2), b3(List3);
   Combo2->clear();
   List3->clear();
@@ -544,9 +546,9 @@ void frmMain::kozaload(const ledger::AccountList& accounts) {
   selectAccount(0);
 }
 
-void frmMain::kozaload3() { kozaload3(ledger::AccountList::read(book_)); }
+void MainWindow::loadPartnerAccounts() { loadPartnerAccounts(ledger::AccountList::read(book_)); }
 
-void frmMain::kozaload3(const ledger::AccountList& accounts) {
+void MainWindow::loadPartnerAccounts(const ledger::AccountList& accounts) {
   const QSignalBlocker block(combo3);
   combo3->clear();
   // Whole lines, blank ones included, so that a position is the account number.
@@ -558,15 +560,15 @@ void frmMain::kozaload3(const ledger::AccountList& accounts) {
   combo3->setCurrentIndex(-1);
 }
 
-void frmMain::selectAccount(int position) {
+void MainWindow::selectAccount(int position) {
   {
     const QSignalBlocker block(Combo2);
     Combo2->setCurrentIndex(position);
   }
-  c2ck();
+  switchAccount();
 }
 
-void frmMain::c2ck() {
+void MainWindow::switchAccount() {
   Problems problems;
   const QString account = twoDigits(Combo2->currentIndex());
   // The balance file is read once for the switch and the grid's save of the balance after it.
@@ -574,37 +576,44 @@ void frmMain::c2ck() {
                                                                          : entry::readBalance(book_, account);
   startCash_.reset();
   const double v = entry::switchAccountBalance(book_, file, problems);
-  zandaka->setText(zettaiti(v));
-  gridsakusei(&file);
+  zandaka->setText(plainForm(v));
+  rebuildGrid(&file);
   reportProblems(problems);
 }
 
-void frmMain::gridsakusei() { gridsakusei(nullptr); }
+void MainWindow::rebuildGrid() { rebuildGrid(nullptr); }
 
-void frmMain::gridsakusei(const entry::BalanceFile* knownBalance) {
-  KOZA = Combo2->currentIndex() < 0 ? QStringLiteral("-01") : twoDigits(Combo2->currentIndex());
-  entry::MonthGrid grid = entry::buildMonthGrid(book_, KOZA, nen->text(), gatu->text());
+std::optional<YearMonth> MainWindow::shownMonth() const { return YearMonth::fromTexts(nen->text(), gatu->text()); }
+
+void MainWindow::rebuildGrid(const entry::BalanceFile* knownBalance) {
+  shownAccount = Combo2->currentIndex() < 0 ? QStringLiteral("-01") : twoDigits(Combo2->currentIndex());
+  const std::optional<YearMonth> month = shownMonth();
+  entry::MonthGrid grid;
+  if (month)
+    grid = entry::buildMonthGrid(book_, shownAccount, *month);
+  else
+    grid.rows = {entry::noDataRow()};  // the typed year and month name no month
 
   MSFlexGrid1->setUpdatesEnabled(false);
   MSFlexGrid1->setBody(std::move(grid.rows));
   MSFlexGrid1->setUpdatesEnabled(true);
   gridKind_ = grid.kind;
 
-  if (grid.kind == entry::MonthGrid::Kind::Entries) zandaka->setText(zettaiti(grid.balance));
-  if (!isReadOnly(book_) && entry::shouldSaveBalance(grid, nen->text(), gatu->text())) {
+  if (grid.kind == entry::MonthGrid::Kind::Entries) zandaka->setText(plainForm(grid.balance));
+  if (!isReadOnly(book_) && month && entry::shouldSaveBalance(grid, *month)) {
     Problems problems;
-    entry::saveShownBalance(book_, KOZA, zandaka->text(), problems, knownBalance);
+    entry::saveShownBalance(book_, shownAccount, zandaka->text(), problems, knownBalance);
     reportProblems(problems);
   }
   tellYearWindow();
 }
 
-void frmMain::mousePressEvent(QMouseEvent* e) {
+void MainWindow::mousePressEvent(QMouseEvent* e) {
   QMainWindow::mousePressEvent(e);
   backgroundClicked();
 }
 
-void frmMain::backgroundClicked() {
+void MainWindow::backgroundClicked() {
   List3->hide();
   Combo5->hide();
   Text1->hide();
@@ -613,18 +622,18 @@ void frmMain::backgroundClicked() {
 }
 
 // Shows the settings window, modeless; a window already open is brought to the front.
-void frmMain::openOptions() {
-  if (platform::raiseOpen<frmOptions>(this)) return;
-  auto* w = new frmOptions(book_, this);
+void MainWindow::openOptions() {
+  if (platform::raiseOpen<OptionsWindow>(this)) return;
+  auto* w = new OptionsWindow(book_, this);
   markProgramWindow(w);
   w->show();
 }
 
 // Shows the analysis window for the month shown. A window already open is brought to the front
 // and shows the month anew.
-void frmMain::openDisp() {
-  const auto month = YearMonth::fromTexts(nen->text(), gatu->text());
-  for (frmDisp* open : findChildren<frmDisp*>(Qt::FindDirectChildrenOnly)) {
+void MainWindow::openDisp() {
+  const auto month = shownMonth();
+  for (AnalysisWindow* open : findChildren<AnalysisWindow*>(Qt::FindDirectChildrenOnly)) {
     if (!open->isVisible()) continue;  // closed, waiting to be deleted
     open->showMonth(month);
     open->raise();
@@ -632,7 +641,7 @@ void frmMain::openDisp() {
     open->Form_Activate();
     return;
   }
-  auto* w = new frmDisp(book_, this);
+  auto* w = new AnalysisWindow(book_, this);
   w->showMonth(month);
   w->setAttribute(Qt::WA_DeleteOnClose);
   markProgramWindow(w);
@@ -642,41 +651,41 @@ void frmMain::openDisp() {
 
 // Shows the year charts for the twelve months ending with the month shown, modeless beside this
 // window; a window already open is brought to the front and shows that month anew.
-void frmMain::openYear() {
-  const auto month = YearMonth::fromTexts(nen->text(), gatu->text());
+void MainWindow::openYear() {
+  const auto month = shownMonth();
   if (entry::OtherWindows* windows = otherWindows()) showBeside(windows->openYear(this, book_, month));
 }
 
 // The grid is rebuilt after every action on the book and every move of the date: an open year
 // window is told, and draws anew when the action changed a file.
-void frmMain::tellYearWindow() {
+void MainWindow::tellYearWindow() {
   if (entry::OtherWindows* windows = entry::otherWindowsIfLoaded()) windows->tellYearWindows(this);
 }
 
 // Shows the recurring-entries window, modeless beside this one; after each run this window shows
 // its account again. Without the files its pickers need, the user is told and nothing opens.
-void frmMain::openRecurring() {
-  if (platform::raiseOpen<Form2>(this)) return;
-  auto* w = new Form2(book_, this);
+void MainWindow::openRecurring() {
+  if (platform::raiseOpen<RecurringWindow>(this)) return;
+  auto* w = new RecurringWindow(book_, this);
   if (!w->load()) {
     delete w;
     return;
   }
   markProgramWindow(w);
-  connect(w, &Form2::monthRun, this, &frmMain::c2ck);
+  connect(w, &RecurringWindow::monthRun, this, &MainWindow::switchAccount);
   platform::placeBeside(w, this);
   w->show();
 }
 
 // Shows the report window, modeless, beside the main window; a window already open is brought to
 // the front.
-void frmMain::openReport() {
+void MainWindow::openReport() {
   if (entry::OtherWindows* windows = otherWindows()) showBeside(windows->openReport(this, book_));
 }
 
 // Shows the backup window, modeless, beside the main window; after a restore the lists and the
 // grid are read again, as after an undo.
-void frmMain::openBackup() {
+void MainWindow::openBackup() {
   entry::OtherWindows* windows = otherWindows();
   if (!windows) return;
   showBeside(windows->openBackup(this, book_, [this] {
@@ -689,7 +698,7 @@ void frmMain::openBackup() {
 
 // The windows of entry/otherwindows.h, loaded when first wanted; a module that cannot be loaded
 // is told to the user.
-entry::OtherWindows* frmMain::otherWindows() {
+entry::OtherWindows* MainWindow::otherWindows() {
   QString problem;
   entry::OtherWindows* windows = entry::otherWindows(&problem);
   if (!windows) platform::message(this, problem, true);
@@ -698,7 +707,7 @@ entry::OtherWindows* frmMain::otherWindows() {
 
 // A window just made by one of the other windows' open functions, shown modeless beside this one
 // (nullptr: nothing new to show).
-void frmMain::showBeside(QWidget* w) {
+void MainWindow::showBeside(QWidget* w) {
   if (!w) return;
   markProgramWindow(w);
   platform::placeBeside(w, this);
@@ -707,18 +716,18 @@ void frmMain::showBeside(QWidget* w) {
 
 // Shows the help's contents page in the help window; a help file that cannot be read is
 // reported and the built-in help is shown instead.
-void frmMain::openHelp() {
-  if (platform::raiseOpen<frmHelp>(this)) return;
+void MainWindow::openHelp() {
+  if (platform::raiseOpen<HelpWindow>(this)) return;
   // Help stands apart from the book: coming back from it is not a return that reloads the lists.
-  auto* w = new frmHelp(book_, this);
+  auto* w = new HelpWindow(book_, this);
   const QString problem = w->loadHelp();
   w->show();
   if (!problem.isEmpty()) platform::message(w, problem, true);
 }
 
 // Shows the version window, modal; the main window waits until it is closed.
-void frmMain::openAbout() {
-  frmAbout about(this);
+void MainWindow::openAbout() {
+  AboutWindow about(this);
   markProgramWindow(&about);
   about.exec();
 }

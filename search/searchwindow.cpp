@@ -1,4 +1,4 @@
-#include "search/frmSearch.h"
+#include "search/searchwindow.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -36,7 +36,7 @@ void refill(QComboBox* box, const QStringList& items) {
 
 }  // namespace
 
-frmSearch::frmSearch(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
+SearchWindow::SearchWindow(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmSearch"));
   setWindowTitle(QStringLiteral("検索"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -100,19 +100,19 @@ frmSearch::frmSearch(const ledger::Book& book, QWidget* parent) : QDialog(parent
   all->addLayout(bottom);
   resize(720, 520);
 
-  connect(cmdSearch, &QPushButton::clicked, this, &frmSearch::cmdSearch_Click);
-  connect(cmdCsv, &QPushButton::clicked, this, &frmSearch::cmdCsv_Click);
+  connect(cmdSearch, &QPushButton::clicked, this, &SearchWindow::cmdSearch_Click);
+  connect(cmdCsv, &QPushButton::clicked, this, &SearchWindow::cmdCsv_Click);
   connect(grdResults, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openRow(row); });
   fillPickers();
   lblSummary->setText(QString());
 }
 
-void frmSearch::fillPickers() {
+void SearchWindow::fillPickers() {
   refill(cboAccount, ledger::AccountList::read(book_).withCash());
   refill(cboCategory, ledger::CategoryMenu::read(book_).names());
 }
 
-void frmSearch::cmdSearch_Click() {
+void SearchWindow::cmdSearch_Click() {
   search::Query query;
   query.text = txtText->text();
   bool ok = true;
@@ -134,7 +134,7 @@ void frmSearch::cmdSearch_Click() {
   grdResults->setRowCount(int(result_.hits.size()));
   for (int i = 0; i < result_.hits.size(); ++i) {
     const search::Hit& h = result_.hits[i];
-    const QStringList cells{h.shownDate(), h.accountName, h.categoryName, h.product(), ledger::zettaiti(h.amount)};
+    const QStringList cells{h.shownDate(), h.accountName, h.categoryName, h.product(), ledger::plainForm(h.amount)};
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (c == 4) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -148,7 +148,7 @@ void frmSearch::cmdSearch_Click() {
     platform::message(this, QStringLiteral("読めなかったところがあります:\n") + result_.notices.join(QLatin1Char('\n')));
 }
 
-void frmSearch::openRow(int row) {
+void SearchWindow::openRow(int row) {
   if (row < 0 || row >= result_.hits.size()) return;
   const search::Hit& hit = result_.hits[row];
   const auto gridRow = search::gridRowOf(book_, hit);
@@ -156,20 +156,20 @@ void frmSearch::openRow(int row) {
   emit showLineRequested(hit.account, hit.month, *gridRow);
 }
 
-void frmSearch::cmdCsv_Click() {
+void SearchWindow::cmdCsv_Click() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV保存"), book_.folder(),
                                                     QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   saveCsv(path);
 }
 
-bool frmSearch::saveCsv(const QString& path) {
+bool SearchWindow::saveCsv(const QString& path) {
   const ledger::WriteResult w = ledger::writeFileAt(book_, path, search::resultsCsv(result_));
   if (!w) platform::message(this, w.error, true);
   return w.ok;
 }
 
-bool frmSearch::eventFilter(QObject* watched, QEvent* event) {
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grdResults && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,4 +1,4 @@
-#include "recurring/frmForm2.h"
+#include "recurring/recurringwindow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -47,7 +47,7 @@ void fill(QComboBox* box, const QStringList& items, const QString& text) {
 
 }  // namespace
 
-Form2::Form2(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt::Window), book_(book) {
+RecurringWindow::RecurringWindow(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt::Window), book_(book) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("毎月の一括処理"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -136,15 +136,15 @@ Form2::Form2(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt::Wi
   outer->addLayout(bottom);
   resize(720, 520);
 
-  connect(Combo2, &QComboBox::activated, this, &Form2::Combo2_Click);
-  connect(Combo2, &QComboBox::editTextChanged, this, &Form2::Combo2_Click);
-  connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
-  connect(sakujo, &QPushButton::clicked, this, &Form2::sakujo_Click);
-  connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+  connect(Combo2, &QComboBox::activated, this, &RecurringWindow::Combo2_Click);
+  connect(Combo2, &QComboBox::editTextChanged, this, &RecurringWindow::Combo2_Click);
+  connect(Command2, &QPushButton::clicked, this, &RecurringWindow::Command2_Click);
+  connect(sakujo, &QPushButton::clicked, this, &RecurringWindow::removeSelectedClicked);
+  connect(Command1, &QPushButton::clicked, this, &RecurringWindow::Command1_Click);
   connect(Command3, &QPushButton::clicked, this, &QWidget::close);
 }
 
-bool Form2::load() {
+bool RecurringWindow::load() {
   const recurring::PickerLists p = recurring::loadPickers(book_);
   if (!p.ok) {
     platform::message(parentWidget() ? parentWidget() : this, p.error, true);
@@ -155,27 +155,27 @@ bool Form2::load() {
   fill(Combo7, p.accounts, QString());
   fill(Combo4, recurring::entryMonthItems(), recurring::kEveryMonth);
   fill(Combo6, recurring::dayItems(), QStringLiteral("01"));
-  tuikahyouji();
-  fill(Combo5, recurring::monthItems(), ledger::todayMM());
+  reloadList();
+  fill(Combo5, recurring::monthItems(), ledger::YearMonth::thisMonth().mm());
   fill(Combo1, recurring::yearItems(), QString::number(ledger::today().year()));
   Combo2_Click();
   return true;
 }
 
-void Form2::tuikahyouji() {
+void RecurringWindow::reloadList() {
   const recurring::ListRead r = recurring::readList(book_);
   List1->clear();
   List1->addItems(r.lines);
   if (!r.notice.isEmpty()) platform::message(this, r.notice, true);
 }
 
-int Form2::pickerPosition(const QComboBox* box) {
+int RecurringWindow::pickerPosition(const QComboBox* box) {
   const QString text = box->currentText();
   if (box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == text) return box->currentIndex();
   return box->findText(text, Qt::MatchExactly);
 }
 
-void Form2::Combo2_Click() {
+void RecurringWindow::Combo2_Click() {
   const int category = pickerPosition(Combo2);
   const bool transfer = recurring::isTransferPosition(category);
   Label10->setVisible(transfer);
@@ -183,7 +183,7 @@ void Form2::Combo2_Click() {
   Label4->setText(recurring::accountLabel(category));
 }
 
-void Form2::Command2_Click() {
+void RecurringWindow::Command2_Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("引去の追加 %1").arg(Text1->text()));
   recurring::EntryInput in;
@@ -202,16 +202,16 @@ void Form2::Command2_Click() {
     platform::message(this, out.refusal, true);
     return;
   }
-  tuikahyouji();
+  reloadList();
 }
 
-QStringList Form2::listLines() const {
+QStringList RecurringWindow::listLines() const {
   QStringList lines;
   for (int i = 0; i < List1->count(); ++i) lines.append(List1->item(i)->text());
   return lines;
 }
 
-void Form2::sakujo_Click() {
+void RecurringWindow::removeSelectedClicked() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("引去の削除 %1").arg(List1->currentItem() ? List1->currentItem()->text() : QString()));
   const QList<QListWidgetItem*> selected = List1->selectedItems();
@@ -220,13 +220,13 @@ void Form2::sakujo_Click() {
   const QString problem = recurring::deleteEntry(book_, listLines(), row);
   if (!problem.isEmpty()) {
     platform::message(this, problem, true);
-    tuikahyouji();
+    reloadList();
     return;
   }
   delete List1->takeItem(row);
 }
 
-void Form2::Command1_Click() {
+void RecurringWindow::Command1_Click() {
   if (platform::refuseWhileReadOnly(book_, this)) return;
   ledger::Operation op(book_, QStringLiteral("引去処理 %1/%2").arg(Combo1->currentText(), Combo5->currentText()));
   List2->clear();
@@ -242,7 +242,7 @@ void Form2::Command1_Click() {
   if (!r.problems.empty()) platform::message(this, r.problems.text(), true);
 }
 
-void Form2::mousePressEvent(QMouseEvent* e) {
+void RecurringWindow::mousePressEvent(QMouseEvent* e) {
   QWidget::mousePressEvent(e);
   // A press on the window's own background, not on one of its controls, hides the report.
   if (!childAt(e->position().toPoint())) List2->hide();

@@ -14,11 +14,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class Form1 : public QDialog {
+class ReportWindow : public QDialog {
   Q_OBJECT
  public:
   // A window on `book`.
-  explicit Form1(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit ReportWindow(const ledger::Book& book, QWidget* parent = nullptr);
 
 
   // Form_Activate: fills the year and month lists once and sets the four boxes to this month.

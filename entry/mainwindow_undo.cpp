@@ -8,35 +8,35 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/journal.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
-#include "recurring/frmForm2.h"
-#include "settings/frmOptions.h"
+#include "recurring/recurringwindow.h"
+#include "settings/optionswindow.h"
 
-void frmMain::setupUndo(QMenu* edit) {
+void MainWindow::setupUndo(QMenu* edit) {
   mnuUndo = edit->addAction(QStringLiteral("元に戻す(&U)"));
   mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
   mnuUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-  connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
+  connect(mnuUndo, &QAction::triggered, this, &MainWindow::mnuUndo_Click);
   mnuRedo = edit->addAction(QStringLiteral("やり直し(&R)"));
   mnuRedo->setObjectName(QStringLiteral("mnuRedo"));
   mnuRedo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
-  connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
+  connect(mnuRedo, &QAction::triggered, this, &MainWindow::mnuRedo_Click);
   connect(edit, &QMenu::aboutToShow, this, [this] {
     refreshUndoMenu();
     mnuUndo->setEnabled(!ledger::undoName(book_).isEmpty());
     mnuRedo->setEnabled(!ledger::redoName(book_).isEmpty());
   });
   // An action whose write failed was taken back whole: say so, and show the files as they are.
-  QPointer<frmMain> self(this);
+  QPointer<MainWindow> self(this);
   ledger::setTakenBackObserver([self](const QString&, const QString& message) {
     // Shown once the handler that ran the action has finished.
     QTimer::singleShot(0, [self, message] {
       if (!self) return;
       self->hideEditors();
-      self->gridsakusei();
+      self->rebuildGrid();
       platform::message(self, message, true);
     });
   });
@@ -64,17 +64,17 @@ void frmMain::setupUndo(QMenu* edit) {
   });
 }
 
-void frmMain::refreshUndoMenu() {
+void MainWindow::refreshUndoMenu() {
   const QString undo = ledger::undoName(book_);
   const QString redo = ledger::redoName(book_);
   mnuUndo->setText(undo.isEmpty() ? QStringLiteral("元に戻す(&U)") : QStringLiteral("元に戻す(&U): %1").arg(undo));
   mnuRedo->setText(redo.isEmpty() ? QStringLiteral("やり直し(&R)") : QStringLiteral("やり直し(&R): %1").arg(redo));
 }
 
-void frmMain::mnuUndo_Click() { runUndoRedo(false); }
-void frmMain::mnuRedo_Click() { runUndoRedo(true); }
+void MainWindow::mnuUndo_Click() { runUndoRedo(false); }
+void MainWindow::mnuRedo_Click() { runUndoRedo(true); }
 
-void frmMain::runUndoRedo(bool redo) {
+void MainWindow::runUndoRedo(bool redo) {
   if ((redo ? ledger::redoName(book_) : ledger::undoName(book_)).isEmpty()) {
     platform::beep();
     return;
@@ -88,12 +88,12 @@ void frmMain::runUndoRedo(bool redo) {
     if (position > 0 && position < Combo2->count()) {
       const QSignalBlocker block(Combo2);
       Combo2->setCurrentIndex(position);
-      c2ck();
+      switchAccount();
     }
     // The other open windows show the files as they are now.
-    for (Form2* f : findChildren<Form2*>(Qt::FindDirectChildrenOnly))
-      if (f->isVisible()) f->tuikahyouji();
-    for (frmOptions* f : findChildren<frmOptions*>(Qt::FindDirectChildrenOnly))
+    for (RecurringWindow* f : findChildren<RecurringWindow*>(Qt::FindDirectChildrenOnly))
+      if (f->isVisible()) f->reloadList();
+    for (OptionsWindow* f : findChildren<OptionsWindow*>(Qt::FindDirectChildrenOnly))
       if (f->isVisible() && f->loaded()) f->reloadBoxes();
     tellImportWindow();
   }

@@ -1,4 +1,4 @@
-#include "analysis/frmDisp.h"
+#include "analysis/analysiswindow.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -92,7 +92,7 @@ void renderDrawing(platform::DrawSurface* surface, const analysis::Drawing& draw
   }
 }
 
-frmDisp::frmDisp(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
+AnalysisWindow::AnalysisWindow(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmDisp"));
   setWindowTitle(QStringLiteral("表示"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
@@ -103,7 +103,7 @@ frmDisp::frmDisp(const ledger::Book& book, QWidget* parent) : QDialog(parent), b
   SSTab1->setGeometry(px(120), px(120), px(8760), px(7260));
   Command2 = button("Command2", QStringLiteral("閉じる"), this);
   Command2->setGeometry(px(9000), px(480), px(1200), px(450));
-  connect(Command2, &QPushButton::clicked, this, &frmDisp::Command2_Click);
+  connect(Command2, &QPushButton::clicked, this, &AnalysisWindow::Command2_Click);
 
   // Tab "合計登録": the balances and the register button.
   auto* totals = new QWidget;
@@ -114,7 +114,7 @@ frmDisp::frmDisp(const ledger::Book& book, QWidget* parent) : QDialog(parent), b
   MSFlexGrid1->verticalHeader()->setMinimumSectionSize(1);
   Command1 = button("Command1", QStringLiteral("合計登録"), totals);
   Command1->setGeometry(px(4320), px(120), px(1800), px(480));
-  connect(Command1, &QPushButton::clicked, this, &frmDisp::Command1_Click);
+  connect(Command1, &QPushButton::clicked, this, &AnalysisWindow::Command1_Click);
   Label1 = named<QLabel>("Label1", QStringLiteral("登録された合計は推移グラフで表示されます"), totals);
   Label1->setWordWrap(true);
   Label1->setGeometry(px(4320), px(720), px(4200), px(720));
@@ -146,8 +146,8 @@ frmDisp::frmDisp(const ledger::Book& book, QWidget* parent) : QDialog(parent), b
   Text1->setGeometry(px(4050), px(90), px(1500), px(405));
   Command4 = button("Command4", QStringLiteral("+"), items);
   Command4->setGeometry(px(5580), px(90), px(420), px(405));
-  connect(Command3, &QPushButton::clicked, this, &frmDisp::Command3_Click);
-  connect(Command4, &QPushButton::clicked, this, &frmDisp::Command4_Click);
+  connect(Command3, &QPushButton::clicked, this, &AnalysisWindow::Command3_Click);
+  connect(Command4, &QPushButton::clicked, this, &AnalysisWindow::Command4_Click);
 
   Label5 = named<QLabel>("Label5", QStringLiteral("項目　　　予算　　　　決算"), items);
   Label5->setFont(listFont());
@@ -184,48 +184,48 @@ frmDisp::frmDisp(const ledger::Book& book, QWidget* parent) : QDialog(parent), b
     }
     if (e->type() == QEvent::Drop) {
       static_cast<QDropEvent*>(e)->acceptProposedAction();
-      suii_graph();
+      drawTrendGraph();
       return true;
     }
     return false;
   }));
 }
 
-bool frmDisp::event(QEvent* e) {
+bool AnalysisWindow::event(QEvent* e) {
   const bool handled = QDialog::event(e);
   if (e->type() == QEvent::WindowActivate) Form_Activate();
   return handled;
 }
 
-void frmDisp::showEvent(QShowEvent* e) {
+void AnalysisWindow::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // The first showing counts as an activation, also where the window system reports none.
   if (!activated_) Form_Activate();
 }
 
-void frmDisp::fail(const QString& message) {
+void AnalysisWindow::fail(const QString& message) {
   if (failed_) return;
   failed_ = true;
   platform::message(parentWidget() ? parentWidget() : this, message, true);
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void frmDisp::showMonth(std::optional<ledger::YearMonth> month) { mainMonth_ = month; }
+void AnalysisWindow::showMonth(std::optional<ledger::YearMonth> month) { mainMonth_ = month; }
 
-void frmDisp::Form_Activate() {
+void AnalysisWindow::Form_Activate() {
   if (failed_ || activating_) return;
   activating_ = true;
   activated_ = true;
   fillBalances();
-  if (!failed_) suii_graph();
+  if (!failed_) drawTrendGraph();
   if (!failed_) {
-    ym1_ = mainMonth_ ? mainMonth_->yymm() : QString();
-    bograph(ym1_);
+    month_ = mainMonth_;
+    drawBudgetBars();
   }
   activating_ = false;
 }
 
-void frmDisp::fillBalances() {
+void AnalysisWindow::fillBalances() {
   MSFlexGrid1->setRows(2);
   MSFlexGrid1->setColWidthTwips(0, 1500);
   MSFlexGrid1->setColWidthTwips(1, 2000);
@@ -233,7 +233,7 @@ void frmDisp::fillBalances() {
   MSFlexGrid1->setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   MSFlexGrid1->setColAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   total_ = 0;
-  const analysis::Balances b = analysis::readBalances(book_, ledger::koza_max);
+  const analysis::Balances b = analysis::readBalances(book_, ledger::kMaxAccount);
   if (!b.failure.isEmpty()) {
     fail(b.failure);
     return;
@@ -245,9 +245,9 @@ void frmDisp::fillBalances() {
   Label7->setText(b.notices.join(QLatin1Char('\n')));
 }
 
-void frmDisp::suii_graph() {
+void AnalysisWindow::drawTrendGraph() {
   const analysis::RegisterLines reg = analysis::readRegister(book_);
-  const analysis::TrendGraph g = analysis::suii_graph(reg.lines);
+  const analysis::TrendGraph g = analysis::trendGraph(reg.lines);
   zengrph->cls();
   renderDrawing(zengrph, g.drawing);
   QStringList notices;
@@ -257,15 +257,15 @@ void frmDisp::suii_graph() {
   Label8->setText(notices.join(QLatin1Char('\n')));
 }
 
-void frmDisp::bograph(const QString& ym1) {
+void AnalysisWindow::drawBudgetBars() {
   List1->clear();
   Picture1->cls();
-  const analysis::BudgetView view = analysis::readBudgetView(book_, ym1, ledger::koza_max);
+  const analysis::BudgetView view = analysis::readBudgetView(book_, month_, ledger::kMaxAccount);
   if (!view.failure.isEmpty()) {
     fail(view.failure);
     return;
   }
-  Text1->setText(analysis::monthCaption(ym1));
+  Text1->setText(analysis::monthCaption(month_));
   scale_ = analysis::barScale(view);
   renderDrawing(Picture1, analysis::budgetBars(view, scale_));
   setRows(List1, analysis::categoryRows(view), true);
@@ -276,11 +276,11 @@ void frmDisp::bograph(const QString& ym1) {
   Label6->setToolTip(Label6->text());  // the whole text, also where the label cuts it
 }
 
-void frmDisp::li2(const QString& ym1, int numx) {
+void AnalysisWindow::fillBreakdown(int category) {
   List2->clear();
   List2->show();
   List2->raise();
-  const analysis::Breakdown b = analysis::breakdownRows(book_, ym1, numx, ledger::koza_max);
+  const analysis::Breakdown b = analysis::breakdownRows(book_, month_, category, ledger::kMaxAccount);
   if (!b.failure.isEmpty()) {
     fail(b.failure);
     return;
@@ -288,15 +288,15 @@ void frmDisp::li2(const QString& ym1, int numx) {
   setRows(List2, b.rows, false);
 }
 
-void frmDisp::List1_MouseDown() {
+void AnalysisWindow::List1_MouseDown() {
   if (failed_) return;
   Label2->setText(QString::number(List1->currentRow()));
-  li2(ym1_, int(ledger::numberReading(Label2->text())) + 1);
+  fillBreakdown(int(ledger::numberReading(Label2->text())) + 1);
 }
 
-void frmDisp::List2_MouseDown() { List2->hide(); }
+void AnalysisWindow::List2_MouseDown() { List2->hide(); }
 
-void frmDisp::Command1_Click() {
+void AnalysisWindow::Command1_Click() {
   ledger::Operation op(book_, QStringLiteral("合計登録"));
   const analysis::Registration r = analysis::registerTotal(book_, total_);
   if (!r.error.isEmpty()) {
@@ -306,18 +306,18 @@ void frmDisp::Command1_Click() {
   close();
 }
 
-void frmDisp::Command2_Click() { close(); }
+void AnalysisWindow::Command2_Click() { close(); }
 
-void frmDisp::Command3_Click() {
+void AnalysisWindow::Command3_Click() {
   if (failed_) return;
-  ym1_ = analysis::stepMonth(ym1_, -1);
-  bograph(ym1_);
-  if (!failed_) li2(ym1_, int(ledger::numberReading(Label2->text())) + 1);
+  if (month_) month_ = month_->previous();
+  drawBudgetBars();
+  if (!failed_) fillBreakdown(int(ledger::numberReading(Label2->text())) + 1);
 }
 
-void frmDisp::Command4_Click() {
+void AnalysisWindow::Command4_Click() {
   if (failed_) return;
-  ym1_ = analysis::stepMonth(ym1_, +1);
-  bograph(ym1_);
-  if (!failed_) li2(ym1_, int(ledger::numberReading(Label2->text())) + 1);
+  if (month_) month_ = month_->next();
+  drawBudgetBars();
+  if (!failed_) fillBreakdown(int(ledger::numberReading(Label2->text())) + 1);
 }

@@ -1,4 +1,4 @@
-#include "settings/frmHelp.h"
+#include "settings/helpwindow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,12 +13,12 @@
 // here keeps the linker from dropping it.
 static void registerHelpResource() { Q_INIT_RESOURCE(quilmohelp); }
 
-QString frmHelp::builtInHelpPath() {
+QString HelpWindow::builtInHelpPath() {
   registerHelpResource();
   return QStringLiteral(":/help/quilmo15.html");
 }
 
-frmHelp::frmHelp(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt::Window), book_(book) {
+HelpWindow::HelpWindow(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt::Window), book_(book) {
   setObjectName(QStringLiteral("frmHelp"));
   setWindowTitle(QStringLiteral("QUILMO ヘルプ"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -51,7 +51,7 @@ frmHelp::frmHelp(const ledger::Book& book, QWidget* parent) : QWidget(parent, Qt
   resize(760, 680);
 }
 
-QString frmHelp::loadHelp() {
+QString HelpWindow::loadHelp() {
   const settings::HelpText h = settings::loadHelpText(book_, builtInHelpPath());
   fromFile_ = h.fromFile;
   if (Qt::mightBeRichText(h.text))

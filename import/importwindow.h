@@ -25,12 +25,12 @@ namespace importing {
 class PreviewModel;
 }
 
-class frmImport : public QDialog {
+class ImportWindow : public QDialog {
   Q_OBJECT
  public:
   // A window on `book`.
-  explicit frmImport(const ledger::Book& book, QWidget* parent = nullptr);
-  ~frmImport() override;
+  explicit ImportWindow(const ledger::Book& book, QWidget* parent = nullptr);
+  ~ImportWindow() override;
 
   // Chooses the account (two digits) the statement belongs to; plans the statement again.
   void selectAccount(const QString& account);

@@ -14,10 +14,10 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 
-class frmBackup : public QDialog {
+class BackupWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit frmBackup(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit BackupWindow(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Reads the list of backups again.
   void fillList();

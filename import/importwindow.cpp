@@ -1,4 +1,4 @@
-#include "import/frmImport.h"
+#include "import/importwindow.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -36,7 +36,7 @@ namespace importing {
 // window's handler, which plans again and hands back every row.
 class PreviewModel : public QAbstractTableModel {
  public:
-  PreviewModel(frmImport* window, QObject* parent) : QAbstractTableModel(parent), window_(window) {}
+  PreviewModel(ImportWindow* window, QObject* parent) : QAbstractTableModel(parent), window_(window) {}
 
   // New rows: a new statement (`newRows`) resets the grid; otherwise the rows are updated in
   // place, so that the current cell and the scroll position stay.
@@ -148,7 +148,7 @@ class PreviewModel : public QAbstractTableModel {
   }
 
  private:
-  frmImport* window_;
+  ImportWindow* window_;
   QList<PreviewRow> rows_;
   QList<Choice> categories_;
   QList<Choice> partners_;
@@ -235,7 +235,7 @@ class WrappingDelegate : public QStyledItemDelegate {
 
 using namespace importing;
 
-frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
+ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmImport"));
   setWindowTitle(QStringLiteral("明細の取り込み"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -371,12 +371,12 @@ frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent
   connect(grdPreview->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
     if (column == ColState) fitRowHeights();
   });
-  connect(cmdBrowse, &QPushButton::clicked, this, &frmImport::cmdBrowse_Click);
-  connect(cmdRead, &QPushButton::clicked, this, &frmImport::cmdRead_Click);
-  connect(txtFile, &QLineEdit::returnPressed, this, &frmImport::cmdRead_Click);
-  connect(cmdColumns, &QPushButton::clicked, this, &frmImport::cmdColumns_Click);
-  connect(cboAccount, &QComboBox::activated, this, &frmImport::cboAccount_Click);
-  connect(cmdImport, &QPushButton::clicked, this, &frmImport::cmdImport_Click);
+  connect(cmdBrowse, &QPushButton::clicked, this, &ImportWindow::cmdBrowse_Click);
+  connect(cmdRead, &QPushButton::clicked, this, &ImportWindow::cmdRead_Click);
+  connect(txtFile, &QLineEdit::returnPressed, this, &ImportWindow::cmdRead_Click);
+  connect(cmdColumns, &QPushButton::clicked, this, &ImportWindow::cmdColumns_Click);
+  connect(cboAccount, &QComboBox::activated, this, &ImportWindow::cboAccount_Click);
+  connect(cmdImport, &QPushButton::clicked, this, &ImportWindow::cmdImport_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 
   accountNames_ = ledger::AccountList::read(book_).withCash();
@@ -387,16 +387,16 @@ frmImport::frmImport(const ledger::Book& book, QWidget* parent) : QDialog(parent
   resize(1180, 720);
 }
 
-frmImport::~frmImport() {
+ImportWindow::~ImportWindow() {
   // The grid's model calls back into this window: it goes before the window's members do.
   grdPreview->setModel(nullptr);
   delete model_;
   model_ = nullptr;
 }
 
-QString frmImport::account() const { return ledger::twoDigits(qMax(0, cboAccount->currentIndex())); }
+QString ImportWindow::account() const { return ledger::twoDigits(qMax(0, cboAccount->currentIndex())); }
 
-void frmImport::selectAccount(const QString& account) {
+void ImportWindow::selectAccount(const QString& account) {
   bool ok = false;
   const int position = account.toInt(&ok);
   if (!ok || position < 0 || position >= cboAccount->count()) return;
@@ -404,7 +404,7 @@ void frmImport::selectAccount(const QString& account) {
   cboAccount_Click();
 }
 
-void frmImport::clearPreview() {
+void ImportWindow::clearPreview() {
   statement_.reset();
   plan_ = importing::Plan{};
   model_->setRows({}, true);
@@ -412,7 +412,7 @@ void frmImport::clearPreview() {
   cmdImport->setEnabled(false);
 }
 
-void frmImport::cmdBrowse_Click() {
+void ImportWindow::cmdBrowse_Click() {
   const QString current = QDir::fromNativeSeparators(txtFile->text().trimmed());
   const QString start = current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath();
   const QString path = chooseFile(this, start);
@@ -421,12 +421,12 @@ void frmImport::cmdBrowse_Click() {
   cmdRead_Click();
 }
 
-void frmImport::cmdRead_Click() {
+void ImportWindow::cmdRead_Click() {
   pickedColumns_.reset();
   readStatement(std::nullopt);
 }
 
-void frmImport::cmdColumns_Click() {
+void ImportWindow::cmdColumns_Click() {
   QString problem;
   const auto columns = columnsFromPicks({cboDateColumn->currentIndex(), cboDescriptionColumn->currentIndex(),
                                          cboOutColumn->currentIndex(), cboInColumn->currentIndex(),
@@ -437,7 +437,7 @@ void frmImport::cmdColumns_Click() {
   readStatement(columns);
 }
 
-void frmImport::readStatement(const std::optional<statement::Columns>& columns) {
+void ImportWindow::readStatement(const std::optional<statement::Columns>& columns) {
   lblStatus->clear();
   const QString path = QDir::fromNativeSeparators(txtFile->text().trimmed());
   if (path.isEmpty()) {
@@ -469,7 +469,7 @@ void frmImport::readStatement(const std::optional<statement::Columns>& columns) 
   if (!plan_.ok) platform::message(this, plan_.error, true);
 }
 
-void frmImport::showColumnPickers(const statement::Statement& read, bool show) {
+void ImportWindow::showColumnPickers(const statement::Statement& read, bool show) {
   if (!show) {
     fraColumns->hide();
     return;
@@ -492,7 +492,7 @@ void frmImport::showColumnPickers(const statement::Statement& read, bool show) {
   fraColumns->show();
 }
 
-void frmImport::replanFromBook(bool keepRemember) {
+void ImportWindow::replanFromBook(bool keepRemember) {
   if (!statement_) return;
   importing::Options options;
   options.account = account();
@@ -501,7 +501,7 @@ void frmImport::replanFromBook(bool keepRemember) {
   plan_ = std::move(fresh);
 }
 
-void frmImport::showPlan(bool newRows) {
+void ImportWindow::showPlan(bool newRows) {
   QList<PreviewRow> rows;
   rows.reserve(plan_.lines.size());
   for (int i = 0; i < plan_.lines.size(); ++i) rows.append(previewRow(plan_, i, accountNames_));
@@ -528,7 +528,7 @@ void frmImport::showPlan(bool newRows) {
   cmdImport->setEnabled(plan_.ok && plan_.count(State::Add) > 0);
 }
 
-void frmImport::fitRowHeights() {
+void ImportWindow::fitRowHeights() {
   const int base = grdPreview->verticalHeader()->defaultSectionSize();
   // The text's room in the cell: the column less the margins the style leaves on both sides.
   const int room = qMax(40, grdPreview->columnWidth(ColState) - 10);
@@ -542,35 +542,35 @@ void frmImport::fitRowHeights() {
   }
 }
 
-void frmImport::cboAccount_Click() {
+void ImportWindow::cboAccount_Click() {
   if (!statement_) return;
   replanFromBook(true);
   showPlan(false);
   if (!plan_.ok) platform::message(this, plan_.error, true);
 }
 
-void frmImport::setRowTicked(int row, bool ticked) {
+void ImportWindow::setRowTicked(int row, bool ticked) {
   importing::setTicked(plan_, row, ticked);
   showPlan(false);
 }
 
-bool frmImport::setRowCategory(int row, int category) {
+bool ImportWindow::setRowCategory(int row, int category) {
   const bool changed = !importing::chooseCategory(plan_, row, category).isEmpty();
   showPlan(false);
   return changed;
 }
 
-void frmImport::setRowTransfer(int row, const std::optional<QString>& partner) {
+void ImportWindow::setRowTransfer(int row, const std::optional<QString>& partner) {
   importing::setTransfer(plan_, row, partner);
   showPlan(false);
 }
 
-void frmImport::setRowRemember(int row, bool remember) {
+void ImportWindow::setRowRemember(int row, bool remember) {
   importing::setRemember(plan_, row, remember);
   showPlan(false);
 }
 
-void frmImport::bookChanged() {
+void ImportWindow::bookChanged() {
   // The account list may have changed too (a restore): the picker keeps its position.
   accountNames_ = ledger::AccountList::read(book_).withCash();
   const int kept = cboAccount->currentIndex();
@@ -593,7 +593,7 @@ void frmImport::bookChanged() {
   showPlan(false);
 }
 
-void frmImport::cmdImport_Click() {
+void ImportWindow::cmdImport_Click() {
   if (!statement_ || !plan_.ok) {
     platform::message(this, QStringLiteral("取り込む明細ファイルを選んで読み込んでください"), true);
     return;

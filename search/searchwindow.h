@@ -15,11 +15,11 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-class frmSearch : public QDialog {
+class SearchWindow : public QDialog {
   Q_OBJECT
  public:
   // A window on `book`.
-  explicit frmSearch(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit SearchWindow(const ledger::Book& book, QWidget* parent = nullptr);
 
   // Fills the account and category pickers from the book, keeping the choices made.
   void fillPickers();

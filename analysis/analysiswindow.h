@@ -40,11 +40,11 @@ class PressList : public QListWidget {
 // Draws a drawing onto a surface, shape by shape in order.
 void renderDrawing(platform::DrawSurface* surface, const analysis::Drawing& drawing);
 
-class frmDisp : public QDialog {
+class AnalysisWindow : public QDialog {
   Q_OBJECT
  public:
   // A window on `book`.
-  explicit frmDisp(const ledger::Book& book, QWidget* parent = nullptr);
+  explicit AnalysisWindow(const ledger::Book& book, QWidget* parent = nullptr);
 
   // The month the main window shows, handed over when the window opens and whenever the main
   // window asks for it again; every activation goes back to it. Empty (a month field that does
@@ -54,12 +54,12 @@ class frmDisp : public QDialog {
   // Activation: fills the balances grid, draws the trend graph and shows the month handed over
   // by the main window.
   void Form_Activate();
-  // bograph: rebuilds List1, Text1 and the bars of Picture1 for month ym1.
-  void bograph(const QString& ym1);
-  // li2: fills and shows List2 with the lines of category numx of month ym1.
-  void li2(const QString& ym1, int numx);
-  // suii_graph: draws the trend of the registered totals on zengrph.
-  void suii_graph();
+  // drawBudgetBars: rebuilds List1, Text1 and the bars of Picture1 for the month shown.
+  void drawBudgetBars();
+  // fillBreakdown: fills and shows List2 with the lines of a category of the month shown.
+  void fillBreakdown(int category);
+  // drawTrendGraph: draws the trend of the registered totals on zengrph.
+  void drawTrendGraph();
   // Fills the balances grid and keeps the balance total.
   void fillBalances();
 
@@ -76,7 +76,7 @@ class frmDisp : public QDialog {
   void Command4_Click();
 
   // The month shown (YYMM).
-  QString ym1() const { return ym1_; }
+  std::optional<ledger::YearMonth> month() const { return month_; }
   // The balance total of the last activation.
   double balanceTotal() const { return total_; }
   // The scale of the bars last drawn.
@@ -115,7 +115,7 @@ class frmDisp : public QDialog {
   // Shows why the window cannot be shown, then closes this window only.
   void fail(const QString& message);
 
-  QString ym1_;
+  std::optional<ledger::YearMonth> month_;  // the month shown
   double total_ = 0;
   analysis::BarScale scale_;
   bool activated_ = false;

@@ -10,11 +10,11 @@
 #include <QTest>
 
 #include "common/testsupport.h"
-#include "entry/frmMain.h"
+#include "entry/mainwindow.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "platform/flexgrid.h"
-#include "recurring/frmForm2.h"
+#include "recurring/recurringwindow.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void choose(QComboBox* box, int position) {
   emit box->activated(position);
 }
 
-class Form2WindowTest : public DataDirTest {
+class RecurringWindowTest : public DataDirTest {
  protected:
   void SetUp() override {
     DataDirTest::SetUp();  // today is 2024-05-15
@@ -51,9 +51,9 @@ class Form2WindowTest : public DataDirTest {
   }
 };
 
-TEST_F(Form2WindowTest, OpeningFillsThePickersAndTheList) {
+TEST_F(RecurringWindowTest, OpeningFillsThePickersAndTheList) {
   writeLinesCrLf("ikaktu.txt", {"01,銀行,毎月,25,家賃,05,80000", "00,現金,04,10,税金,06,3000"});
-  Form2 w(book);
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   EXPECT_EQ(w.windowTitle(), "毎月の一括処理");
   for (const char* name : {"Frame1", "Frame2", "Combo1", "Combo2", "combo3", "Combo4", "Combo5", "Combo6", "Combo7",
@@ -86,8 +86,8 @@ TEST_F(Form2WindowTest, OpeningFillsThePickersAndTheList) {
   EXPECT_FALSE(w.Label10->isVisible());
 }
 
-TEST_F(Form2WindowTest, ATransferCategoryShowsThePartnerPicker) {
-  Form2 w(book);
+TEST_F(RecurringWindowTest, ATransferCategoryShowsThePartnerPicker) {
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   w.show();
   choose(w.Combo2, 14);
@@ -102,8 +102,8 @@ TEST_F(Form2WindowTest, ATransferCategoryShowsThePartnerPicker) {
   EXPECT_EQ(w.Label4->text(), "口座");
 }
 
-TEST_F(Form2WindowTest, AddAndDeleteChangeTheFileAndTheList) {
-  Form2 w(book);
+TEST_F(RecurringWindowTest, AddAndDeleteChangeTheFileAndTheList) {
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   w.show();
   choose(w.Combo2, 4);
@@ -140,8 +140,8 @@ TEST_F(Form2WindowTest, AddAndDeleteChangeTheFileAndTheList) {
   EXPECT_EQ(itemsOf(w.List1), QStringList({both[1]}));
 }
 
-TEST_F(Form2WindowTest, ARefusedAddIsShownAndNothingIsWritten) {
-  Form2 w(book);
+TEST_F(RecurringWindowTest, ARefusedAddIsShownAndNothingIsWritten) {
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   choose(w.Combo2, 4);
   choose(w.combo3, 0);
@@ -152,13 +152,13 @@ TEST_F(Form2WindowTest, ARefusedAddIsShownAndNothingIsWritten) {
   EXPECT_EQ(w.List1->count(), 0);
 }
 
-TEST_F(Form2WindowTest, ARunReportsInList2AndABackgroundPressHidesIt) {
+TEST_F(RecurringWindowTest, ARunReportsInList2AndABackgroundPressHidesIt) {
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000", "00,現金,04,10,税金,06,3000"});
-  Form2 w(book);
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   w.show();
   int runs = 0;
-  QObject::connect(&w, &Form2::monthRun, [&runs] { ++runs; });
+  QObject::connect(&w, &RecurringWindow::monthRun, [&runs] { ++runs; });
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_TRUE(w.List2->isVisible());
   EXPECT_EQ(itemsOf(w.List2), QStringList({"00,現金,毎月,10,米,02,3000処理中（新規）", "04月の処理はしない", " 1/ 2"}));
@@ -182,11 +182,11 @@ TEST_F(Form2WindowTest, ARunReportsInList2AndABackgroundPressHidesIt) {
   EXPECT_FALSE(w.List2->isVisible());
 }
 
-TEST_F(Form2WindowTest, AFileTheRunCannotWriteIsNamedInAMessage) {
+TEST_F(RecurringWindowTest, AFileTheRunCannotWriteIsNamedInAMessage) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000"});
   const QByteArray before = bytesOf("G002405.D20");
-  Form2 w(book);
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   ledger::setFaultHook([](ledger::WriteStep step, const QString&) { return step != ledger::WriteStep::Rename; });
   QTest::mouseClick(w.Command1, Qt::LeftButton);
@@ -197,27 +197,27 @@ TEST_F(Form2WindowTest, AFileTheRunCannotWriteIsNamedInAMessage) {
   EXPECT_EQ(bytesOf("G002405.D20"), before);
 }
 
-TEST_F(Form2WindowTest, TheMainWindowOpensItAndShowsTheRunsLines) {
+TEST_F(RecurringWindowTest, TheMainWindowOpensItAndShowsTheRunsLines) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
   writeLinesCrLf("Z00", {" 1000 "});
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,300", "01,銀行,毎月,12,預入,16,200,00,現金"});
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   ASSERT_TRUE(main.mnuIkkatu->isEnabled());
   main.mnuIkkatu->trigger();
-  auto* w = main.findChild<Form2*>();
+  auto* w = main.findChild<RecurringWindow*>();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_FALSE(w->isModal());
   EXPECT_TRUE(w->property("quilmoWindow").toBool());
   main.mnuIkkatu->trigger();
-  EXPECT_EQ(main.findChildren<Form2*>().size(), 1);
+  EXPECT_EQ(main.findChildren<RecurringWindow*>().size(), 1);
 
   QTest::mouseClick(w->Command1, Qt::LeftButton);
   EXPECT_EQ(itemsOf(w->List2), QStringList({"00,現金,毎月,10,米,02,300処理中",
                                             "01,銀行,毎月,12,預入,16,200,00,現金処理中（新規）", " 2/ 2"}));
   // The main window shows cash with both new lines and the balance.
-  EXPECT_EQ(main.KOZA, "00");
+  EXPECT_EQ(main.shownAccount, "00");
   ASSERT_EQ(main.MSFlexGrid1->rows(), 4);
   EXPECT_EQ(row(main.MSFlexGrid1, 1), QStringList({"12", "預入>銀行", "200", "15", "", "500"}));
   EXPECT_EQ(row(main.MSFlexGrid1, 2), QStringList({"10", "米", "300", "02", "", "700"}));
@@ -226,32 +226,32 @@ TEST_F(Form2WindowTest, TheMainWindowOpensItAndShowsTheRunsLines) {
   EXPECT_EQ(bytesOf("G012405.D20"), crlf({"0501繰越,1, 0", "0512預入<現金,16,200"}));
 }
 
-TEST_F(Form2WindowTest, WithoutTheFilesItNeedsTheWindowDoesNotOpen) {
+TEST_F(RecurringWindowTest, WithoutTheFilesItNeedsTheWindowDoesNotOpen) {
   QFile::remove(path("menuna.dat"));
-  frmMain main(book);
+  MainWindow main(book);
   main.show();
   messages.clear();
   endedWith.clear();
   writeLinesCrLf("menuna.dat", {"収入,給料", "食費"});
   main.mnuIkkatu->trigger();
-  EXPECT_EQ(main.findChild<Form2*>(), nullptr);
+  EXPECT_EQ(main.findChild<RecurringWindow*>(), nullptr);
   EXPECT_EQ(messages, QStringList({"menuna.dat の 2 行目に「,」がありません\n毎月の一括処理の画面を開けません。"}));
   EXPECT_TRUE(endedWith.isEmpty());
 }
 
 }  // namespace
 
-TEST_F(Form2WindowTest, ReadOnlyRefusesAddDeleteAndRunWithOneMessageEach) {
+TEST_F(RecurringWindowTest, ReadOnlyRefusesAddDeleteAndRunWithOneMessageEach) {
   writeLinesCrLf("G002405.D20", {"0501繰越,1,1000"});
   writeLinesCrLf("ikaktu.txt", {"00,現金,毎月,10,米,02,3000"});
   const QByteArray list = bytesOf("ikaktu.txt");
   const QByteArray month = bytesOf("G002405.D20");
-  Form2 w(book);
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   w.show();
   ledger::setReadOnly(book, true);
   int runs = 0;
-  QObject::connect(&w, &Form2::monthRun, [&runs] { ++runs; });
+  QObject::connect(&w, &RecurringWindow::monthRun, [&runs] { ++runs; });
 
   choose(w.Combo2, 4);
   choose(w.combo3, 1);
@@ -270,10 +270,10 @@ TEST_F(Form2WindowTest, ReadOnlyRefusesAddDeleteAndRunWithOneMessageEach) {
 }
 
 // The list's add and delete are each one action that can be undone and redone.
-TEST_F(Form2WindowTest, AddAndDeleteAreActionsThatCanBeUndone) {
+TEST_F(RecurringWindowTest, AddAndDeleteAreActionsThatCanBeUndone) {
   writeLinesCrLf("ikaktu.txt", {"00,現金,04,10,税金,06,3000"});
   const QByteArray before = bytesOf("ikaktu.txt");
-  Form2 w(book);
+  RecurringWindow w(book);
   ASSERT_TRUE(w.load());
   w.show();
   choose(w.Combo2, 4);
