@@ -1,4 +1,5 @@
 # bash completion of quilmo-cli                                     -*- shell-script -*-
+# shellcheck shell=bash disable=SC1003
 #
 # Completes the commands, each command's options, the words some options take (--layout,
 # --encoding, --format), folders and files where a command takes one, and the names of the book's
@@ -65,6 +66,7 @@ _quilmo_cli_dequote() {
       out+=$c
     fi
   done
+  # shellcheck disable=SC2088  # the word as typed is compared, not expanded
   if [[ $in == "~" ]]; then
     out=$HOME
   elif [[ $in == "~/"* ]]; then
@@ -99,6 +101,7 @@ _quilmo_cli_book_lines() {
   local restore
   restore=$(shopt -p nocaseglob nullglob)
   shopt -s nocaseglob nullglob
+  # shellcheck disable=SC2206  # the pattern is to be expanded as a glob (it holds no blank)
   local found=("$folder"/$pattern)
   eval "$restore"
   for f in "${found[@]}"; do
@@ -156,6 +159,11 @@ _quilmo_cli_categories() {
   done
 }
 
+# COMPREPLY: the words of a list ($1) that begin with the word typed so far ($2).
+_quilmo_cli_reply_words() {
+  mapfile -t COMPREPLY < <(compgen -W "$1" -- "$2")
+}
+
 # Folders (or, with "files", files and folders; with "zip", ZIP files and folders) for the word.
 _quilmo_cli_paths() {
   if declare -F _filedir >/dev/null; then
@@ -166,11 +174,10 @@ _quilmo_cli_paths() {
     esac
     return
   fi
-  local IFS=$'\n'
   case $1 in
-    folders) COMPREPLY=($(compgen -d -- "$cur")) ;;
-    zip) COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[Zz][Ii][Pp]' -- "$cur")) ;;
-    *) COMPREPLY=($(compgen -f -- "$cur")) ;;
+    folders) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+    zip) mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[Zz][Ii][Pp]' -- "$cur") ;;
+    *) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
   esac
   compopt -o filenames 2>/dev/null
 }
@@ -242,11 +249,11 @@ _quilmo_cli() {
       return
       ;;
     --layout)
-      COMPREPLY=($(compgen -W "full subtotal" -- "$cur"))
+      _quilmo_cli_reply_words "full subtotal" "$cur"
       return
       ;;
     --encoding)
-      COMPREPLY=($(compgen -W "utf-8 cp932" -- "$cur"))
+      _quilmo_cli_reply_words "utf-8 cp932" "$cur"
       return
       ;;
     --format)
@@ -256,7 +263,7 @@ _quilmo_cli() {
         export) formats="hledger csv" ;;
         *) formats="text csv" ;;
       esac
-      COMPREPLY=($(compgen -W "$formats" -- "$cur"))
+      _quilmo_cli_reply_words "$formats" "$cur"
       return
       ;;
   esac
@@ -269,9 +276,9 @@ _quilmo_cli() {
 
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W "-d --data-dir -h --help" -- "$cur"))
+      _quilmo_cli_reply_words "-d --data-dir -h --help" "$cur"
     else
-      COMPREPLY=($(compgen -W "$_quilmo_cli_commands" -- "$cur"))
+      _quilmo_cli_reply_words "$_quilmo_cli_commands" "$cur"
     fi
     return
   fi
@@ -280,7 +287,7 @@ _quilmo_cli() {
     if [[ $command == restore ]]; then _quilmo_cli_paths zip; else _quilmo_cli_paths files; fi
     return
   fi
-  COMPREPLY=($(compgen -W "$(_quilmo_cli_command_options "$command") -d --data-dir -h --help" -- "$cur"))
+  _quilmo_cli_reply_words "$(_quilmo_cli_command_options "$command") -d --data-dir -h --help" "$cur"
 }
 
 complete -F _quilmo_cli quilmo-cli

@@ -101,6 +101,8 @@ for with_helpers in $helper_modes; do
 カード'
   expect "accounts after --account, -d with a quoted folder" "$accounts" quilmo-cli -d "'$book'" add --account ''
   expect "accounts after --account, -d with backslashes" "$accounts" quilmo-cli -d "${book// /\\ }" add --account ''
+  # shellcheck disable=SC2088  # the word as typed, with its tilde
+  HOME=$tmp expect "accounts after --account, -d with ~" "$accounts" quilmo-cli -d '~/the\ book' add --account ''
   expect "accounts after --account, --data-dir=" "$accounts" quilmo-cli --data-dir = "'$book'" search --account ''
   expect "accounts after --to of add" "$accounts" quilmo-cli -d "'$book'" add --account 現金 --to ''
   expect "accounts of import" "$accounts" quilmo-cli -d "'$book'" import --account ''

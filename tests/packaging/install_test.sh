@@ -70,7 +70,9 @@ got="$(
   printf '%s\n' "${COMPREPLY[@]}" | sort
 )"
 want="$("$prefix/bin/quilmo-cli" --help | sed -n '/^コマンド:/,/^$/p' | grep -oE '^  [a-z][a-z-]*' | tr -d ' ' | sort -u)"
-[ -n "$want" ] && [ "$got" = "$want" ] || fail "the installed completion offers [$(echo "$got" | paste -sd' ')], the program's commands are [$(echo "$want" | paste -sd' ')]"
+if [ -z "$want" ] || [ "$got" != "$want" ]; then
+  fail "the installed completion offers [$(echo "$got" | paste -sd' ')], the program's commands are [$(echo "$want" | paste -sd' ')]"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

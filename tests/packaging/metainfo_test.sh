@@ -40,7 +40,10 @@ validate "$built"
 
 # The template with screenshots, written by the same script the build uses.
 template=("$source_folder"/app/*.metainfo.xml.in)
-[ ${#template[@]} -eq 1 ] && [ -r "${template[0]}" ] || { echo "FAIL: not one template in app/: ${template[*]}"; exit 1; }
+if [ ${#template[@]} -ne 1 ] || [ ! -r "${template[0]}" ]; then
+  echo "FAIL: not one template in app/: ${template[*]}"
+  exit 1
+fi
 with_screenshots="$tmp/$(basename "$built")"
 cmake -DMETAINFO_TEMPLATE="${template[0]}" -DMETAINFO_OUTPUT="$with_screenshots" -DMETAINFO_VERSION="$version" \
   -DMETAINFO_SCREENSHOT_URL=https://example.org/quilmo/screenshots/ -P "$source_folder/app/metainfo.cmake" ||
