@@ -3,8 +3,10 @@
 # Usage: scripts/install-deps.sh [--tests]
 #   --tests  also what the tests need: the display-less window tests, the sanitizer and fuzz
 #            passes (clang), the PDF check of printing, hledger and ledger (the reference tools of
-#            the export test and the benchmark), the desktop-file validator, and valgrind and
-#            strace for the benchmark's instruction and folder-listing counts.
+#            the export test and the benchmark), the desktop-file validator, valgrind and
+#            strace for the benchmark's instruction and folder-listing counts, the AppStream
+#            validator, man and bash-completion for the packaging tests, and xdotool, ImageMagick
+#            and optipng for scripts/screenshots.sh.
 set -euo pipefail
 packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev qt6-translations-l10n libofx-dev pkg-config)
 if [ "${1:-}" = "--tests" ]; then
