@@ -90,8 +90,8 @@ namespace {
 
 // Reads the file for a one-line rewrite, checks the grid still matches it and keeps the
 // previous content in "file.tmp". Empty when the rewrite must not go ahead.
-std::optional<MonthLines> prepareRewrite(const ledger::Book& book, const QString& fl, int shownRows, Problems& problems) {
-  MonthLines ml = readMonthLines(book, fl);
+std::optional<MonthLines> prepareRewrite(const ledger::Book& book, const QString& fileName, int shownRows, Problems& problems) {
+  MonthLines ml = readMonthLines(book, fileName);
   if (!ml.ok) {
     problems.add(ml.error);
     return std::nullopt;
@@ -100,7 +100,7 @@ std::optional<MonthLines> prepareRewrite(const ledger::Book& book, const QString
     problems.add(kStaleGrid);
     return std::nullopt;
   }
-  const WriteResult backup = copy(book, fl, kScratchFile);
+  const WriteResult backup = copy(book, fileName, kScratchFile);
   if (!backup) {
     problems.add(backup.error + QStringLiteral("\n変更前の内容を残せないため、何も変更していません。"));
     return std::nullopt;
@@ -110,33 +110,33 @@ std::optional<MonthLines> prepareRewrite(const ledger::Book& book, const QString
 
 }  // namespace
 
-bool replaceLine(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, Problems& problems) {
-  std::optional<MonthLines> ml = prepareRewrite(book, fl, shownRows, problems);
+bool replaceLine(const ledger::Book& book, const QString& fileName, int row, const QString& line, int shownRows, Problems& problems) {
+  std::optional<MonthLines> ml = prepareRewrite(book, fileName, shownRows, problems);
   if (!ml) return false;
   const int n = int(ml->entries.size());
-  if (kline < 1 || kline > n) {
+  if (row < 1 || row > n) {
     problems.add(kStaleGrid);
     return false;
   }
   QStringList lines = ml->lines;
-  lines[ml->entryLine[n - kline]] = ss;
-  const WriteResult w = writeLines(book, fl, lines);
+  lines[ml->entryLine[n - row]] = line;
+  const WriteResult w = writeLines(book, fileName, lines);
   if (!w) problems.add(w.error);
   return w.ok;
 }
 
-bool delfile(const ledger::Book& book, const QString& fl, int kline, int shownRows, Problems& problems) {
-  std::optional<MonthLines> ml = prepareRewrite(book, fl, shownRows, problems);
+bool deleteLine(const ledger::Book& book, const QString& fileName, int fromLast, int shownRows, Problems& problems) {
+  std::optional<MonthLines> ml = prepareRewrite(book, fileName, shownRows, problems);
   if (!ml) return false;
   const int n = int(ml->entries.size());
-  const int index = n - kline - 1;  // entry n - kline, counted from 1
+  const int index = n - fromLast - 1;  // entry n - fromLast, counted from 1
   if (index < 0 || index >= n) {
     problems.add(kStaleGrid);
     return false;
   }
   QStringList lines = ml->lines;
   lines.removeAt(ml->entryLine[index]);
-  const WriteResult w = writeLines(book, fl, lines);
+  const WriteResult w = writeLines(book, fileName, lines);
   if (!w) problems.add(w.error);
   return w.ok;
 }
@@ -178,8 +178,8 @@ Outcome rewriteRow(const ledger::Book& book, const QString& account, const YearM
     out.messages.append(kTransferNotEditable);
     return out;
   }
-  const auto fl = monthFileName(account, month, Ext::Upper);
-  if (!fl) {
+  const auto fileName = monthFileName(account, month, Ext::Upper);
+  if (!fileName) {
     out.messages.append(kNoFileName);
     return out;
   }
@@ -192,7 +192,7 @@ Outcome rewriteRow(const ledger::Book& book, const QString& account, const YearM
     return out;
   }
   Problems problems;
-  if (!replaceLine(book, *fl, row, line, shownRows, problems)) {
+  if (!replaceLine(book, *fileName, row, line, shownRows, problems)) {
     addProblems(out, problems);
     out.beep = true;
     return out;
@@ -235,9 +235,9 @@ bool removePartnerLine(const ledger::Book& book, const YearMonth& month, const Q
     outcome.beep = true;
     return false;
   };
-  const auto fl = partner.account ? monthFileName(*partner.account, month) : std::nullopt;
-  if (!fl) return notDeleted();
-  const MonthLines ml = readMonthLines(book, *fl);
+  const auto fileName = partner.account ? monthFileName(*partner.account, month) : std::nullopt;
+  if (!fileName) return notDeleted();
+  const MonthLines ml = readMonthLines(book, *fileName);
   if (!ml.exists) return notDeleted();
   if (!ml.ok) {
     outcome.messages.append(ml.error + QStringLiteral("\n相手口座の行は削除していません。"));
@@ -247,7 +247,7 @@ bool removePartnerLine(const ledger::Book& book, const YearMonth& month, const Q
   if (!b) return notDeleted();
   Problems problems;
   const int n = int(ml.entries.size());
-  if (!delfile(book, *fl, n - (*b + 1), n, problems)) {
+  if (!deleteLine(book, *fileName, n - (*b + 1), n, problems)) {
     addProblems(outcome, problems);
     return notDeleted();
   }
@@ -272,12 +272,12 @@ Outcome deleteRow(const ledger::Book& book, const DeleteRequest& r) {
     out.beep = true;
     return out;
   }
-  const auto fl = monthFileName(r.account, r.month, Ext::Upper);
-  if (!fl) {
+  const auto fileName = monthFileName(r.account, r.month, Ext::Upper);
+  if (!fileName) {
     out.messages.append(kNoFileName);
     return out;
   }
-  const MonthLines ml = readMonthLines(book, *fl);
+  const MonthLines ml = readMonthLines(book, *fileName);
   if (!ml.ok) {
     out.messages.append(ml.error + QStringLiteral("\n削除していません。"));
     out.beep = true;
@@ -305,7 +305,7 @@ Outcome deleteRow(const ledger::Book& book, const DeleteRequest& r) {
   }
 
   Problems problems;
-  if (!delfile(book, *fl, r.row - 1, r.shownRows, problems)) {
+  if (!deleteLine(book, *fileName, r.row - 1, r.shownRows, problems)) {
     addProblems(out, problems);
     out.beep = true;
     return out;
@@ -349,12 +349,12 @@ void exchangeSort(QStringList& lines) {
 Outcome sortMonth(const ledger::Book& book, const QString& account, const YearMonth& month) {
   ledger::Operation op(book, QStringLiteral("ソート %1/%2 %3").arg(month.yy(), month.mm(), account));
   Outcome out;
-  const auto fl = monthFileName(account, month);
-  if (!fl) {
+  const auto fileName = monthFileName(account, month);
+  if (!fileName) {
     out.messages.append(kNoFileName);
     return out;
   }
-  const FileLines f = readLines(book, *fl);
+  const FileLines f = readLines(book, *fileName);
   if (!f.exists) {
     out.messages.append(QStringLiteral("この月のデータはありません（ソートするものがありません）"));
     return out;
@@ -372,7 +372,7 @@ Outcome sortMonth(const ledger::Book& book, const QString& account, const YearMo
   if (f.lines.isEmpty()) return out;
   QStringList lines = f.lines;
   exchangeSort(lines);
-  const WriteResult w = writeLines(book, *fl, lines);
+  const WriteResult w = writeLines(book, *fileName, lines);
   if (!w) {
     out.messages.append(w.error);
     out.beep = true;

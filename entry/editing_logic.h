@@ -43,15 +43,15 @@ MonthLines readMonthLines(const ledger::Book& book, const QString& fileName);
 // number of lines copied in `lineCount`. Used to keep the previous content in "file.tmp".
 ledger::WriteResult copy(const ledger::Book& book, const QString& source, const QString& target, int* lineCount = nullptr);
 
-// replaceLine: replaces the line shown in grid row `kline` of the month file `fl` by `ss`. The
+// replaceLine: replaces the line shown in grid row `row` of the month file `fileName` by `line`. The
 // previous content goes to "file.tmp" first. `shownRows` is the number of entry rows the grid
 // shows; when the file no longer has that many entries nothing is written.
-bool replaceLine(const ledger::Book& book, const QString& fl, int kline, const QString& ss, int shownRows, ledger::Problems& problems);
+bool replaceLine(const ledger::Book& book, const QString& fileName, int row, const QString& line, int shownRows, ledger::Problems& problems);
 
-// delfile: removes the entry that is `kline` entries before the file's last (0 is the last
-// line, so grid row r is kline r - 1). The previous content goes to "file.tmp" first.
+// deleteLine: removes the entry that is `fromLast` entries before the file's last (0 is the last
+// line, so grid row r is r - 1). The previous content goes to "file.tmp" first.
 // `shownRows` is checked as for replaceLine (pass -1 to skip the check).
-bool delfile(const ledger::Book& book, const QString& fl, int kline, int shownRows, ledger::Problems& problems);
+bool deleteLine(const ledger::Book& book, const QString& fileName, int fromLast, int shownRows, ledger::Problems& problems);
 
 // The ledger line that the cells of an edited grid row of the month stand for: MM + day + product
 // + "," + category + "," + amount, the amount taken from the income column for category 1 or 16

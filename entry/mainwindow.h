@@ -244,7 +244,7 @@ class MainWindow : public QMainWindow {
   void Combo5Click();
   // Enter in Text1: checks the typed text and writes it into the edited row.
   void Text1Enter();
-  // rewriteRow: writes grid row `kline` back to the month file, rolls the account forward and
+  // rewriteRow: writes grid row `row` back to the month file, rolls the account forward and
   // rebuilds the grid with the row still selected.
   void rewriteRow(int row);
   // The delete button: deletes the current row's line (and a transfer's partner line).

@@ -5,8 +5,8 @@
 #            passes (clang), the PDF check of printing, hledger and ledger (the reference tools of
 #            the export test and the benchmark), the desktop-file validator, valgrind and
 #            strace for the benchmark's instruction and folder-listing counts, the AppStream
-#            validator, man and bash-completion for the packaging tests, and xdotool, ImageMagick
-#            and optipng for scripts/screenshots.sh.
+#            validator, man and bash-completion for the packaging tests (scripts/screenshots.sh
+#            installs the screenshot tools it needs itself).
 set -euo pipefail
 packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev qt6-translations-l10n libofx-dev pkg-config)
 if [ "${1:-}" = "--tests" ]; then

@@ -204,14 +204,14 @@ TEST_F(DeleteTest, RefusedDeletionsChangeNothing) {
 TEST_F(DeleteTest, DelfileCountsFromTheEnd) {
   writeLinesCrLf("x.d20", {"0501a,3,1", "0502b,3,2", "0503c,3,3"});
   ledger::Problems p;
-  // delfile is one step of a deletion, inside the deletion's operation.
+  // deleteLine is one step of a deletion, inside the deletion's operation.
   ledger::Operation op(book, QStringLiteral("削除"));
-  EXPECT_TRUE(delfile(book, "x.d20", 0, 3, p));
+  EXPECT_TRUE(deleteLine(book, "x.d20", 0, 3, p));
   EXPECT_EQ(bytesOf("x.d20"), crlf({"0501a,3,1", "0502b,3,2"}));
-  EXPECT_TRUE(delfile(book, "x.d20", 1, -1, p));
+  EXPECT_TRUE(deleteLine(book, "x.d20", 1, -1, p));
   EXPECT_EQ(bytesOf("x.d20"), crlf({"0502b,3,2"}));
   // Out of range: nothing written.
-  EXPECT_FALSE(delfile(book, "x.d20", 1, -1, p));
+  EXPECT_FALSE(deleteLine(book, "x.d20", 1, -1, p));
   EXPECT_EQ(bytesOf("x.d20"), crlf({"0502b,3,2"}));
   EXPECT_FALSE(p.empty());
 }
