@@ -8,7 +8,7 @@ of lines (category 15 in the paying account, 16 in the receiving one). The same 
 same book.
 
 Usage: generate_book.py --out DIR [--journal FILE] [--years 10] [--accounts 4]
-                        [--per-month 60] [--seed 1] [--end YYYY-MM]
+                        [--per-month 60] [--seed 1] [--end YYYY-MM] [--last-day DD]
 
 The benchmark's books: the 10-year one (--years 10 --accounts 4 --per-month 60, about 15 lines an
 account-month) and the scale one (--years 30 --accounts 30 --per-month 450, the same lines an
@@ -69,6 +69,8 @@ def main():
     p.add_argument("--per-month", type=int, default=60, help="entries a month in the whole book")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--end", help="last month YYYY-MM (default: this month)")
+    p.add_argument("--last-day", type=int,
+                   help="the last month's lines end on this day (a book that ends today); default: the month's end")
     a = p.parse_args()
     rnd = random.Random(a.seed)
     if a.end:
@@ -102,13 +104,16 @@ def main():
     for (y, m) in all_months:
         yy, mm = "%02d" % (y % 100), "%02d" % m
         days = (datetime.date(y + (m == 12), m % 12 + 1, 1) - datetime.date(y, m, 1)).days
+        if a.last_day and (y, m) == (ey, em):
+            days = max(1, min(days, a.last_day))
+        payday = min(25, days)
         lines = [[] for _ in range(n_acc)]  # (day, line) per account
         entries = []  # (day, account, line, journal text)
         # Income into the first bank account (cash when there is none).
         bank = 1 if n_acc > 1 else 0
         salary = 250000 + rnd.randrange(0, 50) * 1000
-        entries.append((25, bank, "%s25給料,1,%s" % (mm, blank_or_minus(salary)),
-                        "%04d/%s/25 給料\n    assets:%s  %d\n    income:給料\n" % (y, mm, names[bank], salary)))
+        entries.append((payday, bank, "%s%02d給料,1,%s" % (mm, payday, blank_or_minus(salary)),
+                        "%04d/%s/%02d 給料\n    assets:%s  %d\n    income:給料\n" % (y, mm, payday, names[bank], salary)))
         count = 1
         # Transfers: from the bank to every other account once a month.
         for k in range(n_acc):

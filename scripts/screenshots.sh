@@ -43,11 +43,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The book: 家計簿 is the folder name the title bar shows. Two years up to this month, cash and
+# The book: 家計簿 is the folder name the title bar shows. Two years up to today, cash and
 # three accounts, about 15 lines an account-month; a fixed seed gives the same lines each time.
 book="$work/家計簿"
 python3 "$here/bench/generate_book.py" --out "$book" --years 2 --accounts 4 --per-month 60 --seed 7 \
-  --end "$(date +%Y-%m)"
+  --end "$(date +%Y-%m)" --last-day "$(date +%-d)"
 
 # A virtual screen of its own (the first free display number), without a window manager: the
 # windows have no frames, and a picture of a window is its content.
