@@ -40,6 +40,14 @@ void MainWindow::setupUndo(QMenu* edit) {
       platform::message(self, message, true);
     });
   });
+  // While an action waits for another program to finish writing the book, the window shows it is
+  // busy (the wait lasts a few seconds at most, then the action is refused with a message).
+  ledger::setLockWaitObserver([](bool waiting) {
+    if (waiting)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  });
   // A text field takes Ctrl+Z and Ctrl+Y for its own typing while it has typing to take back;
   // otherwise the keys reach the menu, so that they undo actions wherever the focus is.
   auto* keys = new platform::FunctionFilter(this, [this](QObject* watched, QEvent* e) {

@@ -58,6 +58,7 @@ struct Active {
   QString failure;
   bool abandon = false;
   bool upkeep = false;  // the outermost operation is upkeep, not an action
+  bool holdsLock = false;  // the outermost operation took the book's writer lock
 };
 
 // Everything the store and the journal keep about one open book.
@@ -67,6 +68,10 @@ struct BookState {
   quint64 changes = 0;  // files of the folder written or removed through this process (changeCount)
   bool readOnly = false;
   Active active;
+  // The writer lock of the book (ledger/booklock.cpp): the locked folder's descriptor while this
+  // process holds it, and how many holders in this process share it.
+  int lockFd = -1;
+  int lockDepth = 0;
 };
 
 // Asks the fault hook whether a step may go on.
@@ -91,5 +96,16 @@ QString journalBeforeChange(const Book& book, const QString& actual, bool newExi
 void journalAfterChange(const Book& book, const QString& actual, bool exists, const QByteArray& bytes);
 // The change failed: the running operation is to be taken back.
 void journalChangeFailed(const Book& book, const QString& error);
+
+// The book's writer lock (ledger/booklock.cpp): an exclusive flock on the book's folder, which
+// the kernel releases when the process ends. Holders in one process share it (counted).
+// acquireBookLock waits for it up to the wait time (telling the wait observer) and returns empty
+// when held, or the message naming the program that holds it. A folder that cannot be locked
+// (one that is missing, or a file system without locks) is written without the lock.
+QString acquireBookLock(const Book& book);
+void releaseBookLock(const Book& book);
+// Takes the lock only when it is free at once: true when this process now holds it (release it
+// again), false when another program holds it.
+bool tryBookLock(const Book& book);
 
 }  // namespace ledger::detail

@@ -27,6 +27,11 @@ namespace {
 using detail::reasonText;
 using detail::stepAllowed;
 
+// Whether the journal holds records of actions, undos or redos that did not finish.
+bool hasInterruptedRecords(const Book& book);
+// Start-up recovery's work, by a caller that holds the book's writer lock.
+JournalOutcome recoverLocked(const Book& book);
+
 // Record files: ".quilmo/NNNNNNNN.EXT", NNNNNNNN a sequence number, EXT the record's state:
 //   open     an operation running (or cut short: to be taken back at start-up)
 //   op       a finished operation (can be undone)
@@ -440,9 +445,25 @@ void setTakenBackObserver(TakenBackObserver observer) { takenBackObserver() = st
 
 Operation::Operation(const Book& book, const QString& action, OperationKind kind) : book_(book) {
   Active& a = book_.state().active;
-  if (a.depth++ == 0) {
-    a.action = action;
-    a.upkeep = kind == OperationKind::Upkeep;
+  if (a.depth++ != 0) return;
+  a.action = action;
+  a.upkeep = kind == OperationKind::Upkeep;
+  // A book that cannot be written has no writers to wait for: its writes are refused anyway.
+  if (book_.isNull() || isReadOnly(book_)) return;
+  // The whole action, its reading included, happens under the book's writer lock, so that what it
+  // reads is what no other program is changing.
+  const QString refused = detail::acquireBookLock(book_);
+  if (!refused.isEmpty()) {
+    a.failed = true;
+    a.failure = refused;
+    return;
+  }
+  a.holdsLock = true;
+  // A record left running now is one of a writer that is gone (a live one would hold the lock):
+  // it is taken back before this action builds on what it left half done.
+  if (hasInterruptedRecords(book_)) {
+    const JournalOutcome recovered = recoverLocked(book_);
+    if (!recovered.message.isEmpty() && takenBackObserver()) takenBackObserver()(recovered.action, recovered.message);
   }
 }
 
@@ -460,10 +481,12 @@ void Operation::commit() {
   ended_ = true;
   Active& a = book_.state().active;
   if (--a.depth > 0) return;
+  const bool heldLock = a.holdsLock;
   if (a.failed || a.abandon)
     rollbackActive(book_);
   else
     commitActive(book_);
+  if (heldLock) detail::releaseBookLock(book_);
 }
 
 void Operation::rollback() {
@@ -500,18 +523,39 @@ void willChange(const Book& book, const QStringList& names) {
 QList<InterruptedAction> interruptedActions(const Book& book) {
   QList<InterruptedAction> out;
   if (book.isNull() || !QFileInfo(journalDir(book)).isDir()) return out;
+  // A record of a writer that still holds the lock is an action under way, not one cut short.
+  if (!detail::tryBookLock(book)) return out;
   for (const RecordFile& rf : listRecords(book)) {
     if (rf.state != kOpen && rf.state != kUndoing && rf.state != kRedoing) continue;
     const Record r = readRecord(book, rf);
     out.append(InterruptedAction{rf.path(), r.action});
   }
+  detail::releaseBookLock(book);
   return out;
 }
 
 JournalOutcome recoverInterrupted(const Book& book) {
+  if (book.isNull() || !QFileInfo(journalDir(book)).isDir()) return JournalOutcome();
+  // Only the records of writers that are gone are taken back: under the lock, no live writer has
+  // one. When another program keeps the lock past the wait, nothing is taken back now; the next
+  // action does it once it holds the lock.
+  if (!detail::acquireBookLock(book).isEmpty()) return JournalOutcome();
+  const JournalOutcome out = recoverLocked(book);
+  detail::releaseBookLock(book);
+  return out;
+}
+
+namespace {
+
+bool hasInterruptedRecords(const Book& book) {
+  if (!QFileInfo(journalDir(book)).isDir()) return false;
+  for (const RecordFile& rf : listRecords(book))
+    if (rf.state == kOpen || rf.state == kUndoing || rf.state == kRedoing) return true;
+  return false;
+}
+
+JournalOutcome recoverLocked(const Book& book) {
   JournalOutcome out;
-  if (book.isNull()) return out;
-  if (!QFileInfo(journalDir(book)).isDir()) return out;
   QStringList undoneNames;
   QStringList problems;
   bool lookedAfresh = false;
@@ -575,8 +619,6 @@ JournalOutcome recoverInterrupted(const Book& book) {
   return out;
 }
 
-namespace {
-
 // The newest record in the state, or the oldest when `oldest`.
 std::optional<RecordFile> findRecord(const Book& book, const QString& state, bool oldest) {
   if (book.isNull()) return std::nullopt;
@@ -591,14 +633,33 @@ std::optional<RecordFile> findRecord(const Book& book, const QString& state, boo
   return found;
 }
 
+JournalOutcome undoOrRedoLocked(const Book& book, bool redo);
+
 JournalOutcome undoOrRedo(const Book& book, bool redo) {
+  if (operationRunning(book)) {
+    JournalOutcome out;
+    out.ok = false;
+    out.message = QStringLiteral("ほかの操作の途中のため、%1ことはできません").arg(redo ? QStringLiteral("やり直す") : QStringLiteral("元に戻す"));
+    return out;
+  }
+  if (const QString refused = detail::acquireBookLock(book); !refused.isEmpty()) {
+    JournalOutcome out;
+    out.ok = false;
+    out.message = refused;
+    return out;
+  }
+  // A writer that is gone may have left its record running; it is taken back first, so that the
+  // undo does not build on its half.
+  if (hasInterruptedRecords(book)) recoverLocked(book);
+  JournalOutcome out = undoOrRedoLocked(book, redo);
+  detail::releaseBookLock(book);
+  return out;
+}
+
+JournalOutcome undoOrRedoLocked(const Book& book, bool redo) {
   JournalOutcome out;
   out.ok = false;
   const QString verb = redo ? QStringLiteral("やり直し") : QStringLiteral("元に戻す");
-  if (operationRunning(book)) {
-    out.message = QStringLiteral("ほかの操作の途中のため、%1ことはできません").arg(redo ? QStringLiteral("やり直す") : verb);
-    return out;
-  }
   // The undone operation to redo is the oldest undone one; the one to undo the newest done one.
   const std::optional<RecordFile> rf = redo ? findRecord(book, kUndone, true) : findRecord(book, kDone, false);
   if (!rf) {

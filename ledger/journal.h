@@ -84,6 +84,21 @@ bool operationRunning(const Book& book);
 // operation. When it cannot be recorded, each file is recorded on its own when it changes.
 void willChange(const Book& book, const QStringList& names);
 
+// One writer at a time: an operation, start-up recovery, undo and redo hold the book's writer lock
+// (a lock on the book's folder that the kernel drops when the process ends, so no stale lock is
+// left by a crash). A writer that finds it held by another program waits up to this long, then
+// refuses: nothing is written and the failure names the program that holds it. 5 seconds unless
+// the environment variable QUILMO_LOCK_WAIT_MS says otherwise.
+void setLockWait(int milliseconds);
+int lockWait();
+// Told when a writer starts waiting for the lock (true) and when it stops (false), so that a
+// window can show it is busy.
+using LockWaitObserver = std::function<void(bool waiting)>;
+void setLockWaitObserver(LockWaitObserver observer);
+// The program that holds the book's writer lock, as the user is told ("quilmo-cli（プロセス 1234、
+// 20:31:05 に起動）"), or empty when no other program holds it.
+QString lockHolder(const Book& book);
+
 // Called after a running operation was taken back because one of its writes failed, with the
 // action's name and a message for the user (which names the failure), so that a window can say
 // so and show the files as they are now. Empty: nobody is told.

@@ -10,7 +10,7 @@
 set -euo pipefail
 packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev qt6-translations-l10n libofx-dev pkg-config)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils valgrind strace appstream bash-completion man-db)
+  packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils valgrind strace appstream bash-completion man-db python3)
 fi
 need=()
 for pkg in "${packages[@]}"; do

@@ -1,4 +1,6 @@
 // quilmo-cli check: looks the whole book over and, with --repair, mends the carry-over chain.
+#include <optional>
+
 #include "cli/check.h"
 #include "cli/command.h"
 #include "ledger/datastore.h"
@@ -26,7 +28,9 @@ int runCheck(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
   // A repair writes: an action that a crash cut short is taken back first, as the window does.
   if (repair)
     if (const QString recovered = ledger::recoverInterrupted(book).message; !recovered.isEmpty()) say(o.err, recovered);
-  ledger::Operation op(book, QStringLiteral("繰越の修復（quilmo-cli check --repair）"));
+  // Only a repair is a writer: a plain check takes no lock and changes nothing.
+  std::optional<ledger::Operation> op;
+  if (repair) op.emplace(book, QStringLiteral("繰越の修復（quilmo-cli check --repair）"));
   ledger::setReadOnly(book, !repair);
   CheckResult r = checkBook(book);
   if (!repair)
