@@ -3,7 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -33,6 +35,18 @@ const QRegularExpression& backupNamePattern() {
 // The largest entry a restore reads: far above any book, far below what would exhaust memory.
 constexpr qint64 kMaxEntryBytes = qint64(256) * 1024 * 1024;
 
+// libarchive converts entry names between UTF-8 and the C library's character set, and fails
+// where that set is not UTF-8: without LANG, as timers and cron run commands, or with a locale
+// that the system never generated. The book's names are UTF-8 whatever the locale, so the
+// character type is made UTF-8 (C.UTF-8, which every Debian system has) before the first archive.
+void useUtf8Names() {
+  static const bool done = [] {
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    return true;
+  }();
+  (void)done;
+}
+
 la_ssize_t appendToArray(struct archive*, void* target, const void* buffer, size_t length) {
   static_cast<QByteArray*>(target)->append(static_cast<const char*>(buffer), qsizetype(length));
   return la_ssize_t(length);
@@ -40,6 +54,7 @@ la_ssize_t appendToArray(struct archive*, void* target, const void* buffer, size
 
 // The ZIP of these files, names stored as UTF-8 with the UTF-8 flag. Empty `error` when written.
 QByteArray zipOf(const QMap<QString, QByteArray>& files, const QDateTime& now, QString* error) {
+  useUtf8Names();
   QByteArray out;
   struct archive* a = archive_write_new();
   archive_write_set_format_zip(a);
@@ -90,6 +105,7 @@ ArchiveContent readZipBytes(const QByteArray& data) {
     c.files.clear();
     return c;
   };
+  useUtf8Names();
   struct archive* a = archive_read_new();
   archive_read_support_format_zip(a);
   if (archive_read_open_memory(a, data.constData(), size_t(data.size())) != ARCHIVE_OK) {

@@ -723,3 +723,29 @@ TEST_F(CliTest, ReadingCommandsReportAnInterruptedActionAndChangeNothing) {
   EXPECT_EQ(snapshot(), folder);
   EXPECT_TRUE(QFile::exists(path(".quilmo/00000001.open")));
 }
+
+// A timer or cron runs commands without LANG, and a locale named in LANG may never have been
+// generated: the book's names are UTF-8 whatever the C library's locale, and a backup works there.
+TEST_F(CliTest, ABackupWorksWithoutAUtf8LocaleAsTimersRunIt) {
+  writeBook(smallBook());
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  for (const QString& lang : {QString(), QStringLiteral("ja_JP.UTF-8"), QStringLiteral("C")}) {
+    SCOPED_TRACE(lang.toStdString());
+    QProcessEnvironment env;
+    env.insert("HOME", home.path());
+    env.insert("PATH", "/usr/bin:/bin");
+    if (!lang.isEmpty()) env.insert("LANG", lang);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QUILMO_CLI_PATH, {"-d", book.folder(), "backup"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    p.start(QUILMO_CLI_PATH, {"-d", book.folder(), "backups"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("読めません")));
+    // A second backup of an unchanged book within the same second is not needed: start afresh.
+    QDir(home.path() + "/quilmo-backups").removeRecursively();
+  }
+}
