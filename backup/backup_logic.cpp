@@ -274,15 +274,23 @@ QList<BackupInfo> listBackups(const QString& folder) {
   return out;
 }
 
-QStringList prune(const QString& folder, int keep) {
+QStringList prune(const QString& folder, int keep, const QString& spare) {
   QStringList removed;
-  const QList<BackupInfo> all = listBackups(folder);
-  for (qsizetype i = std::max(keep, 1); i < all.size(); ++i)
+  QList<BackupInfo> all = listBackups(folder);
+  // The spared backup is kept whatever its age, in place of the oldest of the others.
+  const QString spared = spare.isEmpty() ? QString() : QFileInfo(spare).absoluteFilePath();
+  const auto at = std::find_if(all.cbegin(), all.cend(),
+                               [&](const BackupInfo& b) { return QFileInfo(b.path).absoluteFilePath() == spared; });
+  const bool hasSpare = at != all.cend();
+  if (hasSpare) all.removeAt(at - all.cbegin());
+  // The newest of the others always stays (the backup just written).
+  for (qsizetype i = std::max(keep - (hasSpare ? 1 : 0), 1); i < all.size(); ++i)
     if (QFile::remove(all[i].path)) removed.append(all[i].fileName);
   return removed;
 }
 
-BackupResult writeBackup(const ledger::Book& book, const QString& folder, int keep, const QDateTime& now) {
+BackupResult writeBackup(const ledger::Book& book, const QString& folder, int keep, const QDateTime& now,
+                         const QString& spare) {
   BackupResult r;
   QString error;
   const QMap<QString, QByteArray> files = bookContent(book, &error);
@@ -335,7 +343,7 @@ BackupResult writeBackup(const ledger::Book& book, const QString& folder, int ke
   r.fileName = name;
   r.path = dir.filePath(name);
   r.files = int(files.size());
-  r.pruned = prune(folder, keep);
+  r.pruned = prune(folder, keep, spare);
   r.message = QStringLiteral("%1 に %2 ファイルをバックアップしました").arg(name).arg(r.files);
   return r;
 }
@@ -394,7 +402,7 @@ RestoreResult restore(const ledger::Book& book, const QString& zipPath, const QS
   }
   // The present state goes into a backup first; when that cannot be written the restore still
   // goes on, since its undo holds the present state as well.
-  if (!bookFiles(book).isEmpty()) r.before = writeBackup(book, backupFolder, keep, now);
+  if (!bookFiles(book).isEmpty()) r.before = writeBackup(book, backupFolder, keep, now, zipPath);
   {
     ledger::Operation op(book, restoreActionName(QFileInfo(zipPath).fileName()));
     ledger::willChange(book, r.plan.written + r.plan.removed);

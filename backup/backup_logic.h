@@ -60,12 +60,14 @@ struct BackupResult {
 };
 
 // Writes a backup of the book into `folder` (made when missing), named from `now`, then removes
-// the oldest backups beyond `keep`. Writes nothing in the book.
-BackupResult writeBackup(const ledger::Book& book, const QString& folder, int keep, const QDateTime& now);
+// the oldest backups beyond `keep`, never the backup `spare` (the one a restore is taking back).
+// Writes nothing in the book.
+BackupResult writeBackup(const ledger::Book& book, const QString& folder, int keep, const QDateTime& now,
+                         const QString& spare = {});
 
-// Removes the oldest backups of `folder` beyond `keep` (at least one is kept). Returns the names
-// removed.
-QStringList prune(const QString& folder, int keep);
+// Removes the oldest backups of `folder` beyond `keep` (at least one is kept), never `spare`
+// (a path): it counts among the kept ones. Returns the names removed.
+QStringList prune(const QString& folder, int keep, const QString& spare = {});
 
 // The data files of a backup, read and checked. A ZIP is taken only when every entry is a plain
 // file whose name is a bare data-file name of the book (no folder part, no "..", not absolute,

@@ -154,6 +154,24 @@ TEST_F(BackupTest, PruningKeepsTheNewestOfTheKeptNumber) {
                                         QStringLiteral("quilmo-20240513-120000.zip")}));
 }
 
+// The backup of the present state that a restore makes first prunes the folder: the backup being
+// restored, the oldest of the kept number, stays (the one after it goes instead).
+TEST_F(BackupTest, RestoringTheOldestOfTheKeptBackupsKeepsIt) {
+  makeBook();
+  for (int day = 10; day <= 12; ++day) ASSERT_TRUE(backup::writeBackup(book, folder, 3, at(day, 12, 0, 0)).ok);
+  const QString oldest = folder + QStringLiteral("/quilmo-20240510-120000.zip");
+  ASSERT_TRUE(QFile::exists(oldest));
+  {
+    ledger::Operation op(book, QStringLiteral("後の変更"));
+    ASSERT_TRUE(ledger::writeBytes(book, QStringLiteral("G002405.D20"), crlf({QStringLiteral("0501繰越,0,1000")})).ok);
+  }
+  const backup::RestoreResult r = backup::restore(book, oldest, folder, 3, at(13, 12, 0, 0));
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_TRUE(QFile::exists(oldest));
+  EXPECT_EQ(backupNames(), (QStringList{QStringLiteral("quilmo-20240513-120000.zip"), QStringLiteral("quilmo-20240512-120000.zip"),
+                                        QStringLiteral("quilmo-20240510-120000.zip")}));
+}
+
 TEST_F(BackupTest, RestoreMakesTheBookExactlyTheBackupAndOneUndoBringsBackTheStateBefore) {
   makeBook();
   const Files atBackup = folderFiles();
