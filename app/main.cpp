@@ -128,6 +128,8 @@ int main(int argc, char* argv[]) {
   chooseJapaneseFont();
   if (!opened.recoveryMessage.isEmpty())
     QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), opened.recoveryMessage);
+  if (!opened.syncConflictMessage.isEmpty())
+    QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), opened.syncConflictMessage);
   MainWindow w(opened.book);
   if (args.contains(QStringLiteral("--quit-after-first-paint"))) {
     platform::onFirstPaint(&w, [&w] {

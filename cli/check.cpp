@@ -1,5 +1,7 @@
 #include "cli/check.h"
 
+#include "ledger/syncconflicts.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -164,6 +166,9 @@ CheckResult checkBook(const ledger::Book& book) {
   QList<Finding>& findings = r.findings;
   checkSettingsFiles(book, findings, r.filesChecked);
   const AccountList accounts = AccountList::read(book);
+
+  // Copies a file-sync tool left beside the book's files: not read, but named with what to do.
+  for (const QString& n : syncConflictCopies(book)) findings.append(Finding{n, 0, syncConflictAdvice()});
 
   const BookContents contents = readBook(book);
   for (const QString& n : contents.badMonthNames)

@@ -117,6 +117,7 @@ bool MainWindow::openBook(const QString& folder) {
   book_ = opened.book;
   updateTitle();
   if (!opened.recoveryMessage.isEmpty()) platform::message(this, opened.recoveryMessage, false);
+  if (!opened.syncConflictMessage.isEmpty()) platform::message(this, opened.syncConflictMessage, false);
   if (!opened.writeProblem.isEmpty()) platform::message(this, entry::readOnlyStartMessage(opened.writeProblem), false);
   Text5->setReadOnly(false);
   load();

@@ -1,5 +1,7 @@
 #include "entry/startup_logic.h"
 
+#include "ledger/syncconflicts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -138,6 +140,7 @@ OpenedBook openBookFolder(const QString& folder) {
   // Temporary files of writes that a crash or a kill interrupted are of no use to anyone.
   ledger::removeLeftoverTemporaries(out.book);
   out.recoveryMessage = ledger::recoverInterrupted(out.book).message;
+  out.syncConflictMessage = ledger::syncConflictMessage(ledger::syncConflictCopies(out.book));
   return out;
 }
 

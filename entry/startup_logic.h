@@ -75,6 +75,7 @@ struct OpenedBook {
   QString problem;          // why the folder cannot be used (empty when it can)
   QString writeProblem;     // why the folder cannot be written: the book is read-only then
   QString recoveryMessage;  // what start-up recovery took back or could not, for the user
+  QString syncConflictMessage;  // copies a file-sync tool left in the folder, for the user
 };
 OpenedBook openBookFolder(const QString& folder);
 

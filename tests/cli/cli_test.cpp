@@ -99,6 +99,19 @@ TEST_F(CliTest, CheckIsCleanOnAConsistentBook) {
   EXPECT_EQ(err, "");
 }
 
+// A copy that a file-sync tool left beside a month file is named with what to do, and its lines
+// (here a carry-over that matches nothing) are not read as the book's.
+TEST_F(CliTest, CheckNamesSyncConflictCopiesAndDoesNotReadThem) {
+  Files files = smallBook();
+  files.insert("G002405.sync-conflict-20240512-101500-ABCDEFG.d20", cp932Lines({"0501繰越,1,123456", "0502x,3,"}));
+  writeBook(files);
+  EXPECT_EQ(run({"check"}), 1);
+  EXPECT_EQ(out,
+            "G002405.sync-conflict-20240512-101500-ABCDEFG.d20: ファイル同期ツールが作った競合コピーです（帳簿のデータとしては読みません）。"
+            "元のファイルと見比べて残したい行を入力し直し、このファイルは削除するか帳簿のフォルダーの外へ移してください\n"
+            "問題 1 件（10 ファイルを調べました）\n");
+}
+
 struct PlantedFault {
   const char* name;
   Files changes;
