@@ -347,11 +347,14 @@ void commitActive(const Book& book) {
     return;
   }
   if (a.upkeep) {
-    // Upkeep is not offered for undo: once its changes are on disk its record is of no more use,
-    // and the actions that can be redone stay.
-    const int err = syncFolder(book, QStringLiteral("."));
+    // Upkeep is not offered for undo: once its changes are made its record is of no more use, and
+    // the actions that can be redone stay. The record goes even when the folder could not be
+    // flushed: kept, the next start would put its "before" bytes over files that later actions
+    // changed (a power cut may at worst cost the upkeep's own change, which the program makes
+    // again).
+    syncFolder(book, QStringLiteral("."));
     closeRecord(a);
-    if (!err) removeRecordFile(book, a.record);
+    removeRecordFile(book, a.record);
     resetActive(book);
     return;
   }
@@ -713,7 +716,13 @@ JournalOutcome undoOrRedoLocked(const Book& book, bool redo) {
     return out;
   }
   const RecordFile finished{rf->seq, redo ? kDone : kUndone};
-  renameRecord(book, running, finished);
+  if (renameRecord(book, running, finished) != 0 && QFileInfo::exists(diskPath(book, running))) {
+    // Every file is in place; only the record's new name is missing. Left running, the record
+    // would make the next start reverse this finished undo or redo, and refuse every undo and
+    // redo until then: it is removed instead, which only forgoes taking this step back again.
+    removeRecordFile(book, running);
+    syncFolder(book, kJournalFolder);
+  }
   out.ok = true;
   out.changed = true;
   return out;

@@ -91,6 +91,60 @@ TEST_F(JournalTest, UndoGivesBackTheFolderBeforeAndRedoTheFolderAfter) {
   EXPECT_EQ(redoName(book), "");
 }
 
+// An undo or redo whose files are all in place but whose record could not take its final name
+// is finished all the same: nothing is left running for the next start to reverse, and the next
+// undo or redo is not refused.
+TEST_F(JournalTest, AFailedFinalRenameOfAnUndoOrRedoLeavesNothingToReverse) {
+  writeThreeFiles();
+  const Folder before = folder();
+  changeThree();
+  const Folder after = folder();
+  for (const char* finalState : {".undone", ".op"}) {
+    SCOPED_TRACE(finalState);
+    const bool redo = QString(finalState) == ".op";
+    setFaultHook([finalState](WriteStep step, const QString& file) {
+      return !(step == WriteStep::Rename && file.startsWith(".quilmo/") && file.endsWith(finalState));
+    });
+    const JournalOutcome o = redo ? redoNext(book) : undoLast(book);
+    setFaultHook(nullptr);
+    EXPECT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_EQ(folder(), redo ? after : before);
+    for (const QString& r : records()) EXPECT_FALSE(r.endsWith(".undoing") || r.endsWith(".redoing")) << r.toStdString();
+    // The next start takes nothing back.
+    const JournalOutcome recovered = recoverInterrupted(book);
+    EXPECT_FALSE(recovered.changed);
+    EXPECT_EQ(folder(), redo ? after : before);
+    if (!redo) {
+      // The record that could not be named undone cannot be redone; set the book up again.
+      EXPECT_EQ(redoName(book), "");
+      changeThree();
+      ASSERT_TRUE(undoLast(book).ok);
+    }
+  }
+}
+
+// Upkeep (saving the balance the grid shows) whose folder flush fails at its end leaves no record
+// running: one left would put its "before" bytes back at the next start, over what later actions
+// wrote.
+TEST_F(JournalTest, AnUpkeepWhoseFinalFlushFailsLeavesNothingForTheNextStartToPutBack) {
+  writeThreeFiles();
+  {
+    Operation op(book, QStringLiteral("残高の保存"), OperationKind::Upkeep);
+    ASSERT_TRUE(writeLines(book, "Z00", {" 900 "}).ok);
+    setFaultHook([](WriteStep step, const QString& file) { return !(step == WriteStep::Flush && file == "."); });
+  }
+  setFaultHook(nullptr);
+  EXPECT_TRUE(interruptedActions(book).isEmpty());
+  EXPECT_FALSE(recoverInterrupted(book).changed);
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 900 "}));
+  {
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    ASSERT_TRUE(writeLines(book, "Z00", {" 800 "}).ok);
+  }
+  EXPECT_FALSE(recoverInterrupted(book).changed);
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 800 "}));
+}
+
 // The change count, by which a window knows whether to read the files again: moved by every file
 // an action, an undo or a redo writes or removes; not by a write that changes nothing, nor by
 // one that is refused.
