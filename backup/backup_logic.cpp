@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -203,6 +204,25 @@ QString failure(const QString& folder, const QString& reason) {
   return QStringLiteral("バックアップを %1 に書けませんでした（%2）").arg(QDir::toNativeSeparators(folder), reason);
 }
 
+// Flushes a folder's entries (a name renamed in, names removed) to disk; the reason on failure.
+QString flushFolder(const QString& folder) {
+  int err = 0;
+  if (zipWriteHook() && !zipWriteHook()(folder)) {
+    err = EIO;
+  } else {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      err = errno;
+    } else {
+      if (::fsync(fd) != 0) err = errno;
+      ::close(fd);
+    }
+    // Some file systems cannot flush a folder; their entries go to disk with the next flush.
+    if (err == EINVAL || err == EBADF) err = 0;
+  }
+  return err ? QStringLiteral("フォルダーの内容をディスクに書けません: %1").arg(QString::fromLocal8Bit(strerror(err))) : QString();
+}
+
 // Writes `bytes` to `path` and flushes them to disk; the reason on failure.
 QString writeFileFlushed(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -339,11 +359,18 @@ BackupResult writeBackup(const ledger::Book& book, const QString& folder, int ke
     r.message = failure(folder, QStringLiteral("%1 に名前を変えられません").arg(name));
     return r;
   }
+  // Until the folder's new entry is on disk, a power cut could take the backup away again.
+  if (const QString why = flushFolder(folder); !why.isEmpty()) {
+    r.message = failure(folder, why);
+    return r;
+  }
   r.ok = true;
   r.fileName = name;
   r.path = dir.filePath(name);
   r.files = int(files.size());
   r.pruned = prune(folder, keep, spare);
+  // The removals too (one that a power cut undid would only leave an old backup in place).
+  if (!r.pruned.isEmpty()) flushFolder(folder);
   r.message = QStringLiteral("%1 に %2 ファイルをバックアップしました").arg(name).arg(r.files);
   return r;
 }

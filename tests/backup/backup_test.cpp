@@ -154,6 +154,29 @@ TEST_F(BackupTest, PruningKeepsTheNewestOfTheKeptNumber) {
                                         QStringLiteral("quilmo-20240513-120000.zip")}));
 }
 
+// A backup is reported written only once the backup folder's entries are on disk: the folder is
+// flushed after the ZIP takes its name and again after older ones are pruned, and a flush that
+// fails is told.
+TEST_F(BackupTest, TheBackupFolderIsFlushedAfterTheZipIsNamedAndAfterPruning) {
+  makeBook();
+  ASSERT_TRUE(backup::writeBackup(book, folder, 1, at(10, 12, 0, 0)).ok);
+  QStringList asked;
+  backup::setZipWriteHook([&asked](const QString& path) {
+    asked.append(path);
+    return true;
+  });
+  const backup::BackupResult r = backup::writeBackup(book, folder, 1, at(11, 12, 0, 0));
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(r.pruned, QStringList{QStringLiteral("quilmo-20240510-120000.zip")});
+  EXPECT_EQ(asked, (QStringList{QDir(folder).filePath(QStringLiteral(".quilmo-20240511-120000.zip.part")), folder, folder}));
+
+  backup::setZipWriteHook([this](const QString& path) { return path != folder; });
+  const backup::BackupResult unflushed = backup::writeBackup(book, folder, 30, at(12, 12, 0, 0));
+  EXPECT_FALSE(unflushed.ok);
+  EXPECT_EQ(unflushed.message, QStringLiteral("バックアップを %1 に書けませんでした（フォルダーの内容をディスクに書けません: %2）")
+                                   .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(strerror(EIO))));
+}
+
 // The backup of the present state that a restore makes first prunes the folder: the backup being
 // restored, the oldest of the kept number, stays (the one after it goes instead).
 TEST_F(BackupTest, RestoringTheOldestOfTheKeptBackupsKeepsIt) {
