@@ -113,7 +113,8 @@ QString lockHolder(const Book& book) {
 
 namespace detail {
 
-QString acquireBookLock(const Book& book) {
+QString acquireBookLock(const Book& book, bool* fresh) {
+  if (fresh) *fresh = false;
   if (book.isNull()) return QString();
   BookState& s = book.state();
   if (s.lockDepth > 0) {
@@ -150,6 +151,7 @@ QString acquireBookLock(const Book& book) {
   }
   s.lockFd = fd;
   s.lockDepth = 1;
+  if (fresh) *fresh = true;
   return QString();
 }
 

@@ -102,7 +102,8 @@ void journalChangeFailed(const Book& book, const QString& error);
 // acquireBookLock waits for it up to the wait time (telling the wait observer) and returns empty
 // when held, or the message naming the program that holds it. A folder that cannot be locked
 // (one that is missing, or a file system without locks) is written without the lock.
-QString acquireBookLock(const Book& book);
+// `fresh`, when given, tells whether this call took the lock (rather than sharing it).
+QString acquireBookLock(const Book& book, bool* fresh = nullptr);
 void releaseBookLock(const Book& book);
 // Takes the lock only when it is free at once: true when this process now holds it (release it
 // again), false when another program holds it.

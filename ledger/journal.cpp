@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -455,7 +456,8 @@ Operation::Operation(const Book& book, const QString& action, OperationKind kind
   if (book_.isNull() || isReadOnly(book_)) return;
   // The whole action, its reading included, happens under the book's writer lock, so that what it
   // reads is what no other program is changing.
-  const QString refused = detail::acquireBookLock(book_);
+  bool fresh = false;
+  const QString refused = detail::acquireBookLock(book_, &fresh);
   if (!refused.isEmpty()) {
     a.failed = true;
     a.failure = refused;
@@ -463,8 +465,9 @@ Operation::Operation(const Book& book, const QString& action, OperationKind kind
   }
   a.holdsLock = true;
   // A record left running now is one of a writer that is gone (a live one would hold the lock):
-  // it is taken back before this action builds on what it left half done.
-  if (hasInterruptedRecords(book_)) {
+  // it is taken back before this action builds on what it left half done. While this process
+  // held the lock already, no other writer can have come and gone.
+  if (fresh && hasInterruptedRecords(book_)) {
     const JournalOutcome recovered = recoverLocked(book_);
     if (!recovered.message.isEmpty() && takenBackObserver()) takenBackObserver()(recovered.action, recovered.message);
   }
@@ -551,10 +554,20 @@ JournalOutcome recoverInterrupted(const Book& book) {
 namespace {
 
 bool hasInterruptedRecords(const Book& book) {
-  if (!QFileInfo(journalDir(book)).isDir()) return false;
-  for (const RecordFile& rf : listRecords(book))
-    if (rf.state == kOpen || rf.state == kUndoing || rf.state == kRedoing) return true;
-  return false;
+  // Asked at the start of every action: the folder is read with the system's own calls, and only
+  // the names' endings are looked at (a false alarm costs a full listing in recoverLocked).
+  DIR* dir = ::opendir(QFile::encodeName(journalDir(book)).constData());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArrayView name(e->d_name);
+    if (name.endsWith(".open") || name.endsWith(".undoing") || name.endsWith(".redoing")) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
 }
 
 JournalOutcome recoverLocked(const Book& book) {
