@@ -300,6 +300,11 @@ TEST_F(BackupTest, HostileArchivesAreRefusedAndChangeNothing) {
       {"the same name twice", {{QStringLiteral("g002405.d20"), evil}, {QStringLiteral("G002405.D20"), evil}}, true,
        QStringLiteral("「G002405.D20」が2回入っています")},
       {"not a book", {{QStringLiteral("G002405.D20"), evil}}, false, QStringLiteral("家計簿のバックアップではありません")},
+      // Each of the two files that make a book is needed on its own.
+      {"no category menu", {{ledger::kAccountListFile, "銀行\r\n"}, {QStringLiteral("G002405.D20"), evil}}, false,
+       QStringLiteral("家計簿のバックアップではありません")},
+      {"no account list", {{ledger::kMenuFile, "収入,給料\r\n"}, {QStringLiteral("G002405.D20"), evil}}, false,
+       QStringLiteral("家計簿のバックアップではありません")},
   };
   const Files before = folderFiles();
   const QString outside = QFileInfo(book.folder()).absolutePath();
@@ -388,6 +393,12 @@ TEST_F(BackupTest, TheAutomaticBackupIsMadeOnceADayAfterAChange) {
     if (r.kind == backup::AutomaticResult::Written) last = r.backup.fileName;
     EXPECT_EQ(backupNames(), s.backupsAfter);
   }
+  // A data file added since the newest backup (the others as they were) is a change too.
+  {
+    ledger::Operation op(book, QStringLiteral("変更"));
+    ASSERT_TRUE(ledger::writeBytes(book, QStringLiteral("G002406.D20"), crlf({QStringLiteral("0601繰越,0,1000")})).ok);
+  }
+  EXPECT_EQ(backup::backupAfterChange(book, folder, 30, at(16, 20, 0, 0), last).kind, backup::AutomaticResult::Written);
   // The day's backup holds that day's last state.
   EXPECT_EQ(backup::readBackup(QDir(folder).filePath(d15b)).files.value(QStringLiteral("Z00")), crlf({QStringLiteral("2")}));
 }

@@ -328,6 +328,31 @@ TEST_F(JournalTest, RollbackTakesBackWhatWasWritten) {
   EXPECT_EQ(records(), QStringList{});
 }
 
+// When taking back a failed action fails too, its record stays for the next start, which then
+// finishes the job.
+TEST_F(JournalTest, AnActionThatCannotBeTakenBackKeepsItsRecordForTheNextStart) {
+  writeThreeFiles();
+  const Folder before = folder();
+  int renamesOfMonth = 0;
+  setFaultHook([&renamesOfMonth](WriteStep step, const QString& file) {
+    if (step != WriteStep::Rename) return true;
+    if (file == "Z00") return false;                          // the action's second write fails
+    return !(file == "G002405.D20" && ++renamesOfMonth > 1);  // and so does putting the month back
+  });
+  {
+    Operation op(book, QStringLiteral("入力 0510パン"));
+    ASSERT_TRUE(writeLines(book, "G002405.D20", {"0501繰越,1,1000", "0510パン,2, 198"}).ok);
+    EXPECT_FALSE(writeLines(book, "Z00", {" 802 "}).ok);
+  }
+  setFaultHook(nullptr);
+  EXPECT_NE(folder(), before);
+  ASSERT_EQ(records(), QStringList{"00000001.open"});
+  const JournalOutcome o = recoverInterrupted(book);
+  EXPECT_TRUE(o.changed);
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(records(), QStringList{});
+}
+
 TEST_F(JournalTest, WritesThatChangeNoByteAreNotAnOperation) {
   writeThreeFiles();
   {
