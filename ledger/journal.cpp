@@ -543,9 +543,9 @@ QList<InterruptedAction> interruptedActions(const Book& book) {
 JournalOutcome recoverInterrupted(const Book& book) {
   if (book.isNull() || !QFileInfo(journalDir(book)).isDir()) return JournalOutcome();
   // Only the records of writers that are gone are taken back: under the lock, no live writer has
-  // one. When another program keeps the lock past the wait, nothing is taken back now; the next
-  // action does it once it holds the lock.
-  if (!detail::acquireBookLock(book).isEmpty()) return JournalOutcome();
+  // one. While another program holds the lock nothing is taken back now (and nobody waits for
+  // it): the next action does it once it holds the lock.
+  if (!detail::tryBookLock(book)) return JournalOutcome();
   const JournalOutcome out = recoverLocked(book);
   detail::releaseBookLock(book);
   return out;

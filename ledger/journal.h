@@ -117,7 +117,9 @@ struct JournalOutcome {
 // is taken back: every file it changed gets its previous bytes again and every file it created
 // is removed. An undo or redo that was cut short is taken back the same way. Run before anything
 // else reads the book; `message` names the action for the user. A record that cannot be taken
-// back (a folder that cannot be written) is kept for the next start.
+// back (a folder that cannot be written) is kept for the next start. Only records of programs
+// that are gone are taken back: while another program holds the book's writer lock nothing is
+// done (its records are of actions under way), and the next operation that takes the lock does it.
 JournalOutcome recoverInterrupted(const Book& book);
 
 // The actions that a crash cut short and that recovery has not yet taken back, with the record
