@@ -15,8 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const backup::ArchiveContent content = backup::readBackup(file.fileName());
   fuzz::require(content.ok || !content.problem.isEmpty());
   if (!content.ok) return 0;
-  fuzz::require(content.files.contains(ledger::kAccountListFile));
-  fuzz::require(content.files.contains(ledger::kMenuFile));
+  // The book's names match without regard to letter case ("MENUNA.DAT" is the menu too).
+  bool accounts = false, menu = false;
+  for (auto it = content.files.cbegin(); it != content.files.cend(); ++it) {
+    accounts = accounts || it.key().compare(ledger::kAccountListFile, Qt::CaseInsensitive) == 0;
+    menu = menu || it.key().compare(ledger::kMenuFile, Qt::CaseInsensitive) == 0;
+  }
+  fuzz::require(accounts && menu);
   for (auto it = content.files.cbegin(); it != content.files.cend(); ++it) {
     const QString& name = it.key();
     fuzz::require(backup::isBackupFileName(name));
