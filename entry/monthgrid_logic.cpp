@@ -80,8 +80,21 @@ bool saveShownBalance(const ledger::Book& book, const QString& account, const QS
                       const BalanceFile* known) {
   const auto name = balanceFileName(account);
   if (!name) return false;
-  if (known && known->bytesKnown && known->account == account && !isReadOnly(book)) {
-    // The file as read a moment ago already holds this text: nothing to write.
+  // Without the file as the caller read it, it is read here: a rebuild of the grid that leaves
+  // the balance as it stands writes nothing.
+  BalanceFile read;
+  if (!known || known->account != account) {
+    read = readBalance(book, account);
+    known = &read;
+  }
+  if (known->bytesKnown && !isReadOnly(book)) {
+    // Outside an action (a start, an opened book, a month or account chosen, the rebuild after
+    // an action was taken back) a file that already holds this balance is left alone, whatever
+    // its form (" 1700 " as entries into an account not on screen and the command line write
+    // it): rewriting only the form would make a quiet start write, and its journal record would
+    // stand in the way of undoing the action before it. Within an action the grid's plain form
+    // is written as part of it.
+    if (!ledger::operationRunning(book) && known->value && plainForm(*known->value) == zandakaText) return true;
     QByteArray bytes;
     if (encodeCp932(zandakaText + QStringLiteral("\r\n"), &bytes) && bytes == known->bytes) return true;
   }

@@ -40,9 +40,10 @@ GridRow unreadableMarkerRow();
 // month with entries that is this month by the clock.
 bool shouldSaveBalance(const MonthGrid& grid, const ledger::YearMonth& month);
 
-// Writes the balance file "Z" + account holding the balance box's text. `known`, the same
-// account's file as read a moment before in the same action, spares the write (and the
-// journal's reading of the file) when the file already holds exactly that text.
+// Writes the balance file "Z" + account holding the balance box's text, unless the file already
+// holds that balance (in that form or another the program writes, such as " 1700 "): showing a
+// month must not rewrite a balance that is right. `known`, the same account's file as read a
+// moment before in the same action, spares reading it again.
 bool saveShownBalance(const ledger::Book& book, const QString& account, const QString& zandakaText, ledger::Problems& problems,
                       const BalanceFile* known = nullptr);
 

@@ -53,8 +53,8 @@ TEST_F(MainWindowTest, FirstStartSetsUpTheFilesAndShowsCash) {
   EXPECT_EQ(bytesOf("Z02"), crlf({" 0 "}));
   for (const char* name : {"G002405.D20", "G012405.D20", "G022405.D20"})
     EXPECT_EQ(bytesOf(name), crlf({"0501繰越,1,0"})) << name;
-  // Showing this month of cash wrote its balance file from the grid, in the plain form.
-  EXPECT_EQ(bytesOf("Z00"), crlf({"0"}));
+  // The set-up wrote cash's balance; showing the month, whose balance is the same, left it so.
+  EXPECT_EQ(bytesOf("Z00"), crlf({" 0 "}));
   EXPECT_EQ(items(w.Combo2), (QStringList{"現金", "銀行", "カード"}));
   EXPECT_EQ(w.Combo2->currentIndex(), 0);
   EXPECT_EQ(w.MSFlexGrid1->rows(), 2);
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, ChoosingAnotherAccountShowsItsMonth) {
   EXPECT_EQ(row(w.MSFlexGrid1, 1), (QStringList{"04", "本", "102", "3", "", "700"}));
   EXPECT_EQ(row(w.MSFlexGrid1, 3), (QStringList{"01", "繰越", "", "1", "1000", "1000"}));
   EXPECT_EQ(w.zandaka->text(), "700");
-  EXPECT_EQ(bytesOf("Z01"), crlf({"700"}));
+  EXPECT_EQ(bytesOf("Z01"), crlf({" 700 "}));  // it already held the balance shown
 
   // An account whose balance file is missing gets one holding 0.
   w.Combo2->setCurrentIndex(2);

@@ -236,3 +236,35 @@ TEST_F(ProgramStartTest, TheSecondStartOfTheDayWritesNothing) {
   const Snapshot settingsAfter = snapshot(QDir(home).filePath(QStringLiteral(".config")));
   EXPECT_TRUE(settingsBefore == settingsAfter) << differences(settingsBefore, settingsAfter).toStdString();
 }
+
+// A balance file that already holds the balance the grid shows, in the spaced form that entries
+// into an account not on screen and the command line write (" 802 "), is left as it is by the
+// start, which then makes no journal record that could stand in the way of an undo. One that
+// holds another balance is saved from the grid, in the plain form.
+TEST_F(QuietStartTest, TheStartSavesCashsBalanceOnlyWhenItDiffers) {
+  const struct {
+    const char* held;
+    QByteArray after;
+    bool written;
+  } cases[] = {{" 802 ", " 802 \r\n", false}, {"802", "802\r\n", false}, {" 900 ", "802\r\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    QDir(book.folder()).removeRecursively();
+    QDir().mkpath(book.folder());
+    writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("銀行")});
+    writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
+    writeLinesCrLf(QStringLiteral("Z00"), {QString::fromLatin1(c.held)});
+    writeLinesCrLf(QStringLiteral("Z01"), {QStringLiteral(" 0 ")});
+    writeLinesCrLf(QStringLiteral("G002405.d20"), {QStringLiteral("0501繰越,1,1000"), QStringLiteral("0503パン,3, 198")});
+    writeLinesCrLf(QStringLiteral("G012405.d20"), {QStringLiteral("0501繰越,1,0")});
+    ageAll(book.folder());
+    const Entry before = snapshot(book.folder()).value(QStringLiteral("Z00"));
+
+    start();
+
+    const Entry after = snapshot(book.folder()).value(QStringLiteral("Z00"));
+    EXPECT_EQ(after.bytes, c.after);
+    EXPECT_EQ(after.mtimeNs != before.mtimeNs, c.written);
+    EXPECT_EQ(QFileInfo::exists(QDir(book.folder()).filePath(QStringLiteral(".quilmo"))), c.written);
+  }
+}

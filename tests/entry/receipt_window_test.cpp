@@ -241,7 +241,7 @@ TEST_F(ReceiptWindowTest, RefusedRegistrationsWriteNothingAndKeepTheLines) {
     EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(fileNames(), (QStringList{"G002405.d20", "G012405.d20", "Z00", "Z01", "menuna.dat", "口座名.dat"}));
     EXPECT_EQ(bytesOf("G002405.d20"), crlf({"0501繰越,1,10000"}));
-    EXPECT_EQ(bytesOf("Z00"), crlf({"10000"}));
+    EXPECT_EQ(bytesOf("Z00"), crlf({" 10000 "}));  // as the book held it: showing it rewrote nothing
     EXPECT_EQ(listLines().size(), 3);
     EXPECT_TRUE(w->Frame1->isVisible());
   }
