@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "entry/mainwindow.h"
+#include "entry/undomenu_logic.h"
 #include "ledger/journal.h"
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
@@ -73,22 +74,27 @@ void MainWindow::setupUndo(QMenu* edit) {
 }
 
 void MainWindow::refreshUndoMenu() {
-  const QString undo = ledger::undoName(book_);
-  const QString redo = ledger::redoName(book_);
-  mnuUndo->setText(undo.isEmpty() ? QStringLiteral("元に戻す(&U)") : QStringLiteral("元に戻す(&U): %1").arg(undo));
-  mnuRedo->setText(redo.isEmpty() ? QStringLiteral("やり直し(&R)") : QStringLiteral("やり直し(&R): %1").arg(redo));
+  mnuUndo->setText(entry::undoMenuText(ledger::nextUndo(book_), false));
+  mnuRedo->setText(entry::undoMenuText(ledger::nextRedo(book_), true));
 }
 
 void MainWindow::mnuUndo_Click() { runUndoRedo(false); }
 void MainWindow::mnuRedo_Click() { runUndoRedo(true); }
 
 void MainWindow::runUndoRedo(bool redo) {
-  if ((redo ? ledger::redoName(book_) : ledger::undoName(book_)).isEmpty()) {
+  const std::optional<ledger::JournalStep> step = redo ? ledger::nextRedo(book_) : ledger::nextUndo(book_);
+  if (!step || step->action.isEmpty()) {
     platform::beep();
     return;
   }
   hideEditors();
-  const ledger::JournalOutcome o = redo ? ledger::redoNext(book_) : ledger::undoLast(book_);
+  // Another program's action is taken back only when the user says so; the step's id makes sure
+  // that what is taken back is the action the user was asked about.
+  if (entry::madeByAnotherProgram(*step) && !platform::ask(this, entry::anotherProgramQuestion(*step, redo))) {
+    refreshUndoMenu();
+    return;
+  }
+  const ledger::JournalOutcome o = redo ? ledger::redoNext(book_, step->id) : ledger::undoLast(book_, step->id);
   if (o.changed) {
     // The lists and the grid are read again; the shown account stays when it still exists.
     const int position = Combo2->currentIndex();

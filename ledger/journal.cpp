@@ -1,10 +1,12 @@
 #include "ledger/journal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +45,7 @@ JournalOutcome recoverLocked(const Book& book);
 //
 // A record is "QUILMO-JOURNAL 1\n" followed by entries, each a header line and its bytes:
 //   name LEN\n ACTION \n                    the action's name (UTF-8); the last one counts
+//   by LEN\n PROGRAM PROCESS \n              the program that made it and a token of its process
 //   before E NLEN BLEN\n NAME BYTES \n      a file's state before the operation (E: 1 exists)
 //   after E NLEN BLEN\n NAME BYTES \n       a file's state the operation left
 //   end\n                                   the operation is complete
@@ -62,6 +65,8 @@ using detail::Touch;
 
 struct Record {
   QString action;
+  QString program;  // the program that made it (empty in records of earlier versions)
+  QString process;  // a token of the process that made it
   QList<FileState> before;
   QList<FileState> after;
   bool complete = false;
@@ -75,6 +80,18 @@ QString journalDir(const Book& book) { return book.filePath(kJournalFolder); }
 QByteArray nameEntry(const QString& action) {
   const QByteArray utf8 = action.toUtf8();
   return "name " + QByteArray::number(utf8.size()) + '\n' + utf8 + '\n';
+}
+
+// A token that no other process has: its id (read each time, so that a forked child differs)
+// with a random number drawn once (ids are reused).
+QString processToken() {
+  static const QString drawn = QString::number(QRandomGenerator::system()->generate64(), 36);
+  return QString::number(::getpid()) + QLatin1Char('-') + drawn;
+}
+
+QByteArray byEntry() {
+  const QByteArray utf8 = (thisProgram() + QLatin1Char(' ') + processToken()).toUtf8();
+  return "by " + QByteArray::number(utf8.size()) + '\n' + utf8 + '\n';
 }
 
 QByteArray stateEntry(const char* tag, const FileState& s) {
@@ -103,6 +120,16 @@ Record parseRecord(const QByteArray& data) {
       const qsizetype len = parts[1].toLongLong(&ok);
       if (!ok || len < 0 || nl + 1 + len >= data.size() || data[nl + 1 + len] != '\n') break;
       r.action = QString::fromUtf8(data.mid(nl + 1, len));
+      pos = nl + 1 + len + 1;
+      continue;
+    }
+    if (tag == "by" && parts.size() == 2) {
+      bool ok = false;
+      const qsizetype len = parts[1].toLongLong(&ok);
+      if (!ok || len < 0 || nl + 1 + len >= data.size() || data[nl + 1 + len] != '\n') break;
+      const QString by = QString::fromUtf8(data.mid(nl + 1, len));
+      r.program = by.section(QLatin1Char(' '), 0, 0);
+      r.process = by.section(QLatin1Char(' '), 1);
       pos = nl + 1 + len + 1;
       continue;
     }
@@ -263,7 +290,7 @@ int openRecord(const Book& book, Active& a) {
   a.fd = ::open(diskBytes(book, a.record).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0666);
   if (a.fd < 0) return errno;
   a.goodSize = 0;
-  int err = appendDurable(a, kMagic + nameEntry(a.action));
+  int err = appendDurable(a, kMagic + nameEntry(a.action) + byEntry());
   if (!err) err = syncFolder(book, kJournalFolder);
   if (err) {
     // A record without its start is of no use: the next attempt begins a new one.
@@ -649,9 +676,9 @@ std::optional<RecordFile> findRecord(const Book& book, const QString& state, boo
   return found;
 }
 
-JournalOutcome undoOrRedoLocked(const Book& book, bool redo);
+JournalOutcome undoOrRedoLocked(const Book& book, bool redo, qint64 expected);
 
-JournalOutcome undoOrRedo(const Book& book, bool redo) {
+JournalOutcome undoOrRedo(const Book& book, bool redo, qint64 expected) {
   if (operationRunning(book)) {
     JournalOutcome out;
     out.ok = false;
@@ -667,12 +694,12 @@ JournalOutcome undoOrRedo(const Book& book, bool redo) {
   // A writer that is gone may have left its record running; it is taken back first, so that the
   // undo does not build on its half.
   if (hasInterruptedRecords(book)) recoverLocked(book);
-  JournalOutcome out = undoOrRedoLocked(book, redo);
+  JournalOutcome out = undoOrRedoLocked(book, redo, expected);
   detail::releaseBookLock(book);
   return out;
 }
 
-JournalOutcome undoOrRedoLocked(const Book& book, bool redo) {
+JournalOutcome undoOrRedoLocked(const Book& book, bool redo, qint64 expected) {
   JournalOutcome out;
   out.ok = false;
   const QString verb = redo ? QStringLiteral("やり直し") : QStringLiteral("元に戻す");
@@ -684,6 +711,13 @@ JournalOutcome undoOrRedoLocked(const Book& book, bool redo) {
   }
   const Record r = readRecord(book, *rf);
   out.action = r.action;
+  if (expected != 0 && rf->seq != expected) {
+    // Another program acted on the book since the user chose: what would be taken back now is
+    // not what the user was shown.
+    out.message = QStringLiteral("ほかのプログラムがこの帳簿を変更したため、%1操作が変わりました（今は「%2」）。何も変更していません。もう一度選んでください。")
+                      .arg(redo ? QStringLiteral("やり直す") : QStringLiteral("元に戻す"), r.action);
+    return out;
+  }
   if (!r.complete || r.after.isEmpty()) {
     out.message = QStringLiteral("「%1」の記録が読めないため、%2ことはできません").arg(r.action, redo ? QStringLiteral("やり直す") : verb);
     return out;
@@ -743,17 +777,40 @@ JournalOutcome undoOrRedoLocked(const Book& book, bool redo) {
 
 }  // namespace
 
+namespace {
+
+std::optional<JournalStep> stepOf(const Book& book, const std::optional<RecordFile>& rf) {
+  if (!rf) return std::nullopt;
+  const Record r = readRecord(book, *rf);
+  JournalStep step;
+  step.id = rf->seq;
+  step.action = r.action;
+  step.program = r.program;
+  step.thisProcess = !r.process.isEmpty() && r.process == processToken();
+  return step;
+}
+
+}  // namespace
+
+std::optional<JournalStep> nextUndo(const Book& book) { return stepOf(book, findRecord(book, kDone, false)); }
+std::optional<JournalStep> nextRedo(const Book& book) { return stepOf(book, findRecord(book, kUndone, true)); }
+
+QString thisProgram() {
+  QString program = QCoreApplication::applicationName();
+  return program.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
 QString undoName(const Book& book) {
-  const auto rf = findRecord(book, kDone, false);
-  return rf ? readRecord(book, *rf).action : QString();
+  const auto step = nextUndo(book);
+  return step ? step->action : QString();
 }
 
 QString redoName(const Book& book) {
-  const auto rf = findRecord(book, kUndone, true);
-  return rf ? readRecord(book, *rf).action : QString();
+  const auto step = nextRedo(book);
+  return step ? step->action : QString();
 }
 
-JournalOutcome undoLast(const Book& book) { return undoOrRedo(book, false); }
-JournalOutcome redoNext(const Book& book) { return undoOrRedo(book, true); }
+JournalOutcome undoLast(const Book& book, qint64 expected) { return undoOrRedo(book, false, expected); }
+JournalOutcome redoNext(const Book& book, qint64 expected) { return undoOrRedo(book, true, expected); }
 
 }  // namespace ledger

@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "ledger/book.h"
 
@@ -131,6 +132,25 @@ struct InterruptedAction {
 };
 QList<InterruptedAction> interruptedActions(const Book& book);
 
+// Undo and redo across programs: the journal is the book's, shared by every program that writes
+// it, so undo takes back the book's newest action whoever made it. Each record names the program
+// that made it, so that a window can say so and ask before it takes back another program's
+// action; and undo and redo take the id of the step the user was shown, and refuse when another
+// program acted in between (what would be taken back is then not what the user chose). An action
+// that a later one built on is never taken back: the later one is newer and comes first, and
+// undo refuses when a file no longer holds what the action left.
+struct JournalStep {
+  qint64 id = 0;             // the record's number
+  QString action;            // the action's name
+  QString program;           // the program that made it ("quilmo", "quilmo-cli"; empty when not known)
+  bool thisProcess = false;  // made by this very process
+};
+// What undo would take back and redo would do again.
+std::optional<JournalStep> nextUndo(const Book& book);
+std::optional<JournalStep> nextRedo(const Book& book);
+// This program's name as the records give it.
+QString thisProgram();
+
 // The name of the action that undo would take back, or empty when there is none.
 QString undoName(const Book& book);
 // The name of the action that redo would do again, or empty when there is none.
@@ -138,10 +158,11 @@ QString redoName(const Book& book);
 
 // Undo: the most recent finished operation is taken back, every file it touched getting the
 // bytes it held before; refused (nothing changed) when a file no longer holds what the
-// operation left. Itself one all-or-nothing step.
-JournalOutcome undoLast(const Book& book);
+// operation left, or when `expected` (a JournalStep's id; 0: any) is no longer the newest.
+// Itself one all-or-nothing step.
+JournalOutcome undoLast(const Book& book, qint64 expected = 0);
 // Redo: the most recently undone operation is done again (refused when a file no longer holds
-// what undo left).
-JournalOutcome redoNext(const Book& book);
+// what undo left, or when `expected` is no longer the one to redo).
+JournalOutcome redoNext(const Book& book, qint64 expected = 0);
 
 }  // namespace ledger

@@ -43,6 +43,13 @@ void message(QWidget* parent, const QString& text, bool withBeep) {
   box.exec();
 }
 
+bool ask(QWidget* parent, const QString& text) {
+  if (hooks().ask) return hooks().ask(parent, text);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("QUILMO"), text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 bool refuseWhileReadOnly(const ledger::Book& book, QWidget* parent) {
   if (!ledger::isReadOnly(book)) return false;
   message(parent, ledger::kReadOnlyMessage, true);

@@ -17,6 +17,9 @@ void message(QWidget* parent, const QString& text, bool withBeep = false);
 // so, with the beep, and returns true: the caller then writes nothing. Returns false otherwise.
 bool refuseWhileReadOnly(const ledger::Book& book, QWidget* parent);
 
+// Asks a yes-or-no question (the answer "いいえ" is the default); true for yes.
+bool ask(QWidget* parent, const QString& text);
+
 // Sounds the beep.
 void beep();
 
@@ -39,6 +42,7 @@ struct Hooks {
   std::function<void()> beep;
   std::function<void(QWidget*, const QString&)> endProgram;
   std::function<QString(QWidget*, const QString&)> chooseFolder;
+  std::function<bool(QWidget*, const QString&)> ask;
 };
 void setHooks(Hooks hooks);
 void clearHooks();

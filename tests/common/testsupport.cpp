@@ -33,6 +33,10 @@ void DataDirTest::SetUp() {
   hooks.message = [this](QWidget*, const QString& text, bool) { messages.append(text); };
   hooks.beep = [this] { ++beeps; };
   hooks.endProgram = [this](QWidget*, const QString& text) { endedWith.append(text); };
+  hooks.ask = [this](QWidget*, const QString& text) {
+    questions.append(text);
+    return answer;
+  };
   platform::setHooks(hooks);
 }
 

@@ -55,6 +55,8 @@ class DataDirTest : public ::testing::Test {
   QStringList messages;        // message boxes shown
   int beeps = 0;               // beeps sounded
   QStringList endedWith;       // messages with which the program would have ended
+  QStringList questions;       // yes-or-no questions asked
+  bool answer = false;         // the answer given to them
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/book.h"
 #include "common/testsupport.h"
@@ -153,6 +155,51 @@ TEST_F(UndoMenuTest, AnEntryFromTheWindowIsUndoneAndRedoneFromTheMenuAndTheGridF
   EXPECT_EQ(testbook::snapshot(book), after);
   EXPECT_EQ(w.MSFlexGrid1->rows(), rowsBefore + 1);
   EXPECT_EQ(gridRow(w, 1), newRow);
+}
+
+// An action of another program on the book (here a child process named as the command line) is
+// named with its program in the menu, and undone only when the user says yes to the question.
+TEST_F(UndoMenuTest, AnotherProgramsActionIsNamedAndUndoneOnlyAfterAsking) {
+  MainWindow w(book);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const testbook::Folder before = testbook::snapshot(book);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    QCoreApplication::setApplicationName(QStringLiteral("quilmo-cli"));
+    bool ok = false;
+    {
+      ledger::Operation op(book, QStringLiteral("入力 0515米"));
+      ok = ledger::appendLines(book, QStringLiteral("G002605.D20"), {QStringLiteral("0515米,2, 2000")}).ok;
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const testbook::Folder after = testbook::snapshot(book);
+  ASSERT_NE(after, before);
+
+  QMenu* edit = editMenu(w);
+  ASSERT_NE(edit, nullptr);
+  emit edit->aboutToShow();
+  EXPECT_EQ(w.mnuUndo->text(), "元に戻す(&U): 入力 0515米（quilmo-cli）");
+  emit edit->aboutToHide();
+
+  const QString question = QStringLiteral("「入力 0515米」は、ほかのプログラム（quilmo-cli）がこの帳簿に行った操作です。元に戻しますか？");
+  answer = false;
+  w.mnuUndo->trigger();
+  EXPECT_EQ(questions, QStringList{question});
+  EXPECT_EQ(testbook::snapshot(book), after);
+
+  answer = true;
+  w.mnuUndo->trigger();
+  EXPECT_EQ(questions, (QStringList{question, question}));
+  EXPECT_EQ(testbook::snapshot(book), before);
+  EXPECT_EQ(messages, QStringList{});
+  emit edit->aboutToShow();
+  EXPECT_EQ(w.mnuRedo->text(), "やり直し(&R): 入力 0515米（quilmo-cli）");
+  emit edit->aboutToHide();
 }
 
 TEST_F(UndoMenuTest, AnEditIsUndoneWhileAnotherAccountIsShownAndThatAccountStaysShown) {

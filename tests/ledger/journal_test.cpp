@@ -1,5 +1,6 @@
 // The operation journal: one action's changes are all kept or all taken back, after a crash as
 // after a failed write, and a finished action can be undone and redone.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -583,4 +584,46 @@ TEST_F(JournalTest, ARecordThatCannotBeMarkedFinishedDoesNotMakeTheNextStartTake
   EXPECT_EQ(r.message, "");
   EXPECT_EQ(folder(), after);
   EXPECT_EQ(records(), QStringList{});
+}
+
+// The journal is shared by every program on the book: each step names the program that made it,
+// and an undo or redo for the step the user was shown is refused, changing nothing, once another
+// program has acted in between.
+TEST_F(JournalTest, StepsNameTheirProgramAndAStaleChoiceIsRefused) {
+  writeThreeFiles();
+  changeThree();
+  std::optional<JournalStep> own = nextUndo(book);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->action, "入力 0510パン");
+  EXPECT_EQ(own->program, thisProgram());
+  EXPECT_TRUE(own->thisProcess);
+
+  // Another program adds a line while the user looks at the menu.
+  inKilledChild([this] {
+    QCoreApplication::setApplicationName(QStringLiteral("quilmo-cli"));
+    Operation op(book, QStringLiteral("入力 0511米"));
+    appendLines(book, "G002405.D20", {"0511米,2, 2000"});
+  });
+  const Folder afterOther = folder();
+  const std::optional<JournalStep> other = nextUndo(book);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->action, "入力 0511米");
+  EXPECT_EQ(other->program, "quilmo-cli");
+  EXPECT_FALSE(other->thisProcess);
+  EXPECT_NE(other->id, own->id);
+
+  const JournalOutcome stale = undoLast(book, own->id);
+  EXPECT_FALSE(stale.ok);
+  EXPECT_FALSE(stale.changed);
+  EXPECT_EQ(stale.message,
+            "ほかのプログラムがこの帳簿を変更したため、元に戻す操作が変わりました（今は「入力 0511米」）。何も変更していません。もう一度選んでください。");
+  EXPECT_EQ(folder(), afterOther);
+
+  ASSERT_TRUE(undoLast(book, other->id).ok);
+  const std::optional<JournalStep> redo = nextRedo(book);
+  ASSERT_TRUE(redo);
+  EXPECT_EQ(redo->program, "quilmo-cli");
+  EXPECT_FALSE(redoNext(book, own->id).ok);
+  EXPECT_TRUE(redoNext(book, redo->id).ok);
+  EXPECT_EQ(folder(), afterOther);
 }
