@@ -41,6 +41,9 @@ const char kMainHelp[] =
     "  restore [--dry-run] ZIPファイル       バックアップの時点に戻す（「元に戻す」で戻せる）\n"
     "  import --account 口座 [--dry-run] [--default-category 項目] [--date-column N ...] ファイル\n"
     "                                       銀行・カードの明細（CSV、OFX）を取り込む（「元に戻す」で戻せる）\n"
+    "  recurring [--month YYYY-MM]          引去の一覧を月に記録する（画面の「引去処理」と同じ処理）\n"
+    "  undo                                 帳簿の最後の操作を元に戻す（ほかのプログラムの操作ならその名前も示す）\n"
+    "  redo                                 最後に元に戻した操作をやり直す\n"
     "\n"
     "共通オプション:\n"
     "  -d, --data-dir フォルダー   データフォルダー\n"
@@ -52,7 +55,8 @@ const char kMainHelp[] =
 const QList<const Command*>& commands() {
   static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand(),
                                          &searchCommand(), &balancesCommand(), &backupCommand(), &backupsCommand(),
-                                         &restoreCommand(), &importCommand()};
+                                         &restoreCommand(), &importCommand(), &recurringCommand(), &undoCommand(),
+                                         &redoCommand()};
   return all;
 }
 

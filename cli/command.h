@@ -39,6 +39,9 @@ const Command& backupCommand();
 const Command& backupsCommand();
 const Command& restoreCommand();
 const Command& importCommand();
+const Command& recurringCommand();
+const Command& undoCommand();
+const Command& redoCommand();
 
 // Appends a line of text, UTF-8.
 void say(QByteArray& to, const QString& text);

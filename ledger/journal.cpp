@@ -711,6 +711,7 @@ JournalOutcome undoOrRedoLocked(const Book& book, bool redo, qint64 expected) {
   }
   const Record r = readRecord(book, *rf);
   out.action = r.action;
+  out.program = r.program;
   if (expected != 0 && rf->seq != expected) {
     // Another program acted on the book since the user chose: what would be taken back now is
     // not what the user was shown.

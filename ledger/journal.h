@@ -111,6 +111,7 @@ struct JournalOutcome {
   bool ok = true;       // false: refused or failed (see message)
   bool changed = false; // data files were changed
   QString action;       // the name of the action concerned
+  QString program;      // undo and redo: the program that made it (empty when not known)
   QString message;      // for the user (empty when there is nothing to say)
 };
 

@@ -1,10 +1,13 @@
 // The command line on a small generated book: check and its planted faults, repair, export to
 // hledger and CSV, add against the main window's entry, and the usage errors.
+#include <QCoreApplication>
 #include <QDir>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli/app.h"
 #include "common/testsupport.h"
@@ -12,6 +15,7 @@
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/problems.h"
+#include "recurring/recurring_logic.h"
 #include "report/report_logic.h"
 
 // Readable failure output for texts.
@@ -689,6 +693,92 @@ TEST_F(CliTest, AddIsOneActionThatCanBeUndone) {
   EXPECT_EQ(ledger::undoName(book), "入力 0320パン");
   ASSERT_TRUE(ledger::undoLast(book).ok);
   EXPECT_EQ(snapshot(), smallBook());
+}
+
+// undo and redo name the action they took back or did again, and the program that made it when
+// that was another one (here a child process named as the window); with nothing left they say
+// so and exit 1.
+TEST_F(CliTest, UndoAndRedoNameTheActionAndTheProgramThatMadeIt) {
+  writeBook(smallBook());
+  ASSERT_EQ(run({"add", "--account", "銀行", "--date", "2024-03-20", "--category", "食費", "--product", "パン",
+                 "--amount", "300"}),
+            0)
+      << err.toStdString();
+  const Files afterAdd = snapshot();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    QCoreApplication::setApplicationName(QStringLiteral("quilmo"));
+    bool ok = false;
+    {
+      ledger::Operation op(book, QStringLiteral("入力 0321米"));
+      ok = ledger::appendLines(book, QStringLiteral("G002403.d20"), {QStringLiteral("0321米,2, 900")}).ok;
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const Files afterBoth = snapshot();
+
+  const struct {
+    const char* command;
+    int code;
+    const char* out;
+    const char* err;
+    Files after;
+  } steps[] = {
+      {"undo", 0, "元に戻しました: 入力 0321米（quilmo が行った操作）\n", "", afterAdd},
+      {"undo", 0, "元に戻しました: 入力 0320パン\n", "", smallBook()},
+      {"undo", 1, "", "元に戻す操作はありません\n", smallBook()},
+      {"redo", 0, "やり直しました: 入力 0320パン\n", "", afterAdd},
+      {"redo", 0, "やり直しました: 入力 0321米（quilmo が行った操作）\n", "", afterBoth},
+      {"redo", 1, "", "やり直す操作はありません\n", afterBoth},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.out);
+    EXPECT_EQ(run({s.command}), s.code);
+    EXPECT_EQ(out, QString::fromUtf8(s.out));
+    EXPECT_EQ(err, QString::fromUtf8(s.err));
+    EXPECT_EQ(snapshot(), s.after);
+  }
+}
+
+// The recurring run from the command line is the window's run: the entries of the list go into
+// the month once, a second run leaves them, and the run is one action that undo takes back.
+TEST_F(CliTest, RecurringRecordsTheListIntoTheMonthOnce) {
+  writeBook(smallBook());
+  recurring::EntryInput rent;
+  rent.category = 4;
+  rent.account = 1;
+  rent.accountName = "銀行";
+  rent.month = "毎月";
+  rent.day = "25";
+  rent.product = "家賃";
+  rent.amount = "80000";
+  const recurring::AddOutcome line = recurring::composeLine(rent);
+  ASSERT_TRUE(line.refusal.isEmpty()) << line.refusal.toStdString();
+  writeLinesCrLf("ikaktu.txt", {line.line});
+  const Files before = snapshot();
+
+  ASSERT_EQ(run({"recurring", "--month", "2024-05"}), 0) << err.toStdString();
+  EXPECT_TRUE(out.startsWith(line.line + "処理中\n")) << out.toStdString();
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(textOf("G012405.d20"), "0501繰越,1, 22000\r\n0525家賃,05,80000\r\n");
+  EXPECT_EQ(textOf("Z01"), "-58000 \r\n");
+  const Files afterRun = snapshot();
+
+  ASSERT_EQ(run({"recurring"}), 0) << err.toStdString();  // this month, 2024-05
+  EXPECT_TRUE(out.startsWith(line.line + "処理済\n")) << out.toStdString();
+  EXPECT_EQ(snapshot(), afterRun);
+
+  EXPECT_EQ(run({"recurring", "--month", "2024-06"}), 1);
+  EXPECT_FALSE(err.isEmpty());
+  EXPECT_EQ(run({"recurring", "--month", "May"}), 2);
+  EXPECT_EQ(snapshot(), afterRun);
+
+  ASSERT_EQ(run({"undo"}), 0);
+  EXPECT_EQ(out, "元に戻しました: 引去処理 2024/05\n");
+  EXPECT_EQ(snapshot(), before);
 }
 
 // Before it writes, the command line takes back an action that a crash cut short, and says so.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Several programs on one book at once: entry loops into one month of 現金, import loops into
-# 普通預金 and check --repair runs, all started together against the same data folder. Afterwards
-# every entry and every statement line whose command said it succeeded (exit 0) must be in the
-# book exactly once, nothing else may be, and `quilmo-cli check` must find nothing wrong.
+# 普通預金, recurring runs (a spending of 現金 and a transfer from 普通預金 to 現金), check --repair
+# and undo, all started together against the same data folder. Afterwards the book must hold
+# exactly what the commands reported: every entry and statement line whose command succeeded
+# (exit 0) is there exactly once unless an undo reported taking its action back (then it is not
+# there at all: an import all or nothing), each recurring entry is there once if the runs that
+# wrote it outnumber the undos of a run, and `quilmo-cli check` finds nothing wrong.
 #
 # Usage: stress.sh QUILMO-CLI [ENTRIES-PER-LOOP] [ENTRY-LOOPS] [IMPORT-LOOPS]
 #        (defaults 12, 3, 2: the short run of the test suite; scripts/stress.sh runs it longer)
@@ -53,16 +56,40 @@ imports() {
   done
 }
 
+# Recurring runs of this month; each notes the list lines it wrote ("処理中").
+list_cash="$(printf '00,現金,毎月,%s,R1,02,10' "$(date +%d)")"
+list_move="$(printf '01,普通預金,毎月,%s,R2,15,20,00,現金' "$(date +%d)")"
+runs() {
+  local n
+  for n in $(seq 1 "$((per_loop / 3 + 1))"); do
+    sleep 0.0$((RANDOM % 9 + 1))
+    "$cli" -d "$book" recurring >"$tmp/rec.$n" 2>&1 && grep '処理中' "$tmp/rec.$n" >>"$tmp/ok.recurring"
+    cat "$tmp/rec.$n" >>"$tmp/rec"
+  done
+}
+
+# Undo now and then; notes what each undo reported taking back.
+undos() {
+  local n
+  for n in $(seq 1 "$((per_loop / 4 + 1))"); do
+    sleep 0.0$((RANDOM % 9 + 1))
+    "$cli" -d "$book" undo >>"$tmp/undone" 2>>"$tmp/undo.err"
+  done
+}
+
 repairs() {
   local n
   for n in $(seq 1 "$((per_loop / 3 + 1))"); do "$cli" -d "$book" check --repair >>"$tmp/repair" 2>&1; done
 }
 
-touch "$tmp/ok.entries" "$tmp/ok.imports"
+printf '%s\r\n%s\r\n' "$list_cash" "$list_move" | cp932 >"$book/ikaktu.txt"
+touch "$tmp/ok.entries" "$tmp/ok.imports" "$tmp/ok.recurring" "$tmp/undone"
 pids=()
 for l in $(seq 1 "$entry_loops"); do entries "$l" & pids+=($!); done
 for l in $(seq 1 "$import_loops"); do imports "$l" & pids+=($!); done
 repairs & pids+=($!)
+runs & pids+=($!)
+undos & pids+=($!)
 for p in "${pids[@]}"; do wait "$p"; done
 
 failures=0
@@ -76,18 +103,35 @@ cash="$(find "$book" -maxdepth 1 -iname "G00${yymm}.d20" -print -quit)"
 bank="$(find "$book" -maxdepth 1 -iname "G01${yymm}.d20" -print -quit)"
 lines() { [ -n "$1" ] && iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
 
-# Every entry that reported success is in the month exactly once; none is there that did not.
+# Every entry that reported success is in the month exactly once, unless an undo reported taking
+# it back; none is there that did not succeed.
 reported=$(sort -u "$tmp/ok.entries" | wc -l)
 for p in $(cat "$tmp/ok.entries"); do
   n=$(lines "$cash" | grep -c "^[0-9]\{4\}${p},")
-  [ "$n" = 1 ] || fail "entry $p reported written, found $n times in the cash month"
+  want=1
+  grep -q "^元に戻しました: 入力 [0-9]\{4\}${p}$" "$tmp/undone" && want=0
+  [ "$n" = "$want" ] || fail "entry $p reported written (undone: $((1 - want))), found $n times in the cash month"
 done
 for p in $(lines "$cash" | sed -n 's/^[0-9]\{4\}\(L[0-9]*E[0-9]*\),.*/\1/p'); do
   grep -qx "$p" "$tmp/ok.entries" || fail "entry $p is in the book but its command did not succeed"
 done
-for p in $(cat "$tmp/ok.imports"); do
-  n=$(lines "$bank" | grep -c "^[0-9]\{4\}${p},")
-  [ "$n" = 1 ] || fail "statement line $p reported imported, found $n times in the bank month"
+# Each import is all or nothing, and as many are missing as undos took an import back.
+missing=0
+for pair in $(sed -n 's/A$//p' "$tmp/ok.imports"); do
+  a=$(lines "$bank" | grep -c "^[0-9]\{4\}${pair}A,")
+  b=$(lines "$bank" | grep -c "^[0-9]\{4\}${pair}B,")
+  [ "$a" = "$b" ] && [ "$a" -le 1 ] || fail "statement $pair: line A found $a times, line B $b times"
+  [ "$a" = 0 ] && missing=$((missing + 1))
+done
+undone_imports=$(grep -c '^元に戻しました: 明細の取り込み' "$tmp/undone")
+[ "$missing" = "$undone_imports" ] || fail "$missing imported statements are missing, but undo took back $undone_imports"
+# A recurring entry is there once when the runs that wrote it outnumber the undos of a run.
+undone_runs=$(grep -c '^元に戻しました: 引去処理' "$tmp/undone")
+for item in R1 R2; do
+  written=$(grep -c ",${item}," "$tmp/ok.recurring")
+  want=$((written - undone_runs))
+  n=$(lines "$cash" | grep -c "^[0-9]\{4\}${item}")
+  [ "$n" = "$want" ] || fail "recurring $item written by $written runs, $undone_runs runs undone, found $n times in the cash month"
 done
 
 if ! "$cli" -d "$book" check >"$tmp/check" 2>&1; then
@@ -95,10 +139,10 @@ if ! "$cli" -d "$book" check >"$tmp/check" 2>&1; then
   cat "$tmp/check"
 fi
 
-echo "entries reported written: $reported of $((per_loop * entry_loops)); statement lines reported imported: $(wc -l <"$tmp/ok.imports") of $((per_loop / 2 * 2 * import_loops))"
+echo "entries reported written: $reported of $((per_loop * entry_loops)); statement lines reported imported: $(wc -l <"$tmp/ok.imports") of $((per_loop / 2 * 2 * import_loops)); recurring runs that wrote: $(grep -c ',R1,' "$tmp/ok.recurring"); undos: $(wc -l <"$tmp/undone") ($(cut -d' ' -f2 "$tmp/undone" | sort | uniq -c | tr -s ' ' | tr '\n' ';'))"
 if [ "$failures" -gt 0 ]; then
   echo "--- what the programs printed (first lines)"
-  head -n 5 "$tmp"/out.* "$tmp"/imp.* "$tmp/repair" 2>/dev/null
+  head -n 5 "$tmp"/out.* "$tmp"/imp.* "$tmp/repair" "$tmp/rec" "$tmp/undone" "$tmp/undo.err" 2>/dev/null
   echo "$failures failure(s)"
   exit 1
 fi
