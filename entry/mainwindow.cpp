@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/analysiswindow.h"
+#include "entry/bookwatch.h"
 #include "entry/otherwindows.h"
 #include "entry/startup_logic.h"
 #include "ledger/clock.h"
@@ -89,6 +90,7 @@ MainWindow::MainWindow(const ledger::Book& book, QWidget* parent) : QMainWindow(
   setupReceipt();
   load();
   entry::rememberRecentBook(book_.folder());
+  startWatchingBook();
 }
 
 void MainWindow::updateTitle() {
@@ -124,6 +126,7 @@ bool MainWindow::openBook(const QString& folder) {
   activate();
   refreshUndoMenu();
   entry::rememberRecentBook(book_.folder());
+  startWatchingBook();
   return true;
 }
 

@@ -10,6 +10,7 @@
 // (the search window) and mainwindow_import.cpp (the statement import window).
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 #include "entry/monthgrid_logic.h"
 #include "entry/startup_logic.h"
@@ -31,6 +32,7 @@ class QPushButton;
 class QScrollBar;
 
 namespace entry {
+class BookWatch;
 class OtherWindows;
 }
 namespace platform {
@@ -181,6 +183,20 @@ class MainWindow : public QMainWindow {
   // rebuildGrid with the shown account's balance file as just read (null: not known).
   void rebuildGrid(const entry::BalanceFile* knownBalance);
   bool selectingAccount_ = false;
+
+  // ---- Changes of other programs (mainwindow_refresh.cpp) ----
+ public:
+  // Shows the book as the files now stand after another program changed it: the lists (when they
+  // differ), the month and balance of the shown account with the chosen row kept, and the
+  // recurring list and import preview of open windows. Nothing the user is typing is touched.
+  void showChangesOfOtherPrograms();
+  // Whether the window can show such changes now: not while its own action runs, a row of the
+  // grid is being edited or a dialog waits for the user.
+  bool readyToShowChanges() const;
+
+ private:
+  void startWatchingBook();
+  std::unique_ptr<entry::BookWatch> bookWatch_;
 
   // ---- Date navigation (mainwindow_dates.cpp) ----
  private:
