@@ -1,0 +1,379 @@
+// One window per book: the address a book's window is found at, and the announcer's answers and
+// take-overs, without a window.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/testsupport.h"
+#include "platform/bookannouncer.h"
+
+using platform::BookAnnouncer;
+
+static void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+sockaddr_un socketAddress(const QString& path) {
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  const QByteArray p = QFile::encodeName(path);
+  std::memcpy(sa.sun_path, p.constData(), size_t(qMin<qsizetype>(p.size(), sizeof sa.sun_path - 1)));
+  return sa;
+}
+
+// A socket bound at `path` (and listening, when `listening`); -1 when it cannot be made.
+int boundSocket(const QString& path, bool listening) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un sa = socketAddress(path);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || (listening && ::listen(fd, 4) != 0)) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Connects to `path` as another program would and reads what comes back until the other end
+// closes (at most `waitMs`).
+QByteArray connectAndRead(const QString& path, int waitMs) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un sa = socketAddress(path);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    if (fd >= 0) ::close(fd);
+    return "(no connection)";
+  }
+  QByteArray got;
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const qint64 left = waitMs - t.elapsed();
+    if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) break;
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, n);
+  }
+  ::close(fd);
+  return got;
+}
+
+// The same from another thread while this one runs the event loop, where the announcer answers.
+QByteArray askFromAnotherProgram(const QString& path) {
+  auto asked = std::async(std::launch::async, [path] { return connectAndRead(path, 5000); });
+  while (asked.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return asked.get();
+}
+
+// A window of another program, played by a thread: it listens at the address and answers each
+// connection as a window does ("quilmo 4242"), counting them.
+class OtherProgramsWindow {
+ public:
+  explicit OtherProgramsWindow(const QString& path) : fd_(boundSocket(path, true)) {
+    if (fd_ >= 0) thread_ = std::thread([this] { run(); });
+  }
+  ~OtherProgramsWindow() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool listening() const { return fd_ >= 0; }
+  int asked() const { return asked_; }
+
+ private:
+  void run() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      ++asked_;
+      (void)::write(c, "quilmo 4242\n", 12);
+      ::close(c);
+    }
+  }
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> asked_{0};
+  std::thread thread_;
+};
+
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every test here announces into a runtime folder of its own.
+class OneWindowTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    ASSERT_TRUE(runtime_.isValid());
+    ASSERT_TRUE(folders_.isValid());
+    runtimeEnv_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+  }
+  void TearDown() override {
+    runtimeEnv_.reset();
+    DataDirTest::TearDown();
+  }
+  QString runtime() const { return runtime_.path(); }
+  // A folder of the test's own outside the book.
+  QString makeFolder(const QString& name) {
+    const QString folder = QDir(folders_.path()).filePath(name);
+    QDir().mkpath(folder);
+    return folder;
+  }
+
+ private:
+  QTemporaryDir runtime_;
+  QTemporaryDir folders_;
+  std::unique_ptr<ScopedEnv> runtimeEnv_;
+};
+
+}  // namespace
+
+// The same book through any spelling of its folder gives one address; different folders give
+// different ones. The address is a short name in the runtime folder.
+TEST_F(OneWindowTest, TheSameBookGivesOneAddressHoweverItsFolderIsWritten) {
+  const QString root = QFileInfo(book.folder()).path();
+  const QString name = QFileInfo(book.folder()).fileName();
+  QDir().mkpath(book.filePath(QStringLiteral("sub")));
+  const QString link = makeFolder(QStringLiteral("links")) + QStringLiteral("/link");
+  ASSERT_TRUE(QFile::link(book.folder(), link));
+
+  const QString address = platform::bookAddress(book.folder());
+  ASSERT_FALSE(address.isEmpty());
+  EXPECT_EQ(QFileInfo(address).path(), runtime());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^quilmo-[0-9a-f]{16}$")).match(QFileInfo(address).fileName()).hasMatch())
+      << address.toStdString();
+
+  const QStringList sameBook = {
+      book.folder() + QStringLiteral("/"),
+      book.folder() + QStringLiteral("/."),
+      root + QStringLiteral("/./") + name,
+      book.folder() + QStringLiteral("/sub/.."),
+      book.folder() + QStringLiteral("//sub/../"),
+      link,
+      link + QStringLiteral("/"),
+      QDir::current().relativeFilePath(book.folder()),
+  };
+  for (const QString& spelling : sameBook) EXPECT_EQ(platform::bookAddress(spelling), address) << spelling.toStdString();
+
+  const QStringList otherBooks = {
+      makeFolder(QStringLiteral("2")),
+      book.filePath(QStringLiteral("sub")),
+      root,
+      root + QStringLiteral("/") + name.toUpper() + QStringLiteral("-not-made"),
+      makeFolder(QStringLiteral("家計簿")),
+  };
+  QSet<QString> seen{address};
+  for (const QString& other : otherBooks) {
+    const QString a = platform::bookAddress(other);
+    EXPECT_FALSE(a.isEmpty()) << other.toStdString();
+    EXPECT_FALSE(seen.contains(a)) << other.toStdString() << " shares an address";
+    seen.insert(a);
+  }
+}
+
+// Where the session names no runtime folder, a folder of the user's own in the temporary folder
+// is used, made private; one that others could enter, or a runtime folder whose path leaves no
+// room for the address, gives no address, and nothing is announced or asked.
+TEST_F(OneWindowTest, TheRuntimeFolderIsTheUsersOwnOrNone) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  {
+    ScopedEnv noSession("XDG_RUNTIME_DIR", QByteArray());
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+    const QString own = QDir::cleanPath(temp.path()) + QStringLiteral("/quilmo-%1").arg(::getuid());
+    EXPECT_EQ(platform::runtimeFolder(), own);
+    EXPECT_EQ(QFileInfo(platform::bookAddress(book.folder())).path(), own);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    EXPECT_EQ(platform::runtimeFolder(), QString());
+    EXPECT_EQ(platform::bookAddress(book.folder()), QString());
+    BookAnnouncer announcer;
+    EXPECT_EQ(announcer.announce(book.folder()), BookAnnouncer::Result::Failed);
+    EXPECT_FALSE(platform::askToComeForward(book.folder()).answered);
+  }
+  const QString deep = temp.path() + QStringLiteral("/") + QString(100, QLatin1Char('r'));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ScopedEnv longSession("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+  EXPECT_EQ(platform::bookAddress(book.folder()), QString());
+  BookAnnouncer announcer;
+  EXPECT_EQ(announcer.announce(book.folder()), BookAnnouncer::Result::Failed);
+}
+
+// What an announcement finds at the book's address before it, and what asking there and then
+// announcing do: a window of another program that answers keeps the address and is asked to come
+// forward; anything else (nothing, a file left by a crash, a window that hangs) does not answer
+// and the address is taken over. The window that hangs is waited for once only.
+TEST_F(OneWindowTest, AnAddressIsTakenOverUnlessAWindowAnswersThere) {
+  enum class Before { Nothing, LeftByACrash, PlainFile, HangingWindow, AnsweringWindow };
+  const struct {
+    const char* name;
+    Before before;
+  } cases[] = {{"nothing", Before::Nothing},
+               {"a socket left by a crash", Before::LeftByACrash},
+               {"a plain file", Before::PlainFile},
+               {"a window that hangs", Before::HangingWindow},
+               {"a window that answers", Before::AnsweringWindow}};
+  const int askWait = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString address = platform::bookAddress(book.folder());
+    ASSERT_FALSE(address.isEmpty());
+    QFile::remove(address);
+    int hanging = -1;
+    std::unique_ptr<OtherProgramsWindow> other;
+    switch (c.before) {
+      case Before::Nothing: break;
+      case Before::LeftByACrash: {
+        const int fd = boundSocket(address, false);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        break;
+      }
+      case Before::PlainFile: {
+        QFile f(address);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        break;
+      }
+      case Before::HangingWindow:
+        hanging = boundSocket(address, true);
+        ASSERT_GE(hanging, 0);
+        break;
+      case Before::AnsweringWindow:
+        other = std::make_unique<OtherProgramsWindow>(address);
+        ASSERT_TRUE(other->listening());
+        break;
+    }
+    const ino_t inodeBefore = inodeOf(address);
+
+    QElapsedTimer t;
+    t.start();
+    const platform::Answer answer = platform::askToComeForward(book.folder(), askWait);
+    const qint64 askTook = t.elapsed();
+    EXPECT_EQ(answer.answered, c.before == Before::AnsweringWindow);
+    if (c.before == Before::HangingWindow)
+      EXPECT_GE(askTook, askWait);
+    else
+      EXPECT_LT(askTook, askWait) << "waited for an answer where nobody could give one";
+
+    BookAnnouncer announcer;
+    QSignalSpy forward(&announcer, &BookAnnouncer::comeForwardRequested);
+    t.restart();
+    const BookAnnouncer::Result result = announcer.announce(book.folder(), 10000);
+    EXPECT_LT(t.elapsed(), 5000) << "the announcement waited for a window the ask had found silent";
+    if (c.before == Before::AnsweringWindow) {
+      EXPECT_EQ(answer.pid, 4242);
+      EXPECT_EQ(result, BookAnnouncer::Result::ShownElsewhere);
+      EXPECT_EQ(announcer.address(), QString());
+      EXPECT_EQ(inodeOf(address), inodeBefore) << "the answering window's address was taken";
+      EXPECT_EQ(other->asked(), 2) << "the window was not asked by both";
+      EXPECT_EQ(askFromAnotherProgram(address), "quilmo 4242\n");
+    } else {
+      ASSERT_EQ(result, BookAnnouncer::Result::Announced);
+      EXPECT_EQ(announcer.address(), address);
+      // Another program that connects now is answered by this process, and the window is asked
+      // forward once per connection batch.
+      EXPECT_EQ(askFromAnotherProgram(address), "quilmo " + QByteArray::number(qint64(::getpid())) + "\n");
+      EXPECT_EQ(forward.count(), 1);
+      announcer.withdraw();
+      EXPECT_FALSE(QFileInfo::exists(address)) << "the withdrawn address was left behind";
+      EXPECT_EQ(announcer.address(), QString());
+    }
+    if (hanging >= 0) ::close(hanging);
+    QFile::remove(address);
+  }
+}
+
+// Within one process the newest announcer of a book holds its address (the first one's going
+// leaves it alone); asking such a book's window reaches it through the event loop; announcing
+// another book gives the first address up.
+TEST_F(OneWindowTest, AnnouncersOfOneProcessHandTheAddressOver) {
+  const QString address = platform::bookAddress(book.folder());
+  auto first = std::make_unique<BookAnnouncer>();
+  ASSERT_EQ(first->announce(book.folder()), BookAnnouncer::Result::Announced);
+  BookAnnouncer second;
+  QSignalSpy forward(&second, &BookAnnouncer::comeForwardRequested);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_EQ(second.announce(book.folder()), BookAnnouncer::Result::Announced);
+  EXPECT_LT(t.elapsed(), platform::kAnswerWaitMs) << "the second announcer waited for the first";
+  EXPECT_EQ(first->address(), QString());
+  const ino_t inode = inodeOf(address);
+  first.reset();
+  EXPECT_EQ(inodeOf(address), inode) << "the first announcer's going removed the second one's address";
+
+  const platform::Answer answer = platform::askToComeForward(book.folder());
+  EXPECT_TRUE(answer.answered);
+  EXPECT_EQ(answer.pid, qint64(::getpid()));
+  EXPECT_TRUE(forward.wait(2000));
+
+  const QString other = makeFolder(QStringLiteral("other"));
+  ASSERT_EQ(second.announce(other), BookAnnouncer::Result::Announced);
+  EXPECT_FALSE(QFileInfo::exists(address));
+  EXPECT_FALSE(platform::askToComeForward(book.folder()).answered);
+  EXPECT_EQ(second.address(), platform::bookAddress(other));
+}
+
+// A window that hung while another start took its address over, and then goes, leaves the new
+// owner's address alone.
+TEST_F(OneWindowTest, AnAnnouncerThatWasTakenOverLeavesTheNewAddressAlone) {
+  BookAnnouncer hung;
+  ASSERT_EQ(hung.announce(book.folder()), BookAnnouncer::Result::Announced);
+  const QString address = hung.address();
+  QThread::msleep(50);  // as in life, the take-over comes well after the announcement
+  ASSERT_TRUE(QFile::remove(address));
+  const int newOwner = boundSocket(address, true);
+  ASSERT_GE(newOwner, 0);
+  const ino_t inode = inodeOf(address);
+  hung.withdraw();
+  EXPECT_EQ(inodeOf(address), inode) << "the new owner's address was removed";
+  ::close(newOwner);
+  QFile::remove(address);
+}
