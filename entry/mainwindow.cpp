@@ -89,6 +89,7 @@ MainWindow::MainWindow(const ledger::Book& book, QWidget* parent) : QMainWindow(
   setupReceipt();
   load();
   entry::rememberRecentBook(book_.folder());
+  setupAnnouncement();
 }
 
 void MainWindow::updateTitle() {
@@ -101,6 +102,9 @@ void MainWindow::updateTitle() {
 
 bool MainWindow::openBook(const QString& folder) {
   if (folder.isEmpty()) return false;
+  // A book that another start's window shows: that window comes to the front, this one keeps its
+  // book, and the other window coming forward is all the user needs to see.
+  if (bringOtherWindowForward(folder)) return false;
   const entry::OpenedBook opened = entry::openBookFolder(folder);
   if (opened.book.isNull()) {
     platform::message(this, opened.problem, true);
@@ -115,6 +119,7 @@ bool MainWindow::openBook(const QString& folder) {
     child->deleteLater();
   }
   book_ = opened.book;
+  announceBook();
   updateTitle();
   if (!opened.recoveryMessage.isEmpty()) platform::message(this, opened.recoveryMessage, false);
   if (!opened.syncConflictMessage.isEmpty()) platform::message(this, opened.syncConflictMessage, false);

@@ -1,7 +1,8 @@
-// One window per book: the address a book's window is found at, and the announcer's answers and
-// take-overs, without a window.
+// One window per book: the address a book's window is found at, the announcer's answers and
+// take-overs without a window, and the main window's part.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "common/testsupport.h"
+#include "entry/mainwindow.h"
 #include "platform/bookannouncer.h"
 
 using platform::BookAnnouncer;
@@ -376,4 +378,36 @@ TEST_F(OneWindowTest, AnAnnouncerThatWasTakenOverLeavesTheNewAddressAlone) {
   EXPECT_EQ(inodeOf(address), inode) << "the new owner's address was removed";
   ::close(newOwner);
   QFile::remove(address);
+}
+
+// "帳簿を開く" on a book another window shows: that window comes to the front (a minimised one is
+// restored) and this one keeps its own book, quietly. Its own book opens again as before.
+TEST_F(OneWindowTest, OpeningABookAnotherWindowShowsBringsThatWindowForward) {
+  const QString otherFolder = makeFolder(QStringLiteral("other"));
+  for (const QString& folder : {book.folder(), otherFolder}) {
+    const ledger::Book b = ledger::Book::at(folder);
+    QFile accounts(b.filePath(QStringLiteral("口座名.dat")));
+    ASSERT_TRUE(accounts.open(QIODevice::WriteOnly));
+    accounts.write(crlf({QStringLiteral("銀行")}));
+    QFile menu(b.filePath(QStringLiteral("menuna.dat")));
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write(crlf(sixteenLineMenu()));
+  }
+  MainWindow showing(book);
+  showing.showMinimized();
+  ASSERT_TRUE(showing.isMinimized());
+  MainWindow opening(ledger::Book::at(otherFolder));
+  opening.show();
+  QSignalSpy forward(&showing, &MainWindow::broughtToFront);
+
+  EXPECT_FALSE(opening.openBook(book.folder() + QStringLiteral("/.")));
+  EXPECT_TRUE(forward.wait(2000));
+  EXPECT_FALSE(showing.isMinimized());
+  EXPECT_TRUE(opening.book() == ledger::Book::at(otherFolder));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+  EXPECT_TRUE(opening.openBook(otherFolder));
+  EXPECT_TRUE(opening.book() == ledger::Book::at(otherFolder));
+  QApplication::processEvents();
+  EXPECT_EQ(forward.count(), 1);
 }
