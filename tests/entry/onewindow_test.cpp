@@ -1,5 +1,5 @@
 // One window per book: the address a book's window is found at, the announcer's answers and
-// take-overs without a window, and the main window's part.
+// take-overs without a window, the main window's part, and the program itself started twice.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -144,6 +145,15 @@ class OtherProgramsWindow {
 ino_t inodeOf(const QString& path) {
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Which file is at `path`: its inode and the time it was made ("" when there is none), so that a
+// file made anew in its place shows as another even where the inode number comes back.
+QByteArray fileStamp(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QByteArray();
+  return QByteArray::number(qulonglong(st.st_ino)) + ':' + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' +
+         QByteArray::number(qint64(st.st_ctim.tv_nsec));
 }
 
 // Every test here announces into a runtime folder of its own.
@@ -410,4 +420,141 @@ TEST_F(OneWindowTest, OpeningABookAnotherWindowShowsBringsThatWindowForward) {
   EXPECT_TRUE(opening.book() == ledger::Book::at(otherFolder));
   QApplication::processEvents();
   EXPECT_EQ(forward.count(), 1);
+}
+
+// The program itself: a second start on a book a window shows (here through a symbolic link)
+// brings that window to the front and ends at once with 0, having printed only that; a start on
+// another book is not affected; an address left behind by a window that was killed, or one where
+// a window hangs, does not stop a start.
+class ProgramSecondStartTest : public OneWindowTest {
+ protected:
+  void SetUp() override {
+    OneWindowTest::SetUp();
+    writeLinesCrLf(QStringLiteral("口座名.dat"), {QStringLiteral("銀行")});
+    writeLinesCrLf(QStringLiteral("menuna.dat"), sixteenLineMenu());
+  }
+  void TearDown() override {
+    if (first_.state() != QProcess::NotRunning) {
+      first_.kill();
+      first_.waitForFinished(10000);
+    }
+    OneWindowTest::TearDown();
+  }
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = QFile::decodeName(qgetenv("HOME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+    return env;
+  }
+  // Starts the first window on `folder` and waits until it announces its book: until the
+  // address is a file other than `leftBefore` (what was there before, "" for nothing).
+  void startFirst(const QString& folder, const QByteArray& leftBefore = {}) {
+    firstOut_.clear();
+    first_.setProcessEnvironment(environment());
+    first_.start(QStringLiteral(QUILMO_PATH), {folder});
+    ASSERT_TRUE(first_.waitForStarted(10000));
+    const QString address = platform::bookAddress(folder);
+    QElapsedTimer t;
+    t.start();
+    auto announced = [&] { return !fileStamp(address).isEmpty() && fileStamp(address) != leftBefore; };
+    while (!announced() && t.elapsed() < 30000) {
+      ASSERT_NE(first_.state(), QProcess::NotRunning) << first_.readAllStandardError().toStdString();
+      QThread::msleep(20);
+    }
+    ASSERT_TRUE(announced()) << "the first window never announced its book";
+  }
+  void stopFirst() {
+    first_.kill();
+    ASSERT_TRUE(first_.waitForFinished(10000));
+  }
+  struct Run {
+    int exitCode = -1;
+    QByteArray out, err;
+    qint64 ms = 0;
+  };
+  // One more start, as a benchmark would make it: it paints and quits, unless it hands over.
+  Run startAgain(const QString& folder) {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(QUILMO_PATH), {QStringLiteral("--quit-after-first-paint"), folder});
+    const bool finished = p.waitForFinished(60000);
+    EXPECT_TRUE(finished) << "the start did not end";
+    if (!finished) p.kill(), p.waitForFinished();
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError(), t.elapsed()};
+  }
+  // What the first window printed so far, reading for `ms` or until it printed `wanted`.
+  QByteArray firstsOutput(int ms, const QByteArray& wanted = {}) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      first_.waitForReadyRead(50);
+      firstOut_ += first_.readAllStandardOutput();
+      if ((!wanted.isEmpty() && firstOut_.contains(wanted)) || t.elapsed() >= ms) return firstOut_;
+    }
+  }
+  QProcess first_;
+  QByteArray firstOut_;
+};
+
+TEST_F(ProgramSecondStartTest, ASecondStartOnTheBookBringsTheFirstWindowForward) {
+  ASSERT_NO_FATAL_FAILURE(startFirst(book.folder()));
+  const QString link = makeFolder(QStringLiteral("links")) + QStringLiteral("/book");
+  ASSERT_TRUE(QFile::link(book.folder(), link));
+
+  const Run second = startAgain(link + QStringLiteral("/"));
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.out, QStringLiteral("quilmo: %1 is already open in a window (process %2); it was brought to the front\n")
+                            .arg(link, QString::number(first_.processId()))
+                            .toLocal8Bit());
+  EXPECT_EQ(second.err, QByteArray()) << "the second start printed warnings";
+  EXPECT_LT(second.ms, 10000);
+  const QByteArray told = "quilmo: another start on this book brought the window to the front\n";
+  EXPECT_EQ(firstsOutput(10000, told), told);
+  EXPECT_EQ(first_.state(), QProcess::Running) << "the first window went away";
+
+  // A start on another book opens its own window and leaves the first alone.
+  const QString otherBook = makeFolder(QStringLiteral("other"));
+  QFile::copy(path(QStringLiteral("口座名.dat")), otherBook + QStringLiteral("/口座名.dat"));
+  QFile::copy(path(QStringLiteral("menuna.dat")), otherBook + QStringLiteral("/menuna.dat"));
+  const Run other = startAgain(otherBook);
+  EXPECT_EQ(other.exitCode, 0) << other.err.toStdString();
+  EXPECT_EQ(other.out, "painted\n");
+  EXPECT_EQ(firstsOutput(1000), told) << "the start on another book reached the first window";
+}
+
+// What a window that went or hangs leaves at the book's address does not stop a start: the start
+// opens its window (waiting for an answer first where a window hangs) and takes the address over,
+// so that the next start comes to it.
+TEST_F(ProgramSecondStartTest, AnAddressNobodyAnswersAtIsTakenOverByTheNextStart) {
+  const QString address = platform::bookAddress(book.folder());
+  for (const bool hangs : {false, true}) {
+    SCOPED_TRACE(hangs ? "a window that hangs" : "a window that was killed");
+    int hanging = -1;
+    if (hangs) {
+      hanging = boundSocket(address, true);
+      ASSERT_GE(hanging, 0);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(startFirst(book.folder()));
+      ASSERT_NO_FATAL_FAILURE(stopFirst());  // killed, as in a crash
+    }
+    const QByteArray left = fileStamp(address);
+    ASSERT_FALSE(left.isEmpty()) << "nothing was left behind to test with";
+
+    QElapsedTimer t;
+    t.start();
+    ASSERT_NO_FATAL_FAILURE(startFirst(book.folder(), left));
+    if (hangs) EXPECT_GE(t.elapsed(), platform::kAnswerWaitMs) << "the start did not wait for an answer";
+    const Run next = startAgain(book.folder());
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_TRUE(next.out.contains(QStringLiteral("(process %1)").arg(first_.processId()).toLatin1())) << next.out.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(stopFirst());
+    if (hanging >= 0) ::close(hanging);
+    QFile::remove(address);
+  }
 }
