@@ -558,3 +558,32 @@ TEST_F(ProgramSecondStartTest, AnAddressNobodyAnswersAtIsTakenOverByTheNextStart
     QFile::remove(address);
   }
 }
+
+// Two starts on one book at once (the menu entry clicked twice): both find no window to ask, and
+// the one whose window comes second finds the address taken, asks there and ends; one window
+// stays, brought to the front.
+TEST_F(ProgramSecondStartTest, TwoStartsAtOnceLeaveOneWindow) {
+  QProcess starts[2];
+  for (QProcess& p : starts) p.setProcessEnvironment(environment());
+  for (QProcess& p : starts) p.start(QStringLiteral(QUILMO_PATH), {book.folder()});
+  QElapsedTimer t;
+  t.start();
+  int ended = -1;
+  while (ended < 0 && t.elapsed() < 30000) {
+    for (int i = 0; i < 2; ++i)
+      if (starts[i].waitForFinished(25)) ended = i;
+  }
+  ASSERT_GE(ended, 0) << "both starts kept a window open";
+  QProcess& stays = starts[1 - ended];
+  EXPECT_EQ(starts[ended].exitCode(), 0);
+  EXPECT_TRUE(starts[ended].readAllStandardOutput().contains("is already open in a window")) << starts[ended].readAllStandardError().toStdString();
+  QByteArray told;
+  while (!told.contains("brought the window to the front") && t.elapsed() < 40000 && stays.state() == QProcess::Running) {
+    stays.waitForReadyRead(50);
+    told += stays.readAllStandardOutput();
+  }
+  EXPECT_TRUE(told.contains("brought the window to the front")) << told.toStdString();
+  EXPECT_FALSE(stays.waitForFinished(500)) << "the other start ended too";
+  stays.kill();
+  stays.waitForFinished(10000);
+}
