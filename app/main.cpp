@@ -6,6 +6,13 @@
 //   quilmo --quit-after-first-paint ...  prints "painted" once the main window's first frame is
 //                                        on the screen, then quits as the user would (for the
 //                                        benchmark of the start, bench/firstpaint.py)
+//
+// One window per book: a start on a book that a window of the program already shows (in another
+// process) brings that window to the front, says so on stdout and ends with 0, before it reads or
+// writes anything of the book (platform/bookannouncer.h). With --quit-after-first-paint it does
+// the same, so that the benchmark times the start a user gets; it then prints no "painted", as it
+// painted nothing. --seed-starter opens no window and is not affected (its writes take the book's
+// lock like any other).
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -21,6 +28,7 @@
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/problems.h"
+#include "platform/bookannouncer.h"
 #include "platform/deferredicons.h"
 #include "platform/firstpaint.h"
 #include "platform/messages.h"
@@ -59,6 +67,14 @@ int refuseDataFolder(int argc, char* argv[], const QStringList& args, const QStr
   QMessageBox box(QMessageBox::Critical, QStringLiteral("QUILMO"), text, QMessageBox::Ok);
   box.exec();
   return 2;
+}
+
+// Says that the start ended because a window of the program already shows the book.
+void tellShownElsewhere(const QString& folder, qint64 pid) {
+  const QString shown = QDir::cleanPath(QDir(folder).absolutePath());
+  const QString by = pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString();
+  std::printf("quilmo: %s is already open in a window%s; it was brought to the front\n", qPrintable(shown), qPrintable(by));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -108,6 +124,12 @@ int main(int argc, char* argv[]) {
     break;
   }
 
+  // A window already shows the book: it comes to the front, and this start ends here.
+  if (const platform::Answer answer = platform::askToComeForward(folder); answer.answered) {
+    tellShownElsewhere(folder, answer.pid);
+    return 0;
+  }
+
   // Checked, cleaned of interrupted writes and recovered before anything reads the book.
   const entry::OpenedBook opened = entry::openBookFolder(folder);
   if (opened.book.isNull()) {
@@ -131,6 +153,15 @@ int main(int argc, char* argv[]) {
   if (!opened.syncConflictMessage.isEmpty())
     QMessageBox::warning(nullptr, QStringLiteral("QUILMO Ver 1.5"), opened.syncConflictMessage);
   MainWindow w(opened.book);
+  // Another start on the same book got its window up first (two starts at once).
+  if (w.shownElsewhere()) {
+    tellShownElsewhere(opened.book.folder(), 0);
+    return 0;
+  }
+  QObject::connect(&w, &MainWindow::broughtToFront, [] {
+    std::fputs("quilmo: another start on this book brought the window to the front\n", stdout);
+    std::fflush(stdout);
+  });
   if (args.contains(QStringLiteral("--quit-after-first-paint"))) {
     platform::onFirstPaint(&w, [&w] {
       std::fputs("painted\n", stdout);

@@ -91,6 +91,7 @@ MainWindow::MainWindow(const ledger::Book& book, QWidget* parent) : QMainWindow(
   load();
   entry::rememberRecentBook(book_.folder());
   startWatchingBook();
+  setupAnnouncement();
 }
 
 void MainWindow::updateTitle() {
@@ -103,6 +104,9 @@ void MainWindow::updateTitle() {
 
 bool MainWindow::openBook(const QString& folder) {
   if (folder.isEmpty()) return false;
+  // A book that another start's window shows: that window comes to the front, this one keeps its
+  // book, and the other window coming forward is all the user needs to see.
+  if (bringOtherWindowForward(folder)) return false;
   const entry::OpenedBook opened = entry::openBookFolder(folder);
   if (opened.book.isNull()) {
     platform::message(this, opened.problem, true);
@@ -117,6 +121,7 @@ bool MainWindow::openBook(const QString& folder) {
     child->deleteLater();
   }
   book_ = opened.book;
+  announceBook();
   updateTitle();
   if (!opened.recoveryMessage.isEmpty()) platform::message(this, opened.recoveryMessage, false);
   if (!opened.syncConflictMessage.isEmpty()) platform::message(this, opened.syncConflictMessage, false);

@@ -36,6 +36,7 @@ class BookWatch;
 class OtherWindows;
 }
 namespace platform {
+class BookAnnouncer;
 class FlexGrid;
 }
 
@@ -377,4 +378,26 @@ class MainWindow : public QMainWindow {
  private:
   // An open import window plans its lines again: the book was changed by undo, redo or a restore.
   void tellImportWindow();
+
+  // ---- One window per book (mainwindow_announce.cpp) ----
+ public:
+  // Whether a window of another start already showed the book when this window was made (two
+  // starts on one book at once): that one was brought to the front, and this one should not be
+  // shown (app/main.cpp ends the start).
+  bool shownElsewhere() const { return shownElsewhere_; }
+
+ signals:
+  // Another start on the window's book brought the window to the front.
+  void broughtToFront();
+
+ private:
+  // Announces the window's book, so that a start on it brings this window to the front instead
+  // of opening another (platform/bookannouncer.h).
+  void setupAnnouncement();
+  void announceBook();
+  // When a window of another start shows the book in `folder`, asks it to come to the front and
+  // returns true (this window keeps its own book).
+  bool bringOtherWindowForward(const QString& folder);
+  platform::BookAnnouncer* announcer_ = nullptr;
+  bool shownElsewhere_ = false;
 };

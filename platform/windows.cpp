@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace platform {
 
@@ -20,6 +21,17 @@ bool ReturnTracker::activationChanged(const QWidget* self) {
   const QWidget* now = QApplication::activeWindow();
   if (now && now != self && now->property(kProgramWindow).toBool()) leftForProgramWindow_ = true;
   return false;
+}
+
+void bringToFront(QWidget* w) {
+  if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  w->show();
+  w->raise();
+  w->activateWindow();
+  // The activation arrives from the window system a moment later, or not at all.
+  QTimer::singleShot(500, w, [w] {
+    if (!w->isActiveWindow()) QApplication::alert(w);
+  });
 }
 
 void placeBeside(QWidget* w, const QWidget* anchor) {

@@ -35,6 +35,12 @@ class ReturnTracker {
 // right, or else as far right as the screen allows, a little lower; always on the screen.
 void placeBeside(QWidget* w, const QWidget* anchor);
 
+// Brings `w` to the front at another program's request: a minimised window is restored (a
+// maximised one stays maximised), raised and activated. A desktop that keeps programs from taking
+// the focus on their own may refuse the activation; the window then at least asks for the user's
+// attention (QApplication::alert: the task bar entry flashes).
+void bringToFront(QWidget* w);
+
 // Brings the open window of type T among `parent`'s direct children to the front; false when
 // there is none (a closed one waiting to be deleted does not count).
 template <class T>
