@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -345,12 +346,19 @@ void YearChartsWindow::drawSpending() {
               int(c.monthLabels.size()));
   const QList<QBarSet*> sets = bars_->barSets();
   const QList<QLegendMarker*> markers = chart->legend()->markers(bars_);
+  bool legendChanged = false;
   for (int s = 0; s < sets.size(); ++s) {
     const int b = barIndexOf(barKeys_[s].first);
     setValues(sets[s], b >= 0 ? c.bars[b].values : QList<double>(c.monthLabels.size(), 0.0));
     // Set each time: a marker of a window not yet shown reads as hidden whatever it was told.
-    if (s < markers.size()) markers[s]->setVisible(b >= 0);
+    if (s < markers.size()) {
+      legendChanged = legendChanged || markers[s]->isVisible() != (b >= 0);
+      markers[s]->setVisible(b >= 0);
+    }
   }
+  // The legend lays out only the entries shown, and does not do it again when one is shown or
+  // hidden: an entry shown afresh would keep the empty name and the place it had while hidden.
+  if (legendChanged) chart->legend()->layout()->invalidate();
   setPoints(incomeLine_, c.income.values);
   setPoints(netLine_, c.net.values);
 

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QLineEdit>
@@ -40,6 +42,8 @@
 #include "yearview/yearchartswindow.h"
 
 using ledger::YearMonth;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 QStringList rowsOf(const YearChartsWindow* w) {
@@ -73,6 +77,27 @@ class YearWindowTest : public DataDirTest {
     return v;
   }
 };
+
+// The legend of the chart as drawn: the label of each entry shown, top to bottom, beside the
+// labels of the markers shown, in the legend's order. An entry drawn as a colour square without
+// a name has an empty label there.
+void expectLegendNamesEachEntry(const QChartView* view) {
+  QApplication::processEvents();  // the legend lays out its entries once the events are handled
+  const QLegend* legend = view->chart()->legend();
+  QList<const QGraphicsTextItem*> drawn;
+  for (const QGraphicsItem* item : view->scene()->items())
+    if (auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible() && legend->isAncestorOf(text))
+      drawn.append(text);
+  std::sort(drawn.begin(), drawn.end(), [](const QGraphicsTextItem* a, const QGraphicsTextItem* b) {
+    return a->sceneBoundingRect().top() < b->sceneBoundingRect().top();
+  });
+  QStringList shown;
+  for (const QGraphicsTextItem* text : drawn) shown.append(text->toPlainText());
+  QStringList named;
+  for (const QLegendMarker* marker : legend->markers())
+    if (marker->isVisible()) named.append(marker->label());
+  EXPECT_EQ(shown, named) << view->objectName().toStdString();
+}
 
 // Each tab's chart carries the logic's series for the window's twelve months (the tab is shown
 // first: a chart is drawn when its tab is shown).
@@ -110,6 +135,7 @@ void expectChartsOf(YearChartsWindow& w, const ledger::Book& book) {
       EXPECT_EQ(YearWindowTest::valuesOf(set), QList<double>(expected.spending.monthLabels.size(), 0.0)) << set->label().toStdString();
   }
   EXPECT_EQ(inLegend, expected.spending.bars);
+  expectLegendNamesEachEntry(w.chartSpending);
   EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[1])), expected.spending.income.values);
   EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[2])), expected.spending.net.values);
   auto* months = qobject_cast<QBarCategoryAxis*>(w.chartSpending->chart()->axes(Qt::Horizontal).value(0));
@@ -134,6 +160,7 @@ void expectChartsOf(YearChartsWindow& w, const ledger::Book& book) {
     EXPECT_EQ(balances[n]->name(), line.name);
     EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(balances[n])), line.values) << n;
   }
+  expectLegendNamesEachEntry(w.chartBalances);
   months = qobject_cast<QBarCategoryAxis*>(w.chartBalances->chart()->axes(Qt::Horizontal).value(0));
   ASSERT_TRUE(months);
   EXPECT_EQ(months->categories(), expected.balance.monthLabels);
