@@ -468,7 +468,16 @@ void YearChartsWindow::drawBalances() {
     for (int n = 0; n <= c.accounts.size(); ++n) {
       const bool total = n == c.accounts.size();
       const yearview::LineSeries& s = total ? c.total : c.accounts[n];
-      QLineSeries* line = lineOf(s.name, s.colour, total ? 3.0 : 1.8);
+      QLineSeries* line = lineOf(s.name, s.colour, total ? 2.2 : 1.8);
+      if (total) {
+        // Dashes and gaps of one length without points, drawn over the accounts' lines: where
+        // one account holds all the money its line lies under the total's and shows in every
+        // gap, its points at each month's end.
+        QPen pen = line->pen();
+        pen.setDashPattern({4.0, 4.0});
+        line->setPen(pen);
+        line->setPointsVisible(false);
+      }
       chart->addSeries(line);
       line->attachAxis(balanceMonths_);
       line->attachAxis(balanceAmounts_);

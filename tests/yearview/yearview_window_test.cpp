@@ -305,6 +305,59 @@ TEST_F(YearWindowTest, AHoveredSegmentsTooltipStaysWhileTheMouseRests) {
   EXPECT_FALSE(QToolTip::isVisible());
 }
 
+// Every line of the balance chart can be seen, also where one account holds all the money and
+// its line lies where the total's does: in a picture of the chart, at least a quarter of what each
+// of the two lines shows alone still shows with the other drawn too.
+TEST_F(YearWindowTest, EachBalanceLineCanBeSeenWhereTheTotalRunsOverIt) {
+  // The bank holds nothing: cash's balance is the total at each month's end.
+  writeLinesCrLf("G012401.d20", {"0101繰越,1, 0"});
+  ledger::forgetListing(book);
+  YearChartsWindow w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.resize(860, 760);
+  w.tabCharts->setCurrentIndex(2);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const yearview::BalanceChart& c = w.charts().balance;
+  ASSERT_EQ(c.accounts.size(), 2);
+  ASSERT_EQ(c.accounts[0].values, c.total.values);  // 現金 under 合計
+  ASSERT_NE(c.total.values, QList<double>(c.total.values.size(), 0.0));
+  QChart* chart = w.chartBalances->chart();
+  const QList<QAbstractSeries*> lines = chart->series();
+  ASSERT_EQ(lines.size(), 3);  // 現金, 銀行, 合計
+
+  // The pixels of the plot in the line's colour: each channel within a little of it (the lines
+  // are drawn smoothed, so their edges are blends).
+  auto pixelsOf = [&](const yearview::LineSeries& line) {
+    QApplication::processEvents();
+    const QImage picture = w.chartBalances->viewport()->grab().toImage();
+    const QRect plot = w.chartBalances->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
+    EXPECT_TRUE(picture.rect().contains(plot));
+    const QColor colour = QColor::fromRgb(QRgb(0xff000000u | line.colour));
+    int n = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+      for (int x = plot.left(); x <= plot.right(); ++x) {
+        const QColor p = picture.pixelColor(x, y);
+        if (std::abs(p.red() - colour.red()) <= 40 && std::abs(p.green() - colour.green()) <= 40 &&
+            std::abs(p.blue() - colour.blue()) <= 40)
+          ++n;
+      }
+    return n;
+  };
+  const struct {
+    const yearview::LineSeries& line;
+    QAbstractSeries* other;
+  } pairs[] = {{c.accounts[0], lines[2]}, {c.total, lines[0]}};
+  for (const auto& [line, other] : pairs) {
+    other->hide();
+    const int alone = pixelsOf(line);
+    other->show();
+    const int together = pixelsOf(line);
+    EXPECT_GT(alone, 0) << line.name.toStdString();
+    EXPECT_GE(together * 4, alone) << line.name.toStdString() << ": " << together << " of " << alone;
+  }
+}
+
 TEST_F(YearWindowTest, MonthButtonsAndTheYearPickerMoveTheTwelveMonths) {
   YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
