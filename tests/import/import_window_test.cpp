@@ -5,6 +5,7 @@
 // that is not recognised, and a failed write.
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -316,8 +317,9 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(main.nen->text(), "24");
   EXPECT_EQ(main.gatu->text(), "05");
   EXPECT_TRUE(gridProducts(main).contains(u("キユウヨ"))) << gridProducts(main).join(" ").toStdString();
-  main.refreshUndoMenu();
-  EXPECT_TRUE(main.mnuUndo->text().startsWith(u("元に戻す(&U): 明細の取り込み"))) << main.mnuUndo->text().toStdString();
+  // The undo item names the import as soon as it is done, as it names an entry or a restore.
+  QApplication::processEvents();
+  EXPECT_EQ(main.mnuUndo->text(), u("元に戻す(&U): 明細の取り込み 銀行"));
 
   main.mnuUndo->trigger();
   screenshot("import-4-undone");
