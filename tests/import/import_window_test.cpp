@@ -259,7 +259,7 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(column(w->grdPreview, ColDate),
             (QStringList{"2024/04/03", "2024/04/20", "2024/04/25", "2024/05/02", "2024/05/10", ""}));
   EXPECT_EQ(column(w->grdPreview, ColProduct),
-            (QStringList{u("デンキダイ"), u("スーパーマルエツ"), "", u("ドウブツイン"), u("キユウヨ"), u("フメイ")}));
+            (QStringList{u("デンキダイ"), u("スーパーマルエツ"), "ATM", u("ドウブツイン"), u("キユウヨ"), u("フメイ")}));
   EXPECT_EQ(column(w->grdPreview, ColCategory),
             (QStringList{u("支出Ｏ"), u("食費"), u("支出Ｏ"), u("支出Ｏ"), u("収入"), ""}));
   EXPECT_EQ(column(w->grdPreview, ColSource), (QStringList{u("既定"), u("学習"), u("既定"), u("既定"), u("既定"), ""}));
