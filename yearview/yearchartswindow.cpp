@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -39,6 +40,7 @@
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
 #include "platform/named.h"
+#include "platform/pdftext.h"
 
 using platform::named;
 
@@ -47,7 +49,8 @@ namespace {
 QColor colourOf(unsigned rgb) { return QColor::fromRgb(QRgb(0xff000000u | rgb)); }
 
 // The charts' font: the application's, with Noto Sans CJK JP behind it for the Japanese texts
-// where the system's own font has none.
+// where the system's own font has none. Drawn without shaping, so that a PDF of a chart names
+// every glyph it draws (platform/pdftext.h).
 QFont chartFont(int pointSize) {
   static const bool noto = QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK JP"));
   QFont f = QApplication::font();
@@ -55,7 +58,7 @@ QFont chartFont(int pointSize) {
   if (noto) families.append(QStringLiteral("Noto Sans CJK JP"));
   f.setFamilies(families);
   f.setPointSize(pointSize);
-  return f;
+  return platform::noShaping(f);
 }
 
 // The view's chart with the window's fonts, no animation and the legend beside the plot.
@@ -569,16 +572,24 @@ QString YearChartsWindow::saveImage(const QString& fileName) {
     view->render(&painter);
     drawn = painter.end();
   } else {
-    QPdfWriter pdf(&file);
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&written);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageOrientation(QPageLayout::Landscape);
     pdf.setTitle(windowTitle());
     pdf.setCreator(QStringLiteral("QUILMO"));
     QPainter painter(&pdf);
     const QRect page = painter.viewport();
-    const QSize scaled = view->size().scaled(page.size(), Qt::KeepAspectRatio);
-    view->render(&painter, QRectF(QPointF(0, 0), QSizeF(scaled)));
+    const QRectF target(QPointF(0, 0), QSizeF(view->size().scaled(page.size(), Qt::KeepAspectRatio)));
+    view->render(&painter, target);
     drawn = painter.end();
+    // The same drawing once more for its texts, which name the glyphs of the file's text.
+    platform::TextRecorder texts(page.size(), pdf.resolution());
+    QPainter recording(&texts);
+    view->render(&recording, target);
+    recording.end();
+    drawn = drawn && file.write(platform::pdfWithDrawnText(written.data(), texts.texts())) >= 0;
   }
   if (!drawn) {
     file.cancelWriting();

@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
@@ -432,6 +433,60 @@ TEST_F(YearWindowTest, TheMainWindowOpensOneBesideItAndItFollowsTheBook) {
   QApplication::processEvents();
   EXPECT_EQ(w->charts().spending.net.values.last(), before - 777);
   w->close();
+}
+
+namespace {
+
+// The characters of a text without its blanks (ASCII or ideographic), sorted: what is left of the
+// text whatever order and spacing a PDF reader gives it.
+QString sortedCharacters(const QString& text) {
+  static const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]+"));
+  QString bare = text;
+  bare.remove(blanks);
+  std::sort(bare.begin(), bare.end());
+  return bare;
+}
+
+// The texts a chart shows: those of its title, axes, legend and labels that are drawn.
+QString shownTexts(const QChartView* view) {
+  QStringList texts;
+  for (const QGraphicsItem* item : view->scene()->items()) {
+    if (!item->isVisible()) continue;
+    if (auto* text = dynamic_cast<const QGraphicsTextItem*>(item)) texts.append(text->toPlainText());
+    else if (auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) texts.append(simple->text());
+  }
+  return texts.join(QString());
+}
+
+}  // namespace
+
+// A chart saved as PDF gives back the texts the chart shows, character for character, when its
+// text is read out (as a search in the file or a copy reads it): the ideographs, not the
+// look-alike radicals that the CJK font draws with the same glyphs.
+TEST_F(YearWindowTest, APdfOfAChartGivesBackTheTextsItShows) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  YearChartsWindow w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.resize(860, 760);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTemporaryDir out;
+  for (int tab = 0; tab < 3; ++tab) {
+    w.tabCharts->setCurrentIndex(tab);
+    QApplication::processEvents();
+    const QString pdf = out.filePath(QStringLiteral("年間%1.pdf").arg(tab));
+    ASSERT_EQ(w.saveImage(pdf), "");
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+    EXPECT_EQ(text.readAllStandardError().toStdString(), "");  // nothing to mend before reading
+    const QString read = QString::fromUtf8(text.readAllStandardOutput());
+    const auto* view = tab == 0 ? w.chartSpending : tab == 1 ? w.chartCategories : w.chartBalances;
+    const QString shown = shownTexts(view);
+    ASSERT_TRUE(shown.contains(QStringLiteral("月別の支出（項目別）")) || tab != 0) << shown.toStdString();
+    EXPECT_EQ(sortedCharacters(read).toStdString(), sortedCharacters(shown).toStdString()) << "tab " << tab;
+  }
 }
 
 // Each image kind is written readable: a PNG that loads, an SVG whose root is <svg>, a PDF of
