@@ -69,7 +69,9 @@ BackupWindow::BackupWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   grid->addLayout(keepRow, 1, 1, 1, 2);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(cmdRestore);
+  // The note takes the room between the buttons when it is shown, the stretch when it is not.
   buttons->addWidget(lblRestoreNote, 1);
+  buttons->addStretch(0);
   buttons->addWidget(cmdClose);
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(grid);
