@@ -294,6 +294,11 @@ QList<BackupInfo> listBackups(const QString& folder) {
   return out;
 }
 
+QString restoreRefusal(const BackupInfo& backup) {
+  if (backup.problem.isEmpty()) return {};
+  return QStringLiteral("このバックアップは読めないため戻せません（%1）").arg(backup.problem);
+}
+
 QStringList prune(const QString& folder, int keep, const QString& spare) {
   QStringList removed;
   QList<BackupInfo> all = listBackups(folder);

@@ -48,6 +48,9 @@ struct BackupInfo {
 
 // The backups in `folder`, newest first. Files of other names are not listed.
 QList<BackupInfo> listBackups(const QString& folder);
+// Why the book cannot be restored from `backup`, for the user ("このバックアップは読めないため戻せ
+// ません（…）"); empty when it can be read.
+QString restoreRefusal(const BackupInfo& backup);
 
 // What writing a backup did.
 struct BackupResult {

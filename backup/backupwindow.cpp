@@ -21,6 +21,11 @@
 
 using platform::named;
 
+namespace {
+// The list items' data: why the backup cannot be restored (empty when it can).
+constexpr int kRefusalRole = Qt::UserRole + 1;
+}  // namespace
+
 BackupWindow::BackupWindow(const ledger::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setObjectName(QStringLiteral("frmBackup"));
   setWindowTitle(QStringLiteral("バックアップ"));
@@ -45,6 +50,8 @@ BackupWindow::BackupWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   lstBackups->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   lstBackups->setMinimumHeight(220);
   cmdRestore = named<QPushButton>("cmdRestore", QStringLiteral("この時点に戻す"));
+  lblRestoreNote = named<QLabel>("lblRestoreNote");
+  lblRestoreNote->setWordWrap(true);
   cmdClose = named<QPushButton>("cmdClose", QStringLiteral("閉じる"));
   lblStatus = named<QLabel>("lblStatus");
   lblStatus->setWordWrap(true);
@@ -62,7 +69,9 @@ BackupWindow::BackupWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   grid->addLayout(keepRow, 1, 1, 1, 2);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(cmdRestore);
-  buttons->addStretch(1);
+  // The note takes the room between the buttons when it is shown, the stretch when it is not.
+  buttons->addWidget(lblRestoreNote, 1);
+  buttons->addStretch(0);
   buttons->addWidget(cmdClose);
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(grid);
@@ -73,6 +82,7 @@ BackupWindow::BackupWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   connect(cmdFolder, &QPushButton::clicked, this, &BackupWindow::cmdFolder_Click);
   connect(cmdBackupNow, &QPushButton::clicked, this, &BackupWindow::cmdBackupNow_Click);
   connect(cmdRestore, &QPushButton::clicked, this, &BackupWindow::cmdRestore_Click);
+  connect(lstBackups, &QTreeWidget::currentItemChanged, this, &BackupWindow::showChosen);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
   connect(txtFolder, &QLineEdit::editingFinished, this, [this] {
     saveSettings();
@@ -103,10 +113,19 @@ void BackupWindow::fillList() {
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(0, Qt::UserRole, b.path);
+    item->setData(0, kRefusalRole, backup::restoreRefusal(b));
     item->setToolTip(0, b.problem.isEmpty() ? b.fileName : b.problem);
   }
   if (lstBackups->topLevelItemCount() > 0) lstBackups->setCurrentItem(lstBackups->topLevelItem(0));
-  cmdRestore->setEnabled(lstBackups->topLevelItemCount() > 0);
+  showChosen();
+}
+
+void BackupWindow::showChosen() {
+  const QTreeWidgetItem* item = lstBackups->currentItem();
+  const QString refusal = item ? item->data(0, kRefusalRole).toString() : QString();
+  cmdRestore->setEnabled(item && refusal.isEmpty());
+  lblRestoreNote->setText(refusal);
+  lblRestoreNote->setVisible(!refusal.isEmpty());
 }
 
 void BackupWindow::cmdFolder_Click() {

@@ -21,6 +21,9 @@ class BackupWindow : public QDialog {
 
   // Reads the list of backups again.
   void fillList();
+  // The chosen backup: "この時点に戻す" is enabled when it can be read, otherwise the line beside the
+  // button says why not.
+  void showChosen();
   // "参照...": chooses the backup folder.
   void cmdFolder_Click();
   // "今すぐバックアップ": writes a backup now.
@@ -38,6 +41,7 @@ class BackupWindow : public QDialog {
   QPushButton* cmdBackupNow = nullptr;
   QTreeWidget* lstBackups = nullptr;
   QPushButton* cmdRestore = nullptr;
+  QLabel* lblRestoreNote = nullptr;  // beside cmdRestore: why the chosen backup cannot be restored
   QPushButton* cmdClose = nullptr;
   QLabel* lblStatus = nullptr;
 

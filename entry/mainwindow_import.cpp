@@ -1,6 +1,7 @@
 // The "ﾌｧｲﾙ" menu's "明細の取り込み": the statement import window, and showing what it wrote.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "entry/mainwindow.h"
 #include "entry/otherwindows.h"
@@ -25,7 +26,9 @@ void MainWindow::showImported(const QString& account, std::optional<ledger::Year
   const int position = account.toInt();
   // Selecting the account rebuilds the grid, which also has an open year window draw anew.
   selectAccount(position >= 0 && position < Combo2->count() ? position : 0);
-  refreshUndoMenu();
+  // The import's operation is still open here (what this window writes joins it) and is not yet
+  // the action to undo: the undo item takes its name once the import window has closed it.
+  QTimer::singleShot(0, this, &MainWindow::refreshUndoMenu);
 }
 
 void MainWindow::tellImportWindow() {

@@ -33,7 +33,9 @@ PreviewRow previewRow(const Plan& plan, int row, const QStringList& accountNames
   QStringList cells(PreviewColumnCount);
   cells[ColDate] = l.date.isValid() ? l.date.toString(QStringLiteral("yyyy/MM/dd")) : QString();
   cells[ColDescription] = l.description;
-  cells[ColProduct] = l.product == l.description ? QString() : l.product;
+  // Always, also where it is the description as it stands: an empty cell would read as a line
+  // without a product.
+  cells[ColProduct] = l.product;
   cells[ColOut] = yen(l.amountOut());
   cells[ColIn] = yen(l.amountIn());
   // A line the reader could not read gets no category: there is nothing to put into one.

@@ -21,7 +21,7 @@ enum PreviewColumn {
   ColTicked,       // the tick: import this line
   ColDate,         // YYYY/MM/DD
   ColDescription,  // the description as the statement gives it
-  ColProduct,      // what the ledger line holds, where it differs from the description
+  ColProduct,      // the product the ledger line holds (the description made fit for the book)
   ColOut,          // money out
   ColIn,           // money in (a deposit, a salary, a card refund)
   ColCategory,     // the category it will get

@@ -1,5 +1,7 @@
 #include "platform/printer.h"
 
+#include "platform/pdftext.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -85,7 +87,8 @@ QString printText(QPrinter& printer, const QFont& font, const QString& text) {
   QPainter painter;
   if (!painter.begin(&printer))
     return QStringLiteral("印刷できませんでした（%1 を使えません）").arg(where);
-  painter.setFont(font);
+  // Without shaping: each character with its own glyph, which a PDF's text map can name.
+  painter.setFont(noShaping(font));
   const QFontMetricsF fm(painter.font(), &printer);
   const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution()).toRectF();
   const qreal width = page.width();
@@ -111,7 +114,14 @@ QString printText(QPrinter& printer, const QFont& font, const QString& text) {
     if (!line.isEmpty()) painter.drawText(QPointF(0, y + fm.ascent()), line);
     y += lineHeight;
   }
+  const QFont printedFont = painter.font();
   if (!painter.end()) return QStringLiteral("印刷できませんでした（%1 に送れません）").arg(where);
+  // A PDF file gives back the characters printed when its text is read out (see pdftext.h).
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+    const QString problem = putDrawnTextIntoPdfFile(printer.outputFileName(), {{printed.join(QLatin1Char('\n')), printedFont}});
+    if (!problem.isEmpty())
+      return QStringLiteral("印刷できませんでした（%1 を書き直せません：%2）").arg(where, problem);
+  }
   return QString();
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include "platform/eventfilter.h"
 #include "platform/messages.h"
 #include "platform/named.h"
+#include "platform/pdftext.h"
 
 using platform::named;
 
@@ -46,7 +49,8 @@ namespace {
 QColor colourOf(unsigned rgb) { return QColor::fromRgb(QRgb(0xff000000u | rgb)); }
 
 // The charts' font: the application's, with Noto Sans CJK JP behind it for the Japanese texts
-// where the system's own font has none.
+// where the system's own font has none. Drawn without shaping, so that a PDF of a chart names
+// every glyph it draws (platform/pdftext.h).
 QFont chartFont(int pointSize) {
   static const bool noto = QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK JP"));
   QFont f = QApplication::font();
@@ -54,7 +58,7 @@ QFont chartFont(int pointSize) {
   if (noto) families.append(QStringLiteral("Noto Sans CJK JP"));
   f.setFamilies(families);
   f.setPointSize(pointSize);
-  return f;
+  return platform::noShaping(f);
 }
 
 // The view's chart with the window's fonts, no animation and the legend beside the plot.
@@ -345,12 +349,19 @@ void YearChartsWindow::drawSpending() {
               int(c.monthLabels.size()));
   const QList<QBarSet*> sets = bars_->barSets();
   const QList<QLegendMarker*> markers = chart->legend()->markers(bars_);
+  bool legendChanged = false;
   for (int s = 0; s < sets.size(); ++s) {
     const int b = barIndexOf(barKeys_[s].first);
     setValues(sets[s], b >= 0 ? c.bars[b].values : QList<double>(c.monthLabels.size(), 0.0));
     // Set each time: a marker of a window not yet shown reads as hidden whatever it was told.
-    if (s < markers.size()) markers[s]->setVisible(b >= 0);
+    if (s < markers.size()) {
+      legendChanged = legendChanged || markers[s]->isVisible() != (b >= 0);
+      markers[s]->setVisible(b >= 0);
+    }
   }
+  // The legend lays out only the entries shown, and does not do it again when one is shown or
+  // hidden: an entry shown afresh would keep the empty name and the place it had while hidden.
+  if (legendChanged) chart->legend()->layout()->invalidate();
   setPoints(incomeLine_, c.income.values);
   setPoints(netLine_, c.net.values);
 
@@ -460,7 +471,16 @@ void YearChartsWindow::drawBalances() {
     for (int n = 0; n <= c.accounts.size(); ++n) {
       const bool total = n == c.accounts.size();
       const yearview::LineSeries& s = total ? c.total : c.accounts[n];
-      QLineSeries* line = lineOf(s.name, s.colour, total ? 3.0 : 1.8);
+      QLineSeries* line = lineOf(s.name, s.colour, total ? 2.2 : 1.8);
+      if (total) {
+        // Dashes and gaps of one length without points, drawn over the accounts' lines: where
+        // one account holds all the money its line lies under the total's and shows in every
+        // gap, its points at each month's end.
+        QPen pen = line->pen();
+        pen.setDashPattern({4.0, 4.0});
+        line->setPen(pen);
+        line->setPointsVisible(false);
+      }
       chart->addSeries(line);
       line->attachAxis(balanceMonths_);
       line->attachAxis(balanceAmounts_);
@@ -552,16 +572,24 @@ QString YearChartsWindow::saveImage(const QString& fileName) {
     view->render(&painter);
     drawn = painter.end();
   } else {
-    QPdfWriter pdf(&file);
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&written);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageOrientation(QPageLayout::Landscape);
     pdf.setTitle(windowTitle());
     pdf.setCreator(QStringLiteral("QUILMO"));
     QPainter painter(&pdf);
     const QRect page = painter.viewport();
-    const QSize scaled = view->size().scaled(page.size(), Qt::KeepAspectRatio);
-    view->render(&painter, QRectF(QPointF(0, 0), QSizeF(scaled)));
+    const QRectF target(QPointF(0, 0), QSizeF(view->size().scaled(page.size(), Qt::KeepAspectRatio)));
+    view->render(&painter, target);
     drawn = painter.end();
+    // The same drawing once more for its texts, which name the glyphs of the file's text.
+    platform::TextRecorder texts(page.size(), pdf.resolution());
+    QPainter recording(&texts);
+    view->render(&recording, target);
+    recording.end();
+    drawn = drawn && file.write(platform::pdfWithDrawnText(written.data(), texts.texts())) >= 0;
   }
   if (!drawn) {
     file.cancelWriting();

@@ -2,6 +2,7 @@
 // 戻す" with its question and the undo that takes it back, and the automatic backup at quit.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -17,6 +18,8 @@
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "platform/windows.h"
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -67,7 +70,8 @@ TEST_F(BackupWindowTest, TheFileMenuOpensTheBackupWindowModelessWithItsControls)
   EXPECT_EQ(w->spnKeep->value(), 30);
   EXPECT_EQ(w->cmdBackupNow->text(), QStringLiteral("今すぐバックアップ"));
   EXPECT_EQ(w->cmdRestore->text(), QStringLiteral("この時点に戻す"));
-  for (const char* name : {"txtFolder", "cmdFolder", "spnKeep", "cmdBackupNow", "lstBackups", "cmdRestore", "cmdClose", "lblStatus"})
+  for (const char* name : {"txtFolder", "cmdFolder", "spnKeep", "cmdBackupNow", "lstBackups", "cmdRestore", "lblRestoreNote",
+                           "cmdClose", "lblStatus"})
     EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   main.mnuBackup->trigger();  // a second time brings the open one to the front
   EXPECT_EQ(main.findChildren<BackupWindow*>().size(), 1);
@@ -113,6 +117,47 @@ TEST_F(BackupWindowTest, BackUpNowThenRestoreAfterAskingAndUndoFromTheMainWindow
   main.mnuUndo->trigger();
   EXPECT_EQ(bytesOf(ledger::kRecurringFile), later);
   screenshot("4-undone");
+}
+
+// "この時点に戻す" is offered only for a backup that can be read: while one listed as "読めません"
+// is chosen the button is disabled and the line beside it says why.
+TEST_F(BackupWindowTest, AnUnreadableBackupCannotBeChosenForARestoreAndTheWindowSaysWhy) {
+  ASSERT_TRUE(backup::writeBackup(book, folder, 30, QDateTime(QDate(2024, 5, 1), QTime(10, 0))).ok);
+  auto writeFile = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(QDir(folder).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  writeFile(QStringLiteral("quilmo-20240502-100000.zip"), QByteArray("PK\x03\x04 cut short", 17));
+  writeFile(QStringLiteral("quilmo-20240503-100000.zip"), QByteArray());
+  const QList<backup::BackupInfo> listed = backup::listBackups(folder);
+  ASSERT_EQ(listed.size(), 3);
+
+  BackupWindow w(book);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(w.lstBackups->topLevelItemCount(), 3);
+  // The list's rows, newest first, and whether each can be restored.
+  const struct {
+    const char* made;
+    bool readable;
+  } rows[] = {{"2024/05/03 10:00:00", false}, {"2024/05/02 10:00:00", false}, {"2024/05/01 10:00:00", true}};
+  // The window opens on the newest, then each row is chosen in turn, and the newest again.
+  for (int row : {0, 1, 2, 0}) {
+    if (w.lstBackups->currentItem() != w.lstBackups->topLevelItem(row))
+      w.lstBackups->setCurrentItem(w.lstBackups->topLevelItem(row));
+    const QTreeWidgetItem* item = w.lstBackups->currentItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(0), QString::fromUtf8(rows[row].made));
+    EXPECT_EQ(item->text(2) == QStringLiteral("読めません"), !rows[row].readable) << row;
+    EXPECT_EQ(w.cmdRestore->isEnabled(), rows[row].readable) << row;
+    ASSERT_EQ(listed[row].problem.isEmpty(), rows[row].readable) << row;
+    EXPECT_EQ(w.lblRestoreNote->text(), rows[row].readable ? QString()
+                                                             : QStringLiteral("このバックアップは読めないため戻せません（%1）")
+                                                                   .arg(listed[row].problem))
+        << row;
+    EXPECT_EQ(w.lblRestoreNote->isVisible(), !rows[row].readable) << row;
+  }
 }
 
 TEST_F(BackupWindowTest, ClosingTheMainWindowBacksUpAChangedBookAndAFailureIsOneMessage) {

@@ -5,6 +5,7 @@
 // that is not recognised, and a failed write.
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -258,7 +259,7 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(column(w->grdPreview, ColDate),
             (QStringList{"2024/04/03", "2024/04/20", "2024/04/25", "2024/05/02", "2024/05/10", ""}));
   EXPECT_EQ(column(w->grdPreview, ColProduct),
-            (QStringList{u("デンキダイ"), u("スーパーマルエツ"), "", u("ドウブツイン"), u("キユウヨ"), u("フメイ")}));
+            (QStringList{u("デンキダイ"), u("スーパーマルエツ"), "ATM", u("ドウブツイン"), u("キユウヨ"), u("フメイ")}));
   EXPECT_EQ(column(w->grdPreview, ColCategory),
             (QStringList{u("支出Ｏ"), u("食費"), u("支出Ｏ"), u("支出Ｏ"), u("収入"), ""}));
   EXPECT_EQ(column(w->grdPreview, ColSource), (QStringList{u("既定"), u("学習"), u("既定"), u("既定"), u("既定"), ""}));
@@ -316,8 +317,9 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(main.nen->text(), "24");
   EXPECT_EQ(main.gatu->text(), "05");
   EXPECT_TRUE(gridProducts(main).contains(u("キユウヨ"))) << gridProducts(main).join(" ").toStdString();
-  main.refreshUndoMenu();
-  EXPECT_TRUE(main.mnuUndo->text().startsWith(u("元に戻す(&U): 明細の取り込み"))) << main.mnuUndo->text().toStdString();
+  // The undo item names the import as soon as it is done, as it names an entry or a restore.
+  QApplication::processEvents();
+  EXPECT_EQ(main.mnuUndo->text(), u("元に戻す(&U): 明細の取り込み 銀行"));
 
   main.mnuUndo->trigger();
   screenshot("import-4-undone");

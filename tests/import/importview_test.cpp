@@ -79,12 +79,12 @@ TEST(ImportView, EachRowShowsItsLineAndStateAndOffersWhatCanBeChanged) {
     RowLook look;
   } expected[] = {
       {"|2024/05/03|ﾃﾞﾝｷﾀﾞｲ|デンキダイ|5,400||支出Ｄ|学習|||追加", true, false, true, false, RowLook::Normal},
-      {"|2024/05/25|給与|||250,000|収入|変更|||追加", true, true, true, true, RowLook::Normal},
-      {"|2024/05/10|パン||1,234||食費|規則|||既にあります", true, false, true, false, RowLook::Dimmed},
-      {"|2024/05/12|ATM||10,000||移動出||→ カード||追加", true, false, true, false, RowLook::Normal},
+      {"|2024/05/25|給与|給与||250,000|収入|変更|||追加", true, true, true, true, RowLook::Normal},
+      {"|2024/05/10|パン|パン|1,234||食費|規則|||既にあります", true, false, true, false, RowLook::Dimmed},
+      {"|2024/05/12|ATM|ATM|10,000||移動出||→ カード||追加", true, false, true, false, RowLook::Normal},
       {"|2024/05/20|ｶｰﾄﾞ ﾍﾝｷﾝ|カード ヘンキン||150|支出Ｏ|既定|||取り込まない", false, false, true, false,
        RowLook::Dimmed},
-      {"||謎||||||||取り込めません：日付「2024/02/30」は暦にない日です", true, false, false, false,
+      {"||謎|謎|||||||取り込めません：日付「2024/02/30」は暦にない日です", true, false, false, false,
        RowLook::Refused},
   };
   ASSERT_EQ(plan.lines.size(), std::size(expected));

@@ -36,7 +36,8 @@ QStringList itemsOf(const QComboBox* combo) {
 // What a window shows for the report's lines: each line followed by a line end.
 QString shownText(const QStringList& lines) { return lines.join("\n") + "\n"; }
 
-// The text of a PDF file as pdftotext reads it, with its layout.
+// The text of a PDF file as pdftotext reads it, with its layout; a file it has to mend to read
+// (a complaint on its error output) fails the test.
 QString pdfText(const QString& path) {
   QProcess p;
   p.start("pdftotext", {"-layout", "-enc", "UTF-8", path, "-"});
@@ -45,15 +46,16 @@ QString pdfText(const QString& path) {
                   << p.readAllStandardError().toStdString();
     return QString();
   }
+  EXPECT_EQ(p.readAllStandardError().toStdString(), "") << path.toStdString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// A text without any blanks (ASCII or ideographic), in compatibility form: what is left of a
-// line whatever spacing a PDF reader puts between the glyphs, and whichever of two look-alike
-// code points (目 or the radical ⽬) it gives for a glyph.
+// A text without any blanks (ASCII or ideographic): what is left of a line whatever spacing a
+// PDF reader puts between the glyphs. The characters stay as they are: a reader that gives the
+// radical ⽬ for 目 gives a text that a search for 目 does not find.
 QString withoutBlanks(const QString& s) {
   static const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]+"));
-  return s.normalized(QString::NormalizationForm_KC).remove(blanks);
+  return QString(s).remove(blanks);
 }
 
 // The printed lines of a PDF's text (pages run on), blanks removed, empty lines left out.
@@ -308,15 +310,39 @@ TEST_F(ReportWindowTest, PrintingToAPdfFileHoldsTheReportsLines) {
   QTest::mouseClick(w.Command1, Qt::LeftButton);
   EXPECT_EQ(printDialogs, 1);
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
-  EXPECT_EQ(printedLines(pdf), withoutBlanks(kFullYearEnd));
+  // What the window shows, line for line.
+  EXPECT_EQ(printedLines(pdf), withoutBlanks(w.Text1->toPlainText().split('\n')));
+  EXPECT_EQ(w.Text1->toPlainText(), shownText(kFullYearEnd));
 
   w.Option2->setChecked(true);
   QTest::mouseClick(w.Command4, Qt::LeftButton);
   const QString pdf2 = path("subtotal.pdf");
   printTo(pdf2);
   QTest::mouseClick(w.Command1, Qt::LeftButton);
-  EXPECT_EQ(printedLines(pdf2), withoutBlanks(kSubtotalYearEnd));
+  EXPECT_EQ(printedLines(pdf2), withoutBlanks(w.Text1->toPlainText().split('\n')));
+  EXPECT_EQ(w.Text1->toPlainText(), shownText(kSubtotalYearEnd));
   EXPECT_EQ(pdfPages(pdf2), 1);
+}
+
+// A printed text read back from the PDF gives the characters printed, also those that the CJK
+// font draws with one glyph for two characters (口 and the radical ⼝, ・ and ‧, 〈 and 〈,
+// ‘ and ʻ, ～ and 〜, 亀 and ⻲, the ideographic space and the em space, a space and a tab), and
+// the digits after a Latin letter, which shaping would draw with glyphs that no character names.
+TEST_F(ReportWindowTest, APrintedPdfGivesBackTheCharactersPrinted) {
+  const QStringList texts[] = {
+      {"口座ごとの月末残高", "食費・日用品 1,234", "入力 品目 日付 支出Ｅ 5,000円"},
+      {"〈メモ〉‘引用’", "亀の子たわし　(全角の空白)", "ATM手数料 220", "10時～12時 ー －"},
+  };
+  for (const QStringList& lines : texts) {
+    for (const double points : {9.0, 12.0}) {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      const QString pdf = path("chars.pdf");
+      printer.setOutputFileName(pdf);
+      ASSERT_EQ(platform::printText(printer, platform::fixedPitchFont(points), lines.join("\n") + "\n"), QString());
+      EXPECT_EQ(printedLines(pdf), withoutBlanks(lines)) << points;
+    }
+  }
 }
 
 TEST_F(ReportWindowTest, ACancelledPrintSaysNothingAndAFailedOneSaysWhy) {

@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QLineEdit>
@@ -40,6 +43,8 @@
 #include "yearview/yearchartswindow.h"
 
 using ledger::YearMonth;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 QStringList rowsOf(const YearChartsWindow* w) {
@@ -73,6 +78,27 @@ class YearWindowTest : public DataDirTest {
     return v;
   }
 };
+
+// The legend of the chart as drawn: the label of each entry shown, top to bottom, beside the
+// labels of the markers shown, in the legend's order. An entry drawn as a colour square without
+// a name has an empty label there.
+void expectLegendNamesEachEntry(const QChartView* view) {
+  QApplication::processEvents();  // the legend lays out its entries once the events are handled
+  const QLegend* legend = view->chart()->legend();
+  QList<const QGraphicsTextItem*> drawn;
+  for (const QGraphicsItem* item : view->scene()->items())
+    if (auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible() && legend->isAncestorOf(text))
+      drawn.append(text);
+  std::sort(drawn.begin(), drawn.end(), [](const QGraphicsTextItem* a, const QGraphicsTextItem* b) {
+    return a->sceneBoundingRect().top() < b->sceneBoundingRect().top();
+  });
+  QStringList shown;
+  for (const QGraphicsTextItem* text : drawn) shown.append(text->toPlainText());
+  QStringList named;
+  for (const QLegendMarker* marker : legend->markers())
+    if (marker->isVisible()) named.append(marker->label());
+  EXPECT_EQ(shown, named) << view->objectName().toStdString();
+}
 
 // Each tab's chart carries the logic's series for the window's twelve months (the tab is shown
 // first: a chart is drawn when its tab is shown).
@@ -110,6 +136,7 @@ void expectChartsOf(YearChartsWindow& w, const ledger::Book& book) {
       EXPECT_EQ(YearWindowTest::valuesOf(set), QList<double>(expected.spending.monthLabels.size(), 0.0)) << set->label().toStdString();
   }
   EXPECT_EQ(inLegend, expected.spending.bars);
+  expectLegendNamesEachEntry(w.chartSpending);
   EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[1])), expected.spending.income.values);
   EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(spending[2])), expected.spending.net.values);
   auto* months = qobject_cast<QBarCategoryAxis*>(w.chartSpending->chart()->axes(Qt::Horizontal).value(0));
@@ -134,6 +161,7 @@ void expectChartsOf(YearChartsWindow& w, const ledger::Book& book) {
     EXPECT_EQ(balances[n]->name(), line.name);
     EXPECT_EQ(YearWindowTest::valuesOf(qobject_cast<QLineSeries*>(balances[n])), line.values) << n;
   }
+  expectLegendNamesEachEntry(w.chartBalances);
   months = qobject_cast<QBarCategoryAxis*>(w.chartBalances->chart()->axes(Qt::Horizontal).value(0));
   ASSERT_TRUE(months);
   EXPECT_EQ(months->categories(), expected.balance.monthLabels);
@@ -278,6 +306,59 @@ TEST_F(YearWindowTest, AHoveredSegmentsTooltipStaysWhileTheMouseRests) {
   EXPECT_FALSE(QToolTip::isVisible());
 }
 
+// Every line of the balance chart can be seen, also where one account holds all the money and
+// its line lies where the total's does: in a picture of the chart, at least a quarter of what each
+// of the two lines shows alone still shows with the other drawn too.
+TEST_F(YearWindowTest, EachBalanceLineCanBeSeenWhereTheTotalRunsOverIt) {
+  // The bank holds nothing: cash's balance is the total at each month's end.
+  writeLinesCrLf("G012401.d20", {"0101繰越,1, 0"});
+  ledger::forgetListing(book);
+  YearChartsWindow w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.resize(860, 760);
+  w.tabCharts->setCurrentIndex(2);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const yearview::BalanceChart& c = w.charts().balance;
+  ASSERT_EQ(c.accounts.size(), 2);
+  ASSERT_EQ(c.accounts[0].values, c.total.values);  // 現金 under 合計
+  ASSERT_NE(c.total.values, QList<double>(c.total.values.size(), 0.0));
+  QChart* chart = w.chartBalances->chart();
+  const QList<QAbstractSeries*> lines = chart->series();
+  ASSERT_EQ(lines.size(), 3);  // 現金, 銀行, 合計
+
+  // The pixels of the plot in the line's colour: each channel within a little of it (the lines
+  // are drawn smoothed, so their edges are blends).
+  auto pixelsOf = [&](const yearview::LineSeries& line) {
+    QApplication::processEvents();
+    const QImage picture = w.chartBalances->viewport()->grab().toImage();
+    const QRect plot = w.chartBalances->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
+    EXPECT_TRUE(picture.rect().contains(plot));
+    const QColor colour = QColor::fromRgb(QRgb(0xff000000u | line.colour));
+    int n = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+      for (int x = plot.left(); x <= plot.right(); ++x) {
+        const QColor p = picture.pixelColor(x, y);
+        if (std::abs(p.red() - colour.red()) <= 40 && std::abs(p.green() - colour.green()) <= 40 &&
+            std::abs(p.blue() - colour.blue()) <= 40)
+          ++n;
+      }
+    return n;
+  };
+  const struct {
+    const yearview::LineSeries& line;
+    QAbstractSeries* other;
+  } pairs[] = {{c.accounts[0], lines[2]}, {c.total, lines[0]}};
+  for (const auto& [line, other] : pairs) {
+    other->hide();
+    const int alone = pixelsOf(line);
+    other->show();
+    const int together = pixelsOf(line);
+    EXPECT_GT(alone, 0) << line.name.toStdString();
+    EXPECT_GE(together * 4, alone) << line.name.toStdString() << ": " << together << " of " << alone;
+  }
+}
+
 TEST_F(YearWindowTest, MonthButtonsAndTheYearPickerMoveTheTwelveMonths) {
   YearChartsWindow w(book);
   w.showMonth(YearMonth::of(2024, 2));
@@ -352,6 +433,60 @@ TEST_F(YearWindowTest, TheMainWindowOpensOneBesideItAndItFollowsTheBook) {
   QApplication::processEvents();
   EXPECT_EQ(w->charts().spending.net.values.last(), before - 777);
   w->close();
+}
+
+namespace {
+
+// The characters of a text without its blanks (ASCII or ideographic), sorted: what is left of the
+// text whatever order and spacing a PDF reader gives it.
+QString sortedCharacters(const QString& text) {
+  static const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]+"));
+  QString bare = text;
+  bare.remove(blanks);
+  std::sort(bare.begin(), bare.end());
+  return bare;
+}
+
+// The texts a chart shows: those of its title, axes, legend and labels that are drawn.
+QString shownTexts(const QChartView* view) {
+  QStringList texts;
+  for (const QGraphicsItem* item : view->scene()->items()) {
+    if (!item->isVisible()) continue;
+    if (auto* text = dynamic_cast<const QGraphicsTextItem*>(item)) texts.append(text->toPlainText());
+    else if (auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) texts.append(simple->text());
+  }
+  return texts.join(QString());
+}
+
+}  // namespace
+
+// A chart saved as PDF gives back the texts the chart shows, character for character, when its
+// text is read out (as a search in the file or a copy reads it): the ideographs, not the
+// look-alike radicals that the CJK font draws with the same glyphs.
+TEST_F(YearWindowTest, APdfOfAChartGivesBackTheTextsItShows) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  YearChartsWindow w(book);
+  w.showMonth(YearMonth::of(2024, 2));
+  w.resize(860, 760);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTemporaryDir out;
+  for (int tab = 0; tab < 3; ++tab) {
+    w.tabCharts->setCurrentIndex(tab);
+    QApplication::processEvents();
+    const QString pdf = out.filePath(QStringLiteral("年間%1.pdf").arg(tab));
+    ASSERT_EQ(w.saveImage(pdf), "");
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+    EXPECT_EQ(text.readAllStandardError().toStdString(), "");  // nothing to mend before reading
+    const QString read = QString::fromUtf8(text.readAllStandardOutput());
+    const auto* view = tab == 0 ? w.chartSpending : tab == 1 ? w.chartCategories : w.chartBalances;
+    const QString shown = shownTexts(view);
+    ASSERT_TRUE(shown.contains(QStringLiteral("月別の支出（項目別）")) || tab != 0) << shown.toStdString();
+    EXPECT_EQ(sortedCharacters(read).toStdString(), sortedCharacters(shown).toStdString()) << "tab " << tab;
+  }
 }
 
 // Each image kind is written readable: a PNG that loads, an SVG whose root is <svg>, a PDF of
