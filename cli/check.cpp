@@ -1,5 +1,6 @@
 #include "cli/check.h"
 
+#include "ledger/steadyread.h"
 #include "ledger/syncconflicts.h"
 
 #include <QHash>
@@ -161,7 +162,16 @@ void checkTransfers(const BookContents& book, const AccountList& accounts, QList
 
 }  // namespace
 
+namespace {
+CheckResult checkBookOnce(const ledger::Book& book);
+}  // namespace
+
 CheckResult checkBook(const ledger::Book& book) {
+  return readSteadily(book, [&] { return checkBookOnce(book); });
+}
+
+namespace {
+CheckResult checkBookOnce(const ledger::Book& book) {
   CheckResult r;
   QList<Finding>& findings = r.findings;
   checkSettingsFiles(book, findings, r.filesChecked);
@@ -256,6 +266,7 @@ CheckResult checkBook(const ledger::Book& book) {
   checkTransfers(contents, accounts, findings);
   return r;
 }
+}  // namespace
 
 RepairResult repairBook(const ledger::Book& book, const CheckResult& check) {
   ledger::Operation op(book, QStringLiteral("繰越の修復"));

@@ -12,6 +12,7 @@
 #include "ledger/ledgerfiles.h"
 #include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
+#include "ledger/steadyread.h"
 
 using namespace ledger;
 
@@ -68,7 +69,16 @@ double signedAmount(const LedgerLineView& e) {
 
 }  // namespace
 
+namespace {
+QString exportJournalOnce(const ledger::Book& book, const ExportRange& range);
+}  // namespace
+
 QString exportJournal(const ledger::Book& book, const ExportRange& range) {
+  return ledger::readSteadily(book, [&] { return exportJournalOnce(book, range); });
+}
+
+namespace {
+QString exportJournalOnce(const ledger::Book& book, const ExportRange& range) {
   Names names{AccountList::read(book), CategoryMenu::read(book)};
   const BookContents contents = readBook(book, range.from, range.to);
   QString out;
@@ -177,8 +187,18 @@ QString exportJournal(const ledger::Book& book, const ExportRange& range) {
   }
   return out;
 }
+}  // namespace
+
+namespace {
+QByteArray exportCsvOnce(const ledger::Book& book, const ExportRange& range);
+}  // namespace
 
 QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
+  return ledger::readSteadily(book, [&] { return exportCsvOnce(book, range); });
+}
+
+namespace {
+QByteArray exportCsvOnce(const ledger::Book& book, const ExportRange& range) {
   Names names{AccountList::read(book), CategoryMenu::read(book)};
   const BookContents contents = readBook(book, range.from, range.to);
   QString out = QStringLiteral("date,account,category,product,amount\r\n");
@@ -211,5 +231,6 @@ QByteArray exportCsv(const ledger::Book& book, const ExportRange& range) {
   }
   return csvBytes(out);
 }
+}  // namespace
 
 }  // namespace cli

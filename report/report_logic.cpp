@@ -11,6 +11,7 @@
 #include "ledger/accounts.h"
 #include "ledger/numbers.h"
 #include "ledger/journal.h"
+#include "ledger/steadyread.h"
 
 namespace report {
 namespace {
@@ -183,7 +184,17 @@ QString ReportResult::text() const {
   return out;
 }
 
+namespace {
+ReportResult buildReportOnce(const ledger::Book& book, const Range& range, Layout layout, const Progress& progress);
+}  // namespace
+
 ReportResult buildReport(const ledger::Book& book, const Range& range, Layout layout, const Progress& progress) {
+  // Read again, from the first month, when another program acted during the reading.
+  return ledger::readSteadily(book, [&] { return buildReportOnce(book, range, layout, progress); });
+}
+
+namespace {
+ReportResult buildReportOnce(const ledger::Book& book, const Range& range, Layout layout, const Progress& progress) {
   ReportResult result;
 
   // The category names: the text before the first comma of each menu line.
@@ -274,6 +285,7 @@ ReportResult buildReport(const ledger::Book& book, const Range& range, Layout la
   }
   return result;
 }
+}  // namespace
 
 std::optional<double> fontSizeFrom(const QString& text) {
   const double size = ledger::numberReading(text);

@@ -14,6 +14,7 @@
 #include "ledger/fieldreader.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/numbers.h"
+#include "ledger/steadyread.h"
 
 namespace search {
 namespace {
@@ -196,7 +197,16 @@ QString Hit::isoDate() const {
   return out;
 }
 
+namespace {
+SearchResult searchBookOnce(const ledger::Book& book, const Query& query);
+}  // namespace
+
 SearchResult searchBook(const ledger::Book& book, const Query& query) {
+  return ledger::readSteadily(book, [&] { return searchBookOnce(book, query); });
+}
+
+namespace {
+SearchResult searchBookOnce(const ledger::Book& book, const Query& query) {
   SearchResult result;
   if (query.from && query.to && *query.from > *query.to) {
     result.ok = false;
@@ -317,6 +327,7 @@ SearchResult searchBook(const ledger::Book& book, const Query& query) {
   orderMonth();
   return result;
 }
+}  // namespace
 
 QString summaryText(const SearchResult& result) {
   return QStringLiteral("%1 件　合計 %2").arg(result.hits.size()).arg(ledger::plainForm(result.total));

@@ -15,6 +15,7 @@
 #include "ledger/fieldreader.h"
 #include "ledger/helpers.h"
 #include "ledger/numbers.h"
+#include "ledger/steadyread.h"
 
 namespace yearview {
 
@@ -50,8 +51,8 @@ struct MonthNumbers {
 // field may run on over a line end), is read again by the month-net reader of the ledger, whose
 // reading of such a file the balances keep. The balance before the first month is read only
 // for an account that needs it (no file in the first month, or one that cannot be read).
-MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last, bool wantSums,
-                        bool wantBalances) {
+MonthNumbers readMonthsOnce(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last, bool wantSums,
+                            bool wantBalances) {
   MonthNumbers out;
   MonthSums& sums = out.sums;
   BalanceTable& table = out.balances;
@@ -173,6 +174,12 @@ MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledge
 }
 
 }  // namespace
+
+// The same, seeing no half of another program's action.
+MonthNumbers readMonths(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last, bool wantSums,
+                        bool wantBalances) {
+  return ledger::readSteadily(book, [&] { return readMonthsOnce(book, first, last, wantSums, wantBalances); });
+}
 
 MonthSums monthCategorySums(const ledger::Book& book, ledger::YearMonth first, ledger::YearMonth last) {
   return readMonths(book, first, last, true, false).sums;
