@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Several programs on one book at once: entry loops into one month of 現金, import loops into
-# 普通預金, recurring runs (a spending of 現金 and a transfer from 普通預金 to 現金), check --repair
-# and undo, all started together against the same data folder. Afterwards the book must hold
+# 普通預金, recurring runs (a spending of 現金 and a transfer from 普通預金 to 現金), check --repair,
+# undo, and check without --repair (a reader, which takes no lock and must never find a fault), all
+# started together against the same data folder. Afterwards the book must hold
 # exactly what the commands reported: every entry and statement line whose command succeeded
 # (exit 0) is there exactly once unless an undo reported taking its action back (then it is not
 # there at all: an import all or nothing), each recurring entry is there once if the runs that
@@ -77,6 +78,15 @@ undos() {
   done
 }
 
+# Readers beside the writers: check without --repair takes no lock, and must never find a fault,
+# which it would if it read half of an action (a month's line without its roll-forward).
+checks() {
+  local n
+  for n in $(seq 1 "$((per_loop / 2 + 1))"); do
+    "$cli" -d "$book" check >"$tmp/chk.$n" 2>&1 || { echo "--- check $n" >>"$tmp/check.failed"; cat "$tmp/chk.$n" >>"$tmp/check.failed"; }
+  done
+}
+
 repairs() {
   local n
   for n in $(seq 1 "$((per_loop / 3 + 1))"); do "$cli" -d "$book" check --repair >>"$tmp/repair" 2>&1; done
@@ -90,6 +100,7 @@ for l in $(seq 1 "$import_loops"); do imports "$l" & pids+=($!); done
 repairs & pids+=($!)
 runs & pids+=($!)
 undos & pids+=($!)
+checks & pids+=($!)
 for p in "${pids[@]}"; do wait "$p"; done
 
 failures=0
@@ -134,6 +145,10 @@ for item in R1 R2; do
   [ "$n" = "$want" ] || fail "recurring $item written by $written runs, $undone_runs runs undone, found $n times in the cash month"
 done
 
+if [ -s "$tmp/check.failed" ]; then
+  fail "a check run beside the writers found faults (it read half of an action):"
+  head -n 20 "$tmp/check.failed"
+fi
 if ! "$cli" -d "$book" check >"$tmp/check" 2>&1; then
   fail "check finds faults after the run:"
   cat "$tmp/check"
