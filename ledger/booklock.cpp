@@ -113,42 +113,68 @@ QString lockHolder(const Book& book) {
 
 namespace detail {
 
-QString acquireBookLock(const Book& book, bool* fresh) {
-  if (fresh) *fresh = false;
-  if (book.isNull()) return QString();
+namespace {
+
+// What a first try for the lock found.
+enum class FirstTry { Taken, Held, NoLock };
+
+// Takes the lock when this process holds it already (one more holder) or nobody does; `fd` is
+// then the locked folder's descriptor (or -1 where the folder cannot be locked: nothing to wait
+// for). Held: another program holds it, and `fd` is open for waiting on it.
+FirstTry tryOnce(const Book& book, int* fd) {
+  *fd = -1;
   BookState& s = book.state();
   if (s.lockDepth > 0) {
     ++s.lockDepth;
+    return FirstTry::Taken;
+  }
+  *fd = openFolder(book);
+  if (*fd < 0) return FirstTry::NoLock;  // no folder: the writes themselves say what is wrong
+  if (::flock(*fd, LOCK_EX | LOCK_NB) == 0) {
+    s.lockFd = *fd;
+    s.lockDepth = 1;
+    return FirstTry::Taken;
+  }
+  if (errno == EWOULDBLOCK) return FirstTry::Held;
+  // A file system that cannot lock: written as before, without the lock.
+  ::close(*fd);
+  *fd = -1;
+  return FirstTry::NoLock;
+}
+
+}  // namespace
+
+QString acquireBookLock(const Book& book, bool* fresh) {
+  if (fresh) *fresh = false;
+  if (book.isNull()) return QString();
+  const int depth = book.state().lockDepth;
+  int fd = -1;
+  const FirstTry first = tryOnce(book, &fd);
+  if (first == FirstTry::Taken) {
+    if (fresh) *fresh = depth == 0;
     return QString();
   }
-  const int fd = openFolder(book);
-  if (fd < 0) return QString();  // no folder: the writes themselves say what is wrong
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
-      // A file system that cannot lock: written as before, without the lock.
-      ::close(fd);
-      return QString();
-    }
-    // Held by another program: wait for it, a little at a time, up to the wait time.
-    if (waitObserver()) waitObserver()(true);
-    QElapsedTimer waited;
-    waited.start();
-    bool got = false;
-    int pause = 2;
-    while (!got && waited.elapsed() < waitMilliseconds()) {
-      QThread::msleep(pause);
-      pause = qMin(pause * 2, 50);
-      got = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    if (waitObserver()) waitObserver()(false);
-    if (!got) {
-      const QString holder = lockHolder(book);
-      ::close(fd);
-      return QStringLiteral("%1がこの帳簿に書き込み中のため、%2秒待ちましたが、何も変更しませんでした。しばらくしてからもう一度行ってください。")
-          .arg(holder.isEmpty() ? QStringLiteral("ほかのプログラム") : holder)
-          .arg(waitMilliseconds() / 1000.0, 0, 'g', 3);
-    }
+  if (first == FirstTry::NoLock) return QString();
+  // Held by another program: wait for it, a little at a time, up to the wait time.
+  if (waitObserver()) waitObserver()(true);
+  QElapsedTimer waited;
+  waited.start();
+  bool got = false;
+  int pause = 2;
+  while (!got && waited.elapsed() < waitMilliseconds()) {
+    QThread::msleep(pause);
+    pause = qMin(pause * 2, 50);
+    got = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   }
+  if (waitObserver()) waitObserver()(false);
+  if (!got) {
+    const QString holder = lockHolder(book);
+    ::close(fd);
+    return QStringLiteral("%1がこの帳簿に書き込み中のため、%2秒待ちましたが、何も変更しませんでした。しばらくしてからもう一度行ってください。")
+        .arg(holder.isEmpty() ? QStringLiteral("ほかのプログラム") : holder)
+        .arg(waitMilliseconds() / 1000.0, 0, 'g', 3);
+  }
+  BookState& s = book.state();
   s.lockFd = fd;
   s.lockDepth = 1;
   if (fresh) *fresh = true;
@@ -165,22 +191,10 @@ void releaseBookLock(const Book& book) {
 
 bool tryBookLock(const Book& book) {
   if (book.isNull()) return true;
-  BookState& s = book.state();
-  if (s.lockDepth > 0) {
-    ++s.lockDepth;
-    return true;
-  }
-  const int fd = openFolder(book);
-  if (fd < 0) return true;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
-    if (held) return false;
-    return true;  // cannot lock here: nothing to wait for (lockDepth stays 0, release is a no-op)
-  }
-  s.lockFd = fd;
-  s.lockDepth = 1;
-  return true;
+  int fd = -1;
+  if (tryOnce(book, &fd) != FirstTry::Held) return true;  // taken, or nothing to wait for
+  ::close(fd);
+  return false;
 }
 
 }  // namespace detail
