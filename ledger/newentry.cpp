@@ -1,5 +1,11 @@
 #include "ledger/newentry.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
+#include "ledger/accounts.h"
+#include "ledger/categorymenu.h"
+#include "ledger/clock.h"
 #include "ledger/datastore.h"
 #include "ledger/helpers.h"
 #include "ledger/ledgerfiles.h"
@@ -136,6 +142,74 @@ EntryResult recordEntry(const ledger::Book& book, const NewEntry& e, Problems& p
   r.outcome = Outcome::Recorded;
   r.clearFields = true;
   return r;
+}
+
+NamedEntryResult entryFromNames(const Book& book, const NamedEntry& named) {
+  NamedEntryResult out;
+  auto refuse = [&out](const QString& why) {
+    out.refusal = why;
+    return out;
+  };
+  const AccountList accounts = AccountList::read(book);
+  const CategoryMenu menu = CategoryMenu::read(book);
+  if (!accounts.ok || !menu.ok) {
+    out.listsUnreadable = true;
+    return refuse(!accounts.ok ? accounts.error : menu.error);
+  }
+  // The account, as its position in the account picker ("現金" first).
+  const auto account = accounts.numberOf(named.account);
+  if (!account) return refuse(QStringLiteral("口座「%1」がありません（口座名.dat）").arg(named.account));
+
+  QDate date = today();
+  if (!named.date.isEmpty()) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    date = QDate::fromString(named.date, QStringLiteral("yyyy-MM-dd"));
+    if (!form.match(named.date).hasMatch() || !date.isValid())
+      return refuse(QStringLiteral("日付「%1」は YYYY-MM-DD の形の正しい日付ではありません").arg(named.date));
+    if (date.year() < 1990 || date.year() > 2089)
+      return refuse(QStringLiteral("日付「%1」: 年は1990～2089の間で指定してください").arg(named.date));
+  }
+
+  // The category: a menu name, or its number as the window's number field takes it.
+  QString category;
+  const bool partnerGiven = !named.partner.isEmpty();
+  if (!named.category.isEmpty()) {
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,2}$"));
+    const int byName = int(menu.names().indexOf(named.category));
+    if (byName >= 0)
+      category = QString::number(byName + 1);
+    else if (digits.match(named.category).hasMatch() && named.category.toInt() >= 1 && named.category.toInt() <= menu.count())
+      category = QString::number(named.category.toInt());
+    else
+      return refuse(QStringLiteral("項目「%1」がありません（menuna.dat）").arg(named.category));
+  } else {
+    category = QString::number(kTransferOutCategory);
+  }
+  const bool transfer = category == QStringLiteral("15") || category == QStringLiteral("16");
+  if (partnerGiven && !transfer) {
+    out.partnerNotTransfer = true;
+    return refuse(QStringLiteral("相手の口座は口座間移動（項目15・16）にだけ使えます"));
+  }
+
+  NewEntry e;
+  e.month = YearMonth::of(date.year(), date.month());
+  e.day = twoDigits(date.day());
+  e.product = named.product;
+  e.category = category;
+  QString problem;
+  const auto amount = evaluateAmount(named.amount, &problem);
+  if (!amount) return refuse(problem);
+  e.amount = *amount;
+  e.account = account->toInt();
+  e.accountName = accounts.withCash().value(e.account);
+  if (partnerGiven) {
+    const auto partner = accounts.numberOf(named.partner);
+    if (!partner) return refuse(QStringLiteral("口座「%1」がありません（口座名.dat）").arg(named.partner));
+    e.partner = partner->toInt();
+    e.partnerName = accounts.withCash().value(e.partner);
+  }
+  out.entry = e;
+  return out;
 }
 
 }  // namespace ledger

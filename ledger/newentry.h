@@ -61,6 +61,27 @@ struct EntryResult {
   bool clearFields = false;  // empty the product and the amount
 };
 
+// An entry given by names rather than by the panel's pickers, as the command line and the phone
+// page give it: the account and the partner by name ("現金" or a line of the account list), the
+// date as YYYY-MM-DD (today when empty), the category by its menu name or number (15 when left
+// out and a partner is given), the amount as an expression.
+struct NamedEntry {
+  QString account;
+  QString date;
+  QString category;
+  QString product;
+  QString amount;
+  QString partner;  // empty: not a transfer
+};
+struct NamedEntryResult {
+  std::optional<NewEntry> entry;  // empty when refused
+  QString refusal;                // why, for the user
+  bool listsUnreadable = false;   // the refusal is that the account list or the menu cannot be read
+  bool partnerNotTransfer = false; // the refusal is a partner given for a category that is no transfer
+};
+// The panel's fields for such an entry (which recordEntry then checks as the window's), or why not.
+NamedEntryResult entryFromNames(const Book& book, const NamedEntry& named);
+
 // Records the entry: checks the month, the fields and the texts, appends the line(s) to the
 // month file(s) (a new month file starts with the balance brought forward) and rolls the
 // touched accounts forward. Problems met while writing are added to `problems`.

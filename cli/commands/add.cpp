@@ -1,15 +1,9 @@
 // quilmo-cli add: records one entry through the same steps as the main window's entry.
-#include <QDate>
-#include <QRegularExpression>
-
 #include "cli/command.h"
-#include "ledger/newentry.h"
-#include "ledger/accounts.h"
-#include "ledger/categorymenu.h"
-#include "ledger/clock.h"
 #include "ledger/datastore.h"
 #include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
+#include "ledger/newentry.h"
 #include "ledger/numbers.h"
 #include "ledger/problems.h"
 
@@ -42,71 +36,19 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
       return kCannotRun;
     }
   }
-  const AccountList accounts = AccountList::read(book);
-  if (!accounts.ok) { say(o.err, accounts.error); return kCannotRun; }
-  const CategoryMenu menu = CategoryMenu::read(book);
-  if (!menu.ok) { say(o.err, menu.error); return kCannotRun; }
-
-  auto refuse = [&](const QString& message) {
-    say(o.err, message);
-    return kFindings;
-  };
-  // The account, as its position in the account picker ("現金" first).
-  const QString accountName = p.value(QStringLiteral("account"));
-  const auto account = accounts.numberOf(accountName);
-  if (!account) return refuse(QStringLiteral("口座「%1」がありません（口座名.dat）").arg(accountName));
-
-  // The date: today when not given.
-  QDate date = ledger::today();
-  if (p.isSet(QStringLiteral("date"))) {
-    const QString text = p.value(QStringLiteral("date"));
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!form.match(text).hasMatch() || !date.isValid())
-      return refuse(QStringLiteral("日付「%1」は YYYY-MM-DD の形の正しい日付ではありません").arg(text));
-    if (date.year() < 1990 || date.year() > 2089)
-      return refuse(QStringLiteral("日付「%1」: 年は1990～2089の間で指定してください").arg(text));
+  ledger::NamedEntry named;
+  named.account = p.value(QStringLiteral("account"));
+  named.date = p.value(QStringLiteral("date"));
+  named.category = p.value(QStringLiteral("category"));
+  named.product = p.value(QStringLiteral("product"));
+  named.amount = p.value(QStringLiteral("amount"));
+  named.partner = p.value(QStringLiteral("to"));
+  const ledger::NamedEntryResult given = ledger::entryFromNames(book, named);
+  if (!given.entry) {
+    say(o.err, given.partnerNotTransfer ? QStringLiteral("--to は口座間移動（項目15・16）にだけ使えます") : given.refusal);
+    return given.listsUnreadable ? kCannotRun : kFindings;
   }
-
-  // The category: a menu name, or its number as the window's number field takes it.
-  QString category;
-  const bool partnerGiven = p.isSet(QStringLiteral("to"));
-  if (p.isSet(QStringLiteral("category"))) {
-    const QString given = p.value(QStringLiteral("category"));
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,2}$"));
-    const int byName = int(menu.names().indexOf(given));
-    if (byName >= 0) {
-      category = QString::number(byName + 1);
-    } else if (digits.match(given).hasMatch() && given.toInt() >= 1 && given.toInt() <= menu.count()) {
-      category = QString::number(given.toInt());
-    } else {
-      return refuse(QStringLiteral("項目「%1」がありません（menuna.dat）").arg(given));
-    }
-  } else {
-    category = QString::number(kTransferOutCategory);
-  }
-  const bool transfer = category == QStringLiteral("15") || category == QStringLiteral("16");
-  if (partnerGiven && !transfer)
-    return refuse(QStringLiteral("--to は口座間移動（項目15・16）にだけ使えます"));
-
-  ledger::NewEntry e;
-  e.month = ledger::YearMonth::of(date.year(), date.month());
-  e.day = twoDigits(date.day());
-  e.product = p.value(QStringLiteral("product"));
-  e.category = category;
-  QString problem;
-  const auto amount = ledger::evaluateAmount(p.value(QStringLiteral("amount")), &problem);
-  if (!amount) return refuse(problem);
-  e.amount = *amount;
-  e.account = account->toInt();
-  e.accountName = accounts.withCash().value(e.account);
-  if (partnerGiven) {
-    const QString partnerName = p.value(QStringLiteral("to"));
-    const auto partner = accounts.numberOf(partnerName);
-    if (!partner) return refuse(QStringLiteral("口座「%1」がありません（口座名.dat）").arg(partnerName));
-    e.partner = partner->toInt();
-    e.partnerName = accounts.withCash().value(e.partner);
-  }
+  const ledger::NewEntry& e = *given.entry;
 
   Problems problems;
   ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.month->mm(), e.day, e.product));
