@@ -1,0 +1,212 @@
+// The phone page's server on a real socket: a signed entry is written into the book exactly as
+// `quilmo-cli add` writes it, once however often it is sent; every kind of refused request
+// writes nothing; by default nothing listens beyond 127.0.0.1; the phones' secrets are kept in
+// the user's own folder, readable by the user alone.
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "cli/app.h"
+#include "common/testsupport.h"
+#include "ledger/clock.h"
+#include "phone/phones.h"
+#include "phone/phoneserver.h"
+
+using namespace phone;
+
+namespace {
+
+const QByteArray kSecret = QByteArrayLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+
+struct Reply {
+  int status = 0;
+  QJsonObject body;
+  QByteArray headers;
+};
+
+class PhoneServerTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    ledger::setToday(std::nullopt);  // the server writes by the real clock, as the command line does
+    writeLinesCrLf("口座名.dat", {"銀行"});
+    writeLinesCrLf("menuna.dat", sixteenLineMenu());
+    server = std::make_unique<PhoneServer>(book, [this](const QString& id) {
+      return id == "aaaabbbbccccdddd" && !forgotten ? kSecret : QByteArray();
+    });
+    now = QDateTime::currentMSecsSinceEpoch();
+    server->setClock([this] { return now; });
+    ASSERT_EQ(server->start(false, 0), QString());
+    host = QStringLiteral("127.0.0.1:%1").arg(server->port());
+  }
+  // Sends one request as raw HTTP and waits for the answer, the event loop running meanwhile.
+  Reply send(const QByteArray& method, const QByteArray& path, const QByteArray& body,
+             const QList<QPair<QByteArray, QByteArray>>& headers) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server->port());
+    if (!s.waitForConnected(5000)) return {};
+    QByteArray req = method + ' ' + path + " HTTP/1.1\r\n";
+    for (const auto& [k, v] : headers) req += k + ": " + v + "\r\n";
+    req += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    s.write(req);
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && !(got.contains("\r\n\r\n") && got.size() >= got.indexOf("\r\n\r\n") + 4 + contentLength(got))) {
+      QTest::qWait(5);
+      got += s.readAll();
+    }
+    Reply r;
+    r.status = got.mid(9, 3).toInt();
+    const qsizetype split = got.indexOf("\r\n\r\n");
+    r.headers = got.left(split);
+    r.body = QJsonDocument::fromJson(got.mid(split + 4)).object();
+    return r;
+  }
+  static qsizetype contentLength(const QByteArray& head) {
+    const qsizetype at = head.toLower().indexOf("content-length: ");
+    if (at < 0) return 0;
+    return head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toLongLong();
+  }
+  // A signed POST /entry of the page, `skewMs` off the clock.
+  Reply postEntry(const QJsonObject& entry, const QByteArray& nonce, qint64 skewMs = 0,
+                  const QByteArray& secret = kSecret, const QByteArray& hostHeader = {}) {
+    const QByteArray body = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+    const qint64 t = now + skewMs;
+    const QString sig = signature(secret, signedText("POST", "/entry", t, QString::fromLatin1(nonce), body));
+    return send("POST", "/entry", body,
+                {{"Host", hostHeader.isEmpty() ? host.toLatin1() : hostHeader},
+                 {"Content-Type", "application/json"},
+                 {"X-Quilmo-Phone", "aaaabbbbccccdddd"},
+                 {"X-Quilmo-Time", QByteArray::number(t)},
+                 {"X-Quilmo-Nonce", nonce},
+                 {"X-Quilmo-Signature", sig.toLatin1()}});
+  }
+  static QJsonObject spending(const QString& id) {
+    return {{"id", id}, {"account", "現金"}, {"date", QDate::currentDate().toString("yyyy-MM-dd")},
+            {"category", "食費"}, {"product", "パン"}, {"amount", "100*2"}};
+  }
+  QMap<QString, QByteArray> dataFiles() const {
+    QMap<QString, QByteArray> all;
+    for (const QString& n : fileNames()) all.insert(n, bytesOf(n));
+    return all;
+  }
+  std::unique_ptr<PhoneServer> server;
+  QString host;
+  bool forgotten = false;
+  qint64 now = 0;  // the server's clock
+};
+
+}  // namespace
+
+TEST_F(PhoneServerTest, ASignedEntryIsWrittenAsTheCommandLineWritesItAndOnlyOnce) {
+  // The same entry through quilmo-cli add in a copy of the book: the bytes to expect.
+  QTemporaryDir other;
+  ASSERT_TRUE(other.isValid());
+  for (const QString& n : fileNames()) QFile::copy(path(n), QDir(other.path()).filePath(n));
+  cli::Output o;
+  ASSERT_EQ(cli::run({"-d", other.path(), "add", "--account", "現金", "--date", QDate::currentDate().toString("yyyy-MM-dd"),
+                      "--category", "食費", "--product", "パン", "--amount", "100*2"},
+                     o),
+            0)
+      << o.err.toStdString();
+
+  const Reply first = postEntry(spending("entry-0001"), "00112233445566778899aabbccddeeff");
+  ASSERT_EQ(first.status, 200) << first.body.value("message").toString().toStdString();
+  EXPECT_TRUE(first.body.value("ok").toBool());
+  EXPECT_TRUE(first.headers.contains("Content-Security-Policy: default-src 'none'"));
+  const QString month = "G00" + QDate::currentDate().toString("yyMM") + ".D20";
+  QFile cliMonth(QDir(other.path()).filePath(month));
+  ASSERT_TRUE(cliMonth.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bytesOf(month), cliMonth.readAll());
+  const auto afterFirst = dataFiles();
+
+  // Sent again (the phone did not hear the answer): a new nonce, the same entry id.
+  const Reply again = postEntry(spending("entry-0001"), "10112233445566778899aabbccddeeff");
+  EXPECT_EQ(again.status, 200);
+  EXPECT_TRUE(again.body.value("duplicate").toBool());
+  EXPECT_EQ(dataFiles(), afterFirst);
+
+  // The transfer of another entry goes into both accounts.
+  QJsonObject transfer{{"id", "entry-0002"}, {"account", "現金"}, {"partner", "銀行"}, {"product", "預け入れ"},
+                       {"amount", "5000"}};
+  const Reply moved = postEntry(transfer, "20112233445566778899aabbccddeeff");
+  ASSERT_EQ(moved.status, 200) << moved.body.value("message").toString().toStdString();
+  EXPECT_EQ(moved.body.value("lines").toArray().size(), 2);
+}
+
+TEST_F(PhoneServerTest, EveryRefusedRequestWritesNothing) {
+  const auto before = dataFiles();
+  struct Case {
+    const char* name;
+    std::function<Reply()> send;
+    int status;
+  };
+  const Case cases[] = {
+      {"no signature", [&] { return send("POST", "/entry", "{}", {{"Host", host.toLatin1()}}); }, 401},
+      {"a wrong secret", [&] { return postEntry(spending("e-00000001"), "30112233445566778899aabbccddeeff", 0, "guess"); }, 401},
+      {"an old time", [&] { return postEntry(spending("e-00000002"), "40112233445566778899aabbccddeeff", -10 * 60 * 1000); }, 401},
+      {"a foreign host", [&] { return postEntry(spending("e-00000003"), "50112233445566778899aabbccddeeff", 0, kSecret, "rebound.example:80"); }, 421},
+      {"an oversized body", [&] {
+         QJsonObject big = spending("e-00000004");
+         big["product"] = QString(20000, QLatin1Char('x'));
+         return postEntry(big, "60112233445566778899aabbccddeeff");
+       }, 413},
+      {"a path outside its own", [&] { return send("GET", "/../口座名.dat", {}, {{"Host", host.toLatin1()}}); }, 404},
+      {"a forgotten phone", [&] {
+         forgotten = true;
+         return postEntry(spending("e-00000005"), "70112233445566778899aabbccddeeff");
+       }, 401},
+      {"an entry the book refuses", [&] {
+         forgotten = false;
+         QJsonObject e = spending("e-00000006");
+         e["account"] = "財布";
+         return postEntry(e, "80112233445566778899aabbccddeeff");
+       }, 422},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.send().status, c.status);
+    EXPECT_EQ(dataFiles(), before);
+    now += 70'000;  // each case judged alone: a hold-back after bad signatures is over
+  }
+  // A replayed request (the very same bytes): written once.
+  const QJsonObject e = spending("e-00000007");
+  ASSERT_EQ(postEntry(e, "90112233445566778899aabbccddeeff").status, 200);
+  const auto once = dataFiles();
+  EXPECT_EQ(postEntry(e, "90112233445566778899aabbccddeeff").status, 401);
+  EXPECT_EQ(dataFiles(), once);
+}
+
+TEST_F(PhoneServerTest, ByDefaultNothingListensBeyondTheMachineItself) {
+  QProcess ss;
+  ss.start("ss", {"-ltnH"});
+  if (!ss.waitForFinished(10000) || ss.exitCode() != 0) GTEST_SKIP() << "ss is not available";
+  const QString port = QString::number(server->port());
+  QStringList listening;
+  for (const QString& line : QString::fromUtf8(ss.readAllStandardOutput()).split('\n'))
+    if (line.contains(":" + port + " ")) listening.append(line.simplified().section(' ', 3, 3));
+  EXPECT_EQ(listening, QStringList{"127.0.0.1:" + port});
+}
+
+TEST_F(PhoneServerTest, PairedPhonesAreKeptForTheUserAloneAndCanBeForgotten) {
+  PhoneList phones = PhoneList::load(book);
+  const Phone p = phones.pair("スマホ 1");
+  ASSERT_EQ(p.id.size(), 16);
+  ASSERT_EQ(p.secret.size(), 64);
+  const QString file = PhoneList::fileOf(book);
+  EXPECT_FALSE(file.startsWith(book.folder()));
+  EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+  EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ExeOther | QFileDevice::ExeGroup),
+            QFileDevice::Permissions());
+  EXPECT_EQ(PhoneList::load(book).secretOf(p.id), p.secret);
+  ASSERT_TRUE(phones.forget(p.id));
+  EXPECT_TRUE(PhoneList::load(book).secretOf(p.id).isEmpty());
+}
