@@ -1,6 +1,8 @@
 #include "phone/phoneserver.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -10,7 +12,12 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include "entry/monthgrid_logic.h"
+#include "ledger/accounts.h"
+#include "ledger/categorymenu.h"
 #include "ledger/datastore.h"
+#include "ledger/ledgerline.h"
+#include "ledger/steadyread.h"
 #include "ledger/journal.h"
 #include "ledger/newentry.h"
 #include "ledger/problems.h"
@@ -19,8 +26,24 @@ namespace phone {
 
 namespace {
 
-const QStringList kPaths{QStringLiteral("/entry")};
-const QStringList kPublicPaths{};
+// The page and its files, served from the program's resources (never a path from the request).
+struct PageFile {
+  QString path;
+  QString resource;
+  QByteArray type;
+};
+const QList<PageFile> kPageFiles{
+    {QStringLiteral("/"), QStringLiteral(":/phone/index.html"), QByteArrayLiteral("text/html; charset=utf-8")},
+    {QStringLiteral("/app.js"), QStringLiteral(":/phone/app.js"), QByteArrayLiteral("text/javascript; charset=utf-8")},
+    {QStringLiteral("/sha256.min.js"), QStringLiteral(":/phone/vendor/sha256.min.js"), QByteArrayLiteral("text/javascript; charset=utf-8")},
+    {QStringLiteral("/style.css"), QStringLiteral(":/phone/style.css"), QByteArrayLiteral("text/css; charset=utf-8")},
+};
+const QStringList kPublicPaths = [] {
+  QStringList paths;
+  for (const PageFile& f : kPageFiles) paths.append(f.path);
+  return paths;
+}();
+const QStringList kPaths = kPublicPaths + QStringList{QStringLiteral("/entry"), QStringLiteral("/book")};
 constexpr int kIdsKept = 1000;
 
 QString methodName(QHttpServerRequest::Method m) {
@@ -82,6 +105,19 @@ bool PhoneServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     answer(makeResponder(request, socket), v.status, json({{QStringLiteral("ok"), false}, {QStringLiteral("refused"), v.reason}}));
     return true;
   }
+  for (const PageFile& f : kPageFiles) {
+    if (r.path != f.path || r.method != QStringLiteral("GET")) continue;
+    QFile file(f.resource);
+    file.open(QIODevice::ReadOnly);
+    answer(makeResponder(request, socket), 200, file.readAll(), f.type);
+    return true;
+  }
+  if (r.path == QStringLiteral("/book") && r.method == QStringLiteral("POST")) {
+    int status = 200;
+    const QByteArray body = postBook(r.body, &status);
+    answer(makeResponder(request, socket), status, body);
+    return true;
+  }
   if (r.path == QStringLiteral("/entry") && r.method == QStringLiteral("POST")) {
     int status = 200;
     const QByteArray body = postEntry(r.body, &status);
@@ -94,6 +130,51 @@ bool PhoneServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
 
 void PhoneServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
   answer(makeResponder(request, socket), 404, json({{QStringLiteral("ok"), false}}));
+}
+
+QByteArray PhoneServer::postBook(const QByteArray& body, int* status) {
+  const QJsonObject o = QJsonDocument::fromJson(body).object();
+  const ledger::AccountList accounts = ledger::AccountList::read(book_);
+  const ledger::CategoryMenu menu = ledger::CategoryMenu::read(book_);
+  if (!accounts.ok || !menu.ok) {
+    *status = 500;
+    return json({{QStringLiteral("ok"), false}, {QStringLiteral("message"), !accounts.ok ? accounts.error : menu.error}});
+  }
+  QJsonArray names;
+  for (const QString& n : accounts.withCash())
+    if (!n.isEmpty()) names.append(n);
+  QJsonArray categories;
+  for (int c = 1; c <= menu.count(); ++c) {
+    QJsonArray products;
+    for (const QString& p : menu.productsOf(c))
+      if (!p.isEmpty()) products.append(p);
+    // The transfer into another account; the one back in is entered from the other side.
+    if (c == ledger::kTransferOutCategory + 1) continue;
+    categories.append(QJsonObject{{QStringLiteral("name"), menu.nameOf(c)},
+                                  {QStringLiteral("products"), products},
+                                  {QStringLiteral("transfer"), c == ledger::kTransferOutCategory}});
+  }
+  // The day's lines of the account, as the main window's grid shows them.
+  QJsonArray lines;
+  const auto account = accounts.numberOf(o.value(QStringLiteral("account")).toString());
+  const QDate day = QDate::fromString(o.value(QStringLiteral("date")).toString(), QStringLiteral("yyyy-MM-dd"));
+  const auto month = day.isValid() ? ledger::YearMonth::of(day.year(), day.month()) : std::nullopt;
+  if (account && month) {
+    const entry::MonthGrid grid =
+        ledger::readSteadily(book_, [&] { return entry::buildMonthGrid(book_, *account, *month); });
+    const QString dd = QString::number(day.day()).rightJustified(2, QLatin1Char('0'));
+    // The rows show the file's lines last first; the last row is the month's carry-over line.
+    if (grid.kind == entry::MonthGrid::Kind::Entries)
+      for (qsizetype i = 0; i + 1 < grid.rows.size(); ++i)
+        if (grid.rows[i].value(0) == dd)
+          lines.append(QJsonObject{{QStringLiteral("product"), grid.rows[i].value(1)},
+                                   {QStringLiteral("out"), grid.rows[i].value(2).trimmed()},
+                                   {QStringLiteral("in"), grid.rows[i].value(4).trimmed()}});
+  }
+  return json({{QStringLiteral("ok"), true},
+               {QStringLiteral("accounts"), names},
+               {QStringLiteral("categories"), categories},
+               {QStringLiteral("lines"), lines}});
 }
 
 QByteArray PhoneServer::postEntry(const QByteArray& body, int* status) {

@@ -42,6 +42,7 @@ class PhoneServer : public QAbstractHttpServer {
 
  private:
   QByteArray postEntry(const QByteArray& body, int* status);
+  QByteArray postBook(const QByteArray& body, int* status);
   ledger::Book book_;
   std::function<QByteArray(const QString&)> secretOf_;
   std::function<qint64()> now_;

@@ -185,6 +185,47 @@ TEST_F(PhoneServerTest, EveryRefusedRequestWritesNothing) {
   EXPECT_EQ(dataFiles(), once);
 }
 
+// The page and its files come from the program's resources, unsigned, under a strict policy;
+// /book tells the signed page the accounts, the categories with their products and the day's lines.
+TEST_F(PhoneServerTest, ThePageIsServedAndTheBookDescribedToASignedPage) {
+  QByteArray total;
+  for (const char* file : {"/", "/app.js", "/style.css", "/sha256.min.js"}) {
+    SCOPED_TRACE(file);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(s.waitForConnected(5000));
+    s.write(QByteArray("GET ") + file + " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\nConnection: close\r\n\r\n");
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && s.state() == QAbstractSocket::ConnectedState) {
+      QTest::qWait(5);
+      got += s.readAll();
+      if (got.contains("\r\n\r\n") && got.size() >= got.indexOf("\r\n\r\n") + 4 + contentLength(got)) break;
+    }
+    EXPECT_TRUE(got.startsWith("HTTP/1.1 200")) << got.left(200).toStdString();
+    EXPECT_TRUE(got.contains("Content-Security-Policy: default-src 'none'; script-src 'self'"));
+    const QByteArray body = got.mid(got.indexOf("\r\n\r\n") + 4);
+    EXPECT_GT(body.size(), 100);
+    total += body;
+  }
+  EXPECT_TRUE(total.contains("家計簿"));
+  EXPECT_LT(total.size(), 40 * 1024);  // the page, its script and style stay small
+
+  ASSERT_EQ(postEntry(spending("entry-0100"), "a0112233445566778899aabbccddeeff").status, 200);
+  const QByteArray body = QJsonDocument(QJsonObject{{"account", "現金"}, {"date", QDate::currentDate().toString("yyyy-MM-dd")}})
+                              .toJson(QJsonDocument::Compact);
+  const QString sig = signature(kSecret, signedText("POST", "/book", now, "b0112233445566778899aabbccddeeff", body));
+  const Reply book = send("POST", "/book", body,
+                          {{"Host", host.toLatin1()}, {"X-Quilmo-Phone", "aaaabbbbccccdddd"},
+                           {"X-Quilmo-Time", QByteArray::number(now)}, {"X-Quilmo-Nonce", "b0112233445566778899aabbccddeeff"},
+                           {"X-Quilmo-Signature", sig.toLatin1()}});
+  ASSERT_EQ(book.status, 200);
+  EXPECT_EQ(book.body.value("accounts").toArray(), (QJsonArray{"現金", "銀行"}));
+  EXPECT_EQ(book.body.value("categories").toArray().size(), 15);  // 16 less the transfer back in
+  EXPECT_EQ(book.body.value("lines").toArray(), (QJsonArray{QJsonObject{{"product", "パン"}, {"out", "200"}, {"in", ""}}}));
+}
+
 TEST_F(PhoneServerTest, ByDefaultNothingListensBeyondTheMachineItself) {
   QProcess ss;
   ss.start("ss", {"-ltnH"});
