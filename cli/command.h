@@ -40,6 +40,7 @@ const Command& backupsCommand();
 const Command& restoreCommand();
 const Command& importCommand();
 const Command& recurringCommand();
+const Command& serveCommand();
 const Command& undoCommand();
 const Command& redoCommand();
 

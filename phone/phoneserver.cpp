@@ -22,6 +22,10 @@
 #include "ledger/newentry.h"
 #include "ledger/problems.h"
 
+// The page's files, compiled into the program (phone/page/page.qrc); registered here because
+// a static library's resources are not registered by themselves.
+static void registerPage() { Q_INIT_RESOURCE(page); }
+
 namespace phone {
 
 namespace {
@@ -75,7 +79,9 @@ void answer(QHttpServerResponder&& r, int status, const QByteArray& body,
 
 PhoneServer::PhoneServer(const ledger::Book& book, std::function<QByteArray(const QString&)> secretOf, QObject* parent)
     : QAbstractHttpServer(parent), book_(book), secretOf_(std::move(secretOf)),
-      now_([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+      now_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+  registerPage();
+}
 
 PhoneServer::~PhoneServer() = default;
 

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -250,4 +252,49 @@ TEST_F(PhoneServerTest, PairedPhonesAreKeptForTheUserAloneAndCanBeForgotten) {
   EXPECT_EQ(PhoneList::load(book).secretOf(p.id), p.secret);
   ASSERT_TRUE(phones.forget(p.id));
   EXPECT_TRUE(PhoneList::load(book).secretOf(p.id).isEmpty());
+}
+
+// quilmo-cli serve: pairs a phone, says where it listens (this machine only unless --lan), and
+// the address it gives, signed with the secret in its fragment, records an entry.
+TEST_F(PhoneServerTest, TheCommandLinePairsAPhoneAndServesTheBook) {
+  server.reset();
+  QProcess serve;
+  serve.setProcessChannelMode(QProcess::SeparateChannels);
+  serve.start(QStringLiteral(QUILMO_CLI_PATH), {"-d", book.folder(), "serve", "--port", "0", "--pair", "テスト"});
+  ASSERT_TRUE(serve.waitForStarted());
+  QByteArray out;
+  QElapsedTimer t;
+  t.start();
+  while (out.count('\n') < 3 && t.elapsed() < 10000) {
+    serve.waitForReadyRead(200);
+    out += serve.readAllStandardOutput();
+  }
+  const QStringList lines = QString::fromUtf8(out).split('\n');
+  ASSERT_GE(lines.size(), 3) << out.toStdString() << serve.readAllStandardError().toStdString();
+  EXPECT_TRUE(lines[0].startsWith("待ち受け中: http://127.0.0.1:")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("（このパソコンからだけ）"));
+  const QUrl address(lines[2]);
+  const QRegularExpressionMatch m = QRegularExpression("^p=([0-9a-f]{16})\\.([0-9a-f]{64})$").match(address.fragment());
+  ASSERT_TRUE(m.hasMatch()) << lines[2].toStdString();
+
+  const QByteArray body = QJsonDocument(spending("entry-0200")).toJson(QJsonDocument::Compact);
+  const qint64 time = QDateTime::currentMSecsSinceEpoch();
+  const QString sig = signature(m.captured(2).toLatin1(), signedText("POST", "/entry", time, "c0112233445566778899aabbccddeeff", body));
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+  ASSERT_TRUE(s.waitForConnected(5000));
+  s.write("POST /entry HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(address.port()) + "\r\nX-Quilmo-Phone: " +
+          m.captured(1).toLatin1() + "\r\nX-Quilmo-Time: " + QByteArray::number(time) +
+          "\r\nX-Quilmo-Nonce: c0112233445566778899aabbccddeeff\r\nX-Quilmo-Signature: " + sig.toLatin1() +
+          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  QByteArray got;
+  t.restart();
+  while (!got.contains("\"ok\":true") && t.elapsed() < 10000) {
+    s.waitForReadyRead(200);
+    got += s.readAll();
+  }
+  EXPECT_TRUE(got.startsWith("HTTP/1.1 200")) << got.toStdString();
+  serve.kill();
+  serve.waitForFinished();
+  EXPECT_TRUE(textOf("G00" + QDate::currentDate().toString("yyMM") + ".D20").contains("パン,2, 200"));
 }
