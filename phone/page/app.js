@@ -133,7 +133,8 @@
     fillSelect($('category'), book.categories.map((c) => c.name), true);
     showProducts();
     showLines(book.lines);
-    if (!queue().length) say('つながっています');
+    // A word on the last entry stays; a warning that the computer could not be reached goes.
+    if (!queue().length && ($('status').className === 'error' || !$('status').textContent)) say('つながっています');
   }
 
   // Sends what waits, oldest first; stops at the first that cannot reach the computer.
