@@ -372,6 +372,9 @@ void MainWindow::buildMenus() {
   mnuImport = file->addAction(QStringLiteral("明細の取り込み(&I)..."));
   mnuImport->setObjectName(QStringLiteral("mnuImport"));
   connect(mnuImport, &QAction::triggered, this, &MainWindow::openImport);
+  mnuPhone = file->addAction(QStringLiteral("スマホから入力(&M)..."));
+  mnuPhone->setObjectName(QStringLiteral("mnuPhone"));
+  connect(mnuPhone, &QAction::triggered, this, &MainWindow::openPhone);
   mnuExit = file->addAction(QStringLiteral("終了(&X)"));
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::close);

@@ -374,6 +374,8 @@ class MainWindow : public QMainWindow {
   // newest month written into); the undo menu names the import.
   void showImported(const QString& account, std::optional<ledger::YearMonth> month);
   QAction* mnuImport = nullptr;  // "明細の取り込み(&I)..."
+  QAction* mnuPhone = nullptr;   // "スマホから入力(&M)..."
+  void openPhone();
 
  private:
   // An open import window plans its lines again: the book was changed by undo, redo or a restore.

@@ -16,6 +16,14 @@ void MainWindow::openImport() {
       [this](const QString& account, std::optional<ledger::YearMonth> month) { showImported(account, month); }));
 }
 
+// "スマホから入力": the phone page's window; what a phone records shows here as any other
+// program's change does.
+void MainWindow::openPhone() {
+  entry::OtherWindows* windows = otherWindows();
+  if (!windows) return;
+  showBeside(windows->openPhone(this, book_));
+}
+
 void MainWindow::showImported(const QString& account, std::optional<ledger::YearMonth> month) {
   hideEditors();
   // What a return to this window does (the lists read again), done now, so that coming back to

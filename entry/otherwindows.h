@@ -38,6 +38,8 @@ class OtherWindows {
                               std::optional<ledger::YearMonth> shown, Imported imported) = 0;
   // Tells an open import window that the book may have changed.
   virtual void tellImportWindows(QWidget* main) = 0;
+  // The phone page's window (its server runs on while the window is closed).
+  virtual QWidget* openPhone(QWidget* main, const ledger::Book& book) = 0;
   // The automatic backup at the end, when the book changed since the newest backup.
   virtual void backupAtQuit(QWidget* main, const ledger::Book& book) = 0;
 };

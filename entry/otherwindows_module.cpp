@@ -5,6 +5,7 @@
 #include "backup/backupwindow.h"
 #include "entry/otherwindows.h"
 #include "import/importwindow.h"
+#include "phone/phonewindow.h"
 #include "import/importview_logic.h"
 #include "platform/windows.h"
 #include "report/reportwindow.h"
@@ -57,6 +58,17 @@ class Windows final : public entry::OtherWindows {
   void tellImportWindows(QWidget* main) override {
     for (ImportWindow* f : main->findChildren<ImportWindow*>(Qt::FindDirectChildrenOnly))
       if (f->isVisible()) f->bookChanged();
+  }
+
+  QWidget* openPhone(QWidget* main, const ledger::Book& book) override {
+    // One window a book, kept when closed so that its server goes on serving.
+    for (PhoneWindow* open : main->findChildren<PhoneWindow*>(Qt::FindDirectChildrenOnly)) {
+      open->show();
+      open->raise();
+      open->activateWindow();
+      return nullptr;
+    }
+    return new PhoneWindow(book, main);
   }
 
   void backupAtQuit(QWidget* main, const ledger::Book& book) override { backup::backupAtQuit(main, book); }

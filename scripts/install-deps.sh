@@ -9,7 +9,7 @@
 #            driver and python3-selenium for the phone page's browser test (scripts/screenshots.sh
 #            installs the screenshot tools it needs itself).
 set -euo pipefail
-packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev qt6-translations-l10n libofx-dev pkg-config qt6-httpserver-dev qt6-websockets-dev)
+packages=(build-essential cmake ccache qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev fonts-noto-cjk libarchive-dev qt6-translations-l10n libofx-dev pkg-config qt6-httpserver-dev qt6-websockets-dev libqrencode-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth clang libclang-rt-14-dev poppler-utils hledger ledger desktop-file-utils valgrind strace appstream bash-completion man-db python3 chromium chromium-driver python3-selenium)
 fi

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "phone/pairing.h"
 #include "phone/phones.h"
 #include "phone/phoneserver.h"
 
@@ -60,9 +61,22 @@ extern "C" Q_DECL_EXPORT int quilmo_cli_serve_run(const ledger::Book& book, cons
       say(o.err, QStringLiteral("スマホの登録を保存できません（%1）").arg(phone::PhoneList::fileOf(book)));
       return kFindings;
     }
+    const QString address = phone::pairingAddress(phone::pageBase(server.hosts()), ph);
     sayNow(QStringLiteral("スマホ「%1」で開くアドレス（ほかの人に見せないでください）:").arg(ph.name));
-    sayNow(QStringLiteral("%1#p=%2.%3").arg(addresses.value(lan && addresses.size() > 1 ? 1 : 0), ph.id,
-                                              QString::fromLatin1(ph.secret)));
+    sayNow(address);
+    // The same as a QR code for the phone's camera: two rows of modules a line, with a quiet zone.
+    const QList<QList<bool>> code = phone::qrModules(address);
+    const qsizetype n = code.size();
+    auto dark = [&](qsizetype y, qsizetype x) { return y >= 0 && y < n && x >= 0 && x < n && code[y][x]; };
+    for (qsizetype y = -2; y < n + 2; y += 2) {
+      QString line;
+      for (qsizetype x = -2; x < n + 2; ++x) {
+        const bool top = dark(y, x), bottom = dark(y + 1, x);
+        // Light modules are drawn, dark ones left blank: a terminal's text is light on dark.
+        line += !top && !bottom ? QChar(0x2588) : !top ? QChar(0x2580) : !bottom ? QChar(0x2584) : QLatin1Char(' ');
+      }
+      sayNow(line);
+    }
   }
   QEventLoop loop;
   loop.exec();  // until the program is stopped

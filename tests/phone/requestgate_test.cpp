@@ -3,6 +3,7 @@
 // signatures is held back for a while.
 #include <gtest/gtest.h>
 
+#include "phone/pairing.h"
 #include "phone/requestgate.h"
 
 using namespace phone;
@@ -126,4 +127,31 @@ TEST_F(RequestGateTest, BadSignaturesHoldTheAddressBackLongerEachTime) {
   Request later = signedRequest("e0112233445566778899aabbccddeeff");
   EXPECT_TRUE(gate.check(later).allowed());
   EXPECT_EQ(gate.heldBackMs(later.client), 0);  // a good request clears the record
+}
+
+// The pairing address and its QR code: the secret after "#", the home network's address before
+// this computer's, and a code whose three corners hold the finder squares of a QR code.
+TEST(PairingTest, TheAddressKeepsTheSecretInItsFragmentAndTheCodeIsAQrCode) {
+  const Phone p{"0123456789abcdef", "スマホ", QByteArray(64, 'a')};
+  EXPECT_EQ(pairingAddress("http://192.168.1.20:8421/", p), "http://192.168.1.20:8421/#p=0123456789abcdef." + QString(64, 'a'));
+  EXPECT_EQ(pageBase({"127.0.0.1:8421", "localhost:8421", "192.168.1.20:8421"}), "http://192.168.1.20:8421/");
+  EXPECT_EQ(pageBase({"127.0.0.1:8421", "localhost:8421"}), "http://127.0.0.1:8421/");
+
+  const QList<QList<bool>> code = qrModules(pairingAddress("http://192.168.1.20:8421/", p));
+  ASSERT_GE(code.size(), 21);
+  const int n = int(code.size());
+  for (const auto& row : code) ASSERT_EQ(row.size(), n);
+  // A finder square: a dark 7x7 ring around a light ring around a dark 3x3 centre.
+  auto finderAt = [&](int top, int left) {
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const bool ring = y == 0 || y == 6 || x == 0 || x == 6;
+        const bool centre = y >= 2 && y <= 4 && x >= 2 && x <= 4;
+        if (code[top + y][left + x] != (ring || centre)) return false;
+      }
+    return true;
+  };
+  EXPECT_TRUE(finderAt(0, 0));
+  EXPECT_TRUE(finderAt(0, n - 7));
+  EXPECT_TRUE(finderAt(n - 7, 0));
 }
