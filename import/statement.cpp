@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <cmath>
 
+#include "ledger/clock.h"
 #include "ledger/datastore.h"
 
 namespace statement {
@@ -129,7 +130,7 @@ const QStringList& dateNames() {
 const QStringList& descriptionNames() {
   static const QStringList names = {
       QStringLiteral("摘要"),          QStringLiteral("内容"),
-      QStringLiteral("お取引内容"),    QStringLiteral("取引内容"),
+      QStringLiteral("取引先"),        QStringLiteral("お取引内容"),    QStringLiteral("取引内容"),
       QStringLiteral("利用店名"),      QStringLiteral("ご利用店名"),
       QStringLiteral("ご利用店名・商品名"), QStringLiteral("description"),
       QStringLiteral("payee"),         QStringLiteral("name"),
@@ -518,37 +519,111 @@ QString fieldAt(const Record& r, int column) {
 // number and period may come first).
 constexpr int kHeaderSearch = 10;
 
-Line readLine(const Record& r, const Columns& c, AmountSign sign) {
+// A money field: "-" or "－" (a payment app's empty amount) counts as empty.
+QString moneyAt(const Record& r, int column) {
+  const QString t = fieldAt(r, column);
+  if (t == QStringLiteral("-") || t == QStringLiteral("－") || t == QString(QChar(0x2212))) return QString();
+  return t;
+}
+
+// A date written without its year: "4月30日", "10/28" (a time of day after it is dropped).
+std::optional<std::pair<int, int>> monthAndDay(const QString& original) {
+  QString t = trimBlanks(narrowed(original));
+  static const QRegularExpression time(QStringLiteral("\\s+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?$"));
+  t.remove(time);
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})(?:/([0-9]{1,2})|月([0-9]{1,2})日)$"));
+  const QRegularExpressionMatch m = form.match(t);
+  if (!m.hasMatch()) return std::nullopt;
+  const int month = m.captured(1).toInt();
+  const int day = (m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)).toInt();
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return std::make_pair(month, day);
+}
+
+// How dates without a year are given one: the year named by the user, else the year that makes
+// the date fall within the twelve months up to `latest` (the statement's last dated line, or
+// today when no line has a year).
+struct YearRule {
+  std::optional<int> year;
+  QDate latest;
+};
+
+std::optional<QDate> dateOfLine(const QString& text, const YearRule& years) {
+  if (const auto full = parseDate(text)) return full;
+  const auto md = monthAndDay(text);
+  if (!md) return std::nullopt;
+  if (years.year) {
+    const QDate d(*years.year, md->first, md->second);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+  }
+  const QDate same(years.latest.year(), md->first, md->second);
+  if (same.isValid() && same <= years.latest) return same;
+  const QDate before(years.latest.year() - 1, md->first, md->second);
+  if (before.isValid()) return before;
+  return std::nullopt;
+}
+
+// Whether a field reads as a date, with or without its year.
+bool readsAsDate(const QString& text) { return parseDate(text) || monthAndDay(text); }
+
+// The text of a line whose description is empty: the first other field, left to right, that is
+// text (not empty, not an amount, not a date), else "（摘要なし）". Money is never refused for want
+// of a text.
+QString descriptionFromOtherColumns(const Record& r, const Columns& c) {
+  for (int i = 0; i < r.fields.size(); ++i) {
+    if (i == c.date || i == c.description || i == c.out || i == c.in || i == c.amount) continue;
+    const QString t = moneyAt(r, i);
+    if (t.isEmpty() || readAmount(t).value || readsAsDate(t)) continue;
+    return t;
+  }
+  return QStringLiteral("（摘要なし）");
+}
+
+// A line as read: a statement line (possibly refused) or a record that is no statement line
+// and is left out (a line of 0 yen).
+struct LineRead {
   Line line;
+  bool leftOut = false;
+};
+
+LineRead readLine(const Record& r, const Columns& c, AmountSign sign, const YearRule& years) {
+  LineRead read;
+  Line& line = read.line;
   line.number = r.line;
   line.text = r.text;
   line.description = fieldAt(r, c.description);
+  if (line.description.isEmpty()) line.description = descriptionFromOtherColumns(r, c);
   // A refused line has no date or amount: only its number, text and reason count.
   const auto refuse = [&](const QString& why) {
     line.problem = why;
     line.date = QDate();
     line.amount = 0;
-    return line;
+    return read;
   };
+  const auto leaveOut = [&](const QString& why) {
+    read.leftOut = true;
+    return refuse(why);
+  };
+  const QString zero = QStringLiteral("金額が 0 円の行です");
   if (r.unclosedQuote) return refuse(QStringLiteral("「\"」が閉じられていません"));
   const QString dateText = fieldAt(r, c.date);
   if (dateText.isEmpty()) return refuse(QStringLiteral("日付がありません"));
-  const auto date = parseDate(dateText);
+  const auto date = dateOfLine(dateText, years);
   if (!date) return refuse(QStringLiteral("日付「%1」が読めないか、ない日付です").arg(dateText));
   line.date = *date;
   if (c.amount >= 0) {
-    const AmountRead a = readAmount(fieldAt(r, c.amount));
+    const AmountRead a = readAmount(moneyAt(r, c.amount));
     if (!a.value) return refuse(a.problem);
-    if (*a.value == 0) return refuse(QStringLiteral("金額が 0 です"));
+    if (*a.value == 0) return leaveOut(zero);
     line.amount = *a.value < 0 ? -*a.value : *a.value;
     if (sign == AmountSign::Card)
       line.direction = *a.value > 0 ? Direction::Out : Direction::Refund;
     else
       line.direction = *a.value < 0 ? Direction::Out : Direction::In;
-    return line;
+    return read;
   }
-  const QString outText = fieldAt(r, c.out);
-  const QString inText = fieldAt(r, c.in);
+  const QString outText = moneyAt(r, c.out);
+  const QString inText = moneyAt(r, c.in);
   AmountRead out, in;
   if (!outText.isEmpty()) {
     out = readAmount(outText);
@@ -563,11 +638,41 @@ Line readLine(const Record& r, const Columns& c, AmountSign sign) {
   if (o != 0 && i != 0) return refuse(QStringLiteral("出金と入金の両方に金額があります"));
   if (o == 0 && i == 0) {
     if (outText.isEmpty() && inText.isEmpty()) return refuse(QStringLiteral("出金も入金も空です"));
-    return refuse(QStringLiteral("金額が 0 です"));
+    return leaveOut(zero);
   }
   line.amount = o != 0 ? o : i;
   line.direction = o != 0 ? Direction::Out : Direction::In;
-  return line;
+  return read;
+}
+
+// Whether every money field of a record is empty or an amount, and one holds an amount.
+bool moneyReads(const Record& r, const Columns& c) {
+  bool some = false;
+  for (int col : {c.amount, c.out, c.in}) {
+    if (col < 0) continue;
+    const QString t = moneyAt(r, col);
+    if (t.isEmpty()) continue;
+    if (!readAmount(t).value) return false;
+    some = true;
+  }
+  return some;
+}
+
+// A record with more fields than the header, where a description held an unquoted comma
+// ("GITHUB, INC."): the fields from the description on are joined back into it, as many as
+// make the amounts read in their places. The record as it stands when it reads already, or
+// when no joining makes it read.
+Record joinedBack(const Record& r, const Columns& c, qsizetype headerWidth) {
+  const qsizetype extra = r.fields.size() - headerWidth;
+  if (extra <= 0 || c.description < 0 || c.description >= headerWidth || moneyReads(r, c)) return r;
+  for (qsizetype k = 1; k <= extra; ++k) {
+    Record joined = r;
+    joined.fields = r.fields.mid(0, c.description);
+    joined.fields << r.fields.mid(c.description, k + 1).join(QLatin1Char(','));
+    joined.fields << r.fields.mid(c.description + k + 1);
+    if (moneyReads(joined, c) && readsAsDate(fieldAt(joined, c.date))) return joined;
+  }
+  return r;
 }
 
 bool allBlank(const Record& r) {
@@ -578,7 +683,25 @@ bool allBlank(const Record& r) {
 
 // Whether any of the money fields of a record holds something.
 bool hasMoney(const Record& r, const Columns& c) {
-  return !fieldAt(r, c.amount).isEmpty() || !fieldAt(r, c.out).isEmpty() || !fieldAt(r, c.in).isEmpty();
+  return !moneyAt(r, c.amount).isEmpty() || !moneyAt(r, c.out).isEmpty() || !moneyAt(r, c.in).isEmpty();
+}
+
+// Whether a record without a readable date is a total (小計, 合計, ご利用金額合計): a field names one.
+bool isTotal(const Record& r, const Columns& c) {
+  if (readsAsDate(fieldAt(r, c.date))) return false;
+  for (const QString& f : r.fields)
+    if (f.contains(QChar(0x8A08))) return true;  // 計
+  return false;
+}
+
+// Whether a record is a card-holder line between two cards' lines ("山田　太郎　様,4980-…"): a
+// text where the date stands that is no date, and no amount where the amounts stand.
+bool isCardHolder(const Record& r, const Columns& c) {
+  const QString date = fieldAt(r, c.date);
+  if (date.isEmpty() || readsAsDate(date)) return false;
+  for (int col : {c.amount, c.out, c.in})
+    if (col >= 0 && readAmount(moneyAt(r, col)).value) return false;
+  return true;
 }
 
 // Whether a record before the first statement line is a preamble or header row: none of its
@@ -594,7 +717,8 @@ bool columnsUsable(const Columns& c) {
   return c.date >= 0 && (c.amount >= 0 || c.out >= 0 || c.in >= 0);
 }
 
-Statement readCsv(const QByteArray& bytes, const std::optional<Columns>& chosen) {
+Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
+  const std::optional<Columns>& chosen = options.columns;
   Statement st;
   st.format = Format::Csv;
   const Decoded d = decodeStatementBytes(bytes);
@@ -658,15 +782,47 @@ Statement readCsv(const QByteArray& bytes, const std::optional<Columns>& chosen)
     if (first >= kHeaderSearch || first >= records.size()) first = 0;
   }
   // Records after the last dated one without a date are the totals a card statement ends
-  // with; they are not lines.
+  // with; they are not lines (listed when they hold an amount).
   int last = static_cast<int>(records.size()) - 1;
   while (last >= first && fieldAt(records[last], c.date).isEmpty()) --last;
-  for (int i = first; i <= last; ++i) {
-    const Record& r = records[i];
+  // Dates without a year fall within the twelve months up to the last dated line.
+  YearRule years;
+  years.year = options.year;
+  for (int i = first; i <= last; ++i)
+    if (const auto d = parseDate(fieldAt(records[i], c.date)); d && (!years.latest.isValid() || *d > years.latest))
+      years.latest = *d;
+  if (!years.latest.isValid()) years.latest = ledger::today();
+  const qsizetype headerWidth = headerIndex >= 0 ? st.header.size() : 0;
+  const auto leaveOut = [&](const Record& r, const QString& why) {
+    Line line;
+    line.number = r.line;
+    line.text = r.text;
+    line.description = fieldAt(r, c.description);
+    line.problem = why;
+    st.leftOut << line;
+  };
+  for (int i = first; i < records.size(); ++i) {
+    const Record& r = headerWidth > 0 ? joinedBack(records[i], c, headerWidth) : records[i];
     if (allBlank(r)) continue;
+    if (i > last) {
+      if (hasMoney(r, c)) leaveOut(r, QStringLiteral("合計の行です"));
+      continue;
+    }
     // A record with neither a date nor an amount (a note under a card purchase) is no line.
     if (fieldAt(r, c.date).isEmpty() && !hasMoney(r, c)) continue;
-    st.lines << readLine(r, c, sign);
+    if (isTotal(r, c)) {
+      leaveOut(r, QStringLiteral("合計の行です"));
+      continue;
+    }
+    if (isCardHolder(r, c)) {
+      leaveOut(r, QStringLiteral("日付も金額もない行です（カードの名義など）"));
+      continue;
+    }
+    const LineRead read = readLine(r, c, sign, years);
+    if (read.leftOut)
+      st.leftOut << read.line;
+    else
+      st.lines << read.line;
   }
   st.ok = true;
   return st;
@@ -688,11 +844,23 @@ Statement readOfx(const QByteArray& bytes);
 Format formatOf(const QByteArray& bytes) { return looksLikeOfx(bytes) ? Format::Ofx : Format::Csv; }
 
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns) {
+  ReadOptions options;
+  options.columns = columns;
+  return readStatement(bytes, options);
+}
+
+Statement readStatement(const QByteArray& bytes, const ReadOptions& options) {
   if (looksLikeOfx(bytes)) return readOfx(bytes);
-  return readCsv(bytes, columns);
+  return readCsv(bytes, options);
 }
 
 Statement readStatementFile(const QString& path, const std::optional<Columns>& columns) {
+  ReadOptions options;
+  options.columns = columns;
+  return readStatementFile(path, options);
+}
+
+Statement readStatementFile(const QString& path, const ReadOptions& options) {
   QFile file(path);
   const QString name = QFileInfo(path).fileName();
   if (!file.exists()) {
@@ -716,7 +884,7 @@ Statement readStatementFile(const QString& path, const std::optional<Columns>& c
     st.error = QStringLiteral("%1 を読めません（%2）").arg(name, file.errorString());
     return st;
   }
-  Statement st = readStatement(bytes, columns);
+  Statement st = readStatement(bytes, options);
   if (!st.ok) st.error = QStringLiteral("%1: %2").arg(name, st.error);
   return st;
 }

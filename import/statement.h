@@ -53,6 +53,15 @@ struct Statement {
   bool headerRecognised = false;  // CSV: the columns were found by their names
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
+  QList<Line> leftOut;     // CSV: records that are no statement line (a line of 0 yen, a card-holder
+                           // line between two cards' lines, a total), in file order, `problem`
+                           // saying which; listed for the user, not imported and not an error
+};
+
+// How to read a statement beyond what the file says.
+struct ReadOptions {
+  std::optional<Columns> columns;  // CSV: the columns to read, over the header
+  std::optional<int> year;         // the year of dates written without one ("4月30日", "10/28")
 };
 
 // One CSV record as RFC 4180 splits it: a quoted field may hold commas, doubled quotes and line
@@ -98,12 +107,14 @@ std::optional<Columns> columnsOfHeader(const QStringList& header);
 // too: a payment or a refund there is money in), and NAME (MEMO where NAME is empty). A file libofx cannot read, one without its closing </OFX> (cut
 // short), or one with transactions libofx did not deliver is refused whole.
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns = std::nullopt);
+Statement readStatement(const QByteArray& bytes, const ReadOptions& options);
 // The format readStatement reads the bytes as: OFX when they begin with an OFX 1 header
 // ("OFXHEADER:") or hold "<OFX>" or "<?OFX" in their first 4 KiB; CSV otherwise.
 Format formatOf(const QByteArray& bytes);
 
 // Reads the file; `ok` false with a message naming it when it cannot be read.
 Statement readStatementFile(const QString& path, const std::optional<Columns>& columns = std::nullopt);
+Statement readStatementFile(const QString& path, const ReadOptions& options);
 
 // The date forms of statements: 2024/05/03, 2024/5/3, 2024-05-03, 20240503, 2024年5月3日, and
 // Japanese era dates (R6.5.3, R06/05/03, 令和6年5月3日, H31.4.30). Empty when the text is not a

@@ -10,6 +10,7 @@
 
 #include "import/statement.h"
 #include "import/statementfiles.h"
+#include "ledger/clock.h"
 #include "ledger/textchecks.h"
 
 using namespace statement;
@@ -153,7 +154,7 @@ TEST(StatementCsv, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
   ASSERT_TRUE(st.ok) << st.error.toStdString();
   expectLines(st,
               {{2, QDate(2024, 5, 3), "ABC,DEF\r\n2行目 \"特売\"", 1234, Direction::Out},
-               {4, QDate(2024, 5, 4), "", 100, Direction::Out}},
+               {4, QDate(2024, 5, 4), "（摘要なし）", 100, Direction::Out}},
               "quoted");
   EXPECT_EQ(st.lines[0].text, u("2024/05/03,\"ABC,DEF\r\n2行目 \"\"特売\"\"\",\"1,234\","));
   EXPECT_EQ(productOf(st.lines[0].description), u("ABC，DEF 2行目 \"特売\""));
@@ -271,9 +272,13 @@ TEST(StatementCsv, BadLinesAreRefusedWithTheirReasonAmongGoodOnes) {
     int number;
     const char* problemHas;  // "" = taken
   } expected[] = {
-      {2, ""},         {3, "2024/2/30"}, {4, "空"},    {5, "両方"}, {6, "小計"}, {7, "日付がありません"},
-      {8, "端数"},     {9, "abc"},       {10, "0"},    {11, ""},   {14, ""},
+      {2, ""},     {3, "2024/2/30"}, {4, "空"}, {5, "両方"}, {7, "日付がありません"},
+      {8, "端数"}, {9, "abc"},       {11, ""},  {14, ""},
   };
+  // The subtotal and the line of 0 yen are left out, not refused.
+  ASSERT_EQ(st.leftOut.size(), 2);
+  EXPECT_EQ(st.leftOut[0].number, 6);
+  EXPECT_EQ(st.leftOut[1].number, 10);
   ASSERT_EQ(st.lines.size(), static_cast<qsizetype>(std::size(expected)));
   for (size_t i = 0; i < std::size(expected); ++i) {
     const Line& l = st.lines[static_cast<qsizetype>(i)];
@@ -287,8 +292,134 @@ TEST(StatementCsv, BadLinesAreRefusedWithTheirReasonAmongGoodOnes) {
   }
   EXPECT_EQ(st.lines[1].text, u("2024/2/30,ない日,100,"));
   for (const Line& l : st.lines) EXPECT_EQ(l.date.isValid(), l.problem.isEmpty()) << l.number;
-  EXPECT_EQ(st.lines[9].amount, 700);
-  EXPECT_EQ(st.lines[9].direction, Direction::In);
+  EXPECT_EQ(st.lines[7].amount, 700);
+  EXPECT_EQ(st.lines[7].direction, Direction::In);
+}
+
+// ---- CSV: what the rows of real statements hold ----
+
+// Statements in the layouts of payment apps, banks and card companies (made-up data): the empty
+// amount written "-", dates without a year, empty descriptions, a shop name with an unquoted
+// comma, card-holder, total and 0 yen lines between the purchases.
+TEST(StatementRows, RowsAsBanksCardsAndAppsWriteThemAreRead) {
+  ledger::setToday(QDate(2024, 5, 15));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::optional<int> year;
+    std::vector<ExpectedLine> lines;
+    std::vector<int> leftOut;  // the file lines left out (not purchases), in file order
+  } cases[] = {
+      {"payment app: \"-\" and \"－\" for an empty amount, a time after the date, the shop in 取引先",
+       stmtfiles::utf8Bom("取引日,出金金額（円）,入金金額（円）,海外出金金額,通貨,取引内容,取引先,取引方法,取引番号\n"
+                          "2024/05/03 12:34:56,\"1,280\",-,-,-,支払い,カフェ・テスト,残高,T0001\n"
+                          "2024/05/05 09:00:00,－,3000,-,-,チャージ,テスト銀行,銀行口座,T0002\n"),
+       std::nullopt,
+       {{2, QDate(2024, 5, 3), "カフェ・テスト", 1280, Direction::Out},
+        {3, QDate(2024, 5, 5), "テスト銀行", 3000, Direction::In}},
+       {}},
+      {"card: dates without a year fall within the twelve months up to today",
+       stmtfiles::cp932("ご利用日,ご利用店名,ご利用金額\r\n"
+                        "12/28,書店,990\r\n"
+                        "4月30日,スーパー,\"1,280\"\r\n"
+                        "5/2,ｶﾞｿﾘﾝ,4500\r\n"),
+       std::nullopt,
+       {{2, QDate(2023, 12, 28), "書店", 990, Direction::Out},
+        {3, QDate(2024, 4, 30), "スーパー", 1280, Direction::Out},
+        {4, QDate(2024, 5, 2), "ｶﾞｿﾘﾝ", 4500, Direction::Out}},
+       {}},
+      {"card: the year named for dates without one",
+       stmtfiles::cp932("ご利用日,ご利用店名,ご利用金額\r\n12/28,書店,990\r\n4月30日,スーパー,1280\r\n"),
+       2022,
+       {{2, QDate(2022, 12, 28), "書店", 990, Direction::Out}, {3, QDate(2022, 4, 30), "スーパー", 1280, Direction::Out}},
+       {}},
+      {"bank: a date without a year takes the year of the statement's last dated line",
+       stmtfiles::utf8("日付,摘要,出金,入金\n12/28,書店,990,\n2023/01/10,スーパー,500,\n"),
+       std::nullopt,
+       {{2, QDate(2022, 12, 28), "書店", 990, Direction::Out}, {3, QDate(2023, 1, 10), "スーパー", 500, Direction::Out}},
+       {}},
+      {"bank: an empty description is taken from another text column, else （摘要なし）",
+       stmtfiles::cp932("日付,摘要,出金,入金,残高,メモ\r\n"
+                        "2024/05/03,,330,,9670,振込手数料\r\n"
+                        "2024/05/04,,\"10,000\",,-330,\r\n"
+                        "2024/05/05,ATM,1000,,-1330,\r\n"),
+       std::nullopt,
+       {{2, QDate(2024, 5, 3), "振込手数料", 330, Direction::Out},
+        {3, QDate(2024, 5, 4), "（摘要なし）", 10000, Direction::Out},
+        {4, QDate(2024, 5, 5), "ATM", 1000, Direction::Out}},
+       {}},
+      {"card: a shop name with an unquoted comma, and a record with a trailing comma",
+       stmtfiles::utf8("利用日,利用店名,利用者,支払区分,利用金額,手数料,支払総額\n"
+                       "2024/05/03,GITHUB, INC.,本人,1回,1480,0,1480\n"
+                       "2024/05/04,A, B, C,本人,1回,500,0,500\n"
+                       "2024/05/05,ストア,本人,1回,700,0,700,\n"),
+       std::nullopt,
+       {{2, QDate(2024, 5, 3), "GITHUB, INC.", 1480, Direction::Out},
+        {3, QDate(2024, 5, 4), "A, B, C", 500, Direction::Out},
+        {4, QDate(2024, 5, 5), "ストア", 700, Direction::Out}},
+       {}},
+      {"card: card-holder lines, 0 yen lines and totals are left out",
+       stmtfiles::cp932("利用日,利用店名,利用金額\r\n"
+                        "山田　太郎　様,4980-****-****-1234,テストカード\r\n"
+                        "2024/05/03,スーパー,1280\r\n"
+                        "2024/05/04,年会費,0\r\n"
+                        ",小計,1280\r\n"
+                        "山田　花子　様,4980-****-****-5678,家族カード\r\n"
+                        "2024/05/06,書店,990\r\n"
+                        ",合計,2270\r\n"),
+       std::nullopt,
+       {{3, QDate(2024, 5, 3), "スーパー", 1280, Direction::Out}, {7, QDate(2024, 5, 6), "書店", 990, Direction::Out}},
+       {2, 4, 5, 6, 8}},
+  };
+  for (const auto& c : cases) {
+    ReadOptions options;
+    options.year = c.year;
+    const Statement st = readStatement(c.bytes, options);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    expectLines(st, c.lines, c.what);
+    std::vector<int> leftOut;
+    for (const Line& l : st.leftOut) {
+      leftOut.push_back(l.number);
+      EXPECT_FALSE(l.problem.isEmpty()) << c.what << " line " << l.number;
+    }
+    EXPECT_EQ(leftOut, c.leftOut) << c.what;
+  }
+  ledger::setToday(std::nullopt);
+}
+
+TEST(StatementRows, WhatIsLeftOutSaysWhyAndWhatCannotBeReadIsStillRefused) {
+  ledger::setToday(QDate(2024, 5, 15));
+  const Statement st = readStatement(stmtfiles::utf8("日付,摘要,出金,入金\n"
+                                                     "2024/05/03,ゼロ,0,\n"
+                                                     ",小計,300,\n"
+                                                     ",日付なし,400,\n"
+                                                     "2/30,ない日,100,\n"
+                                                     "2024/05/04,空,-,-\n"
+                                                     "2024/05/05,x, y,100,\n"));
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
+  ASSERT_EQ(st.leftOut.size(), 2);
+  EXPECT_EQ(st.leftOut[0].number, 2);
+  EXPECT_EQ(st.leftOut[0].problem, u("金額が 0 円の行です"));
+  EXPECT_EQ(st.leftOut[1].number, 3);
+  EXPECT_EQ(st.leftOut[1].problem, u("合計の行です"));
+  const struct {
+    int number;
+    const char* problem;
+  } refused[] = {
+      {4, "日付がありません"},
+      {5, "日付「2/30」が読めないか、ない日付です"},
+      {6, "出金も入金も空です"},
+  };
+  ASSERT_EQ(st.lines.size(), 4);
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_EQ(st.lines[qsizetype(i)].number, refused[i].number);
+    EXPECT_EQ(st.lines[qsizetype(i)].problem, u(refused[i].problem));
+  }
+  // An extra field where the amounts still read in their places joins the description back.
+  EXPECT_EQ(st.lines[3].problem, QString());
+  EXPECT_EQ(st.lines[3].description, u("x, y"));
+  EXPECT_EQ(st.lines[3].amount, 100);
+  ledger::setToday(std::nullopt);
 }
 
 // ---- Dates ----
