@@ -92,6 +92,8 @@ QString previewSummary(const statement::Statement& statement, const Plan& plan) 
                              ? QStringLiteral("OFX")
                              : QStringLiteral("CSV（%1）").arg(statement.encoding);
   QString text = QStringLiteral("%1・%2 行").arg(format).arg(statement.lines.size());
+  if (!statement.leftOut.isEmpty())
+    text += QStringLiteral("（ほかに 0 円・カードの名義・合計の行 %1 行を除外）").arg(statement.leftOut.size());
   if (!plan.ok) return text;
   return text + QStringLiteral("　取り込むと：") +
          summaryText(plan.count(State::Add), plan.count(State::Present) + plan.count(State::Unticked),

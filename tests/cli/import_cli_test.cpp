@@ -116,6 +116,36 @@ TEST_F(ImportCliTest, TheDefaultCategoryByNameOrNumber) {
   }
 }
 
+TEST_F(ImportCliTest, LinesThatAreNoPurchasesAreListedAsLeftOutAndTheExitIsZero) {
+  // A card statement: a card-holder line, a line of 0 yen, a subtotal between two cards, a
+  // shop name with an unquoted comma, dates without a year.
+  const QString csv = statementFile(cp932(QStringLiteral("利用日,利用店名,利用者,利用金額\r\n"
+                                                         "山田　太郎　様,4980-****-****-1234,テストカード\r\n"
+                                                         "5/7,ｺﾒ,本人,2000\r\n"
+                                                         "5/8,年会費,本人,0\r\n"
+                                                         ",小計,,2000\r\n"
+                                                         "5/9,GITHUB, INC.,本人,1480\r\n")));
+  for (const char* year : {"", "2024"}) {
+    QStringList args{"import", "--dry-run", "--account", "銀行", csv};
+    if (*year) args << "--year" << year;
+    EXPECT_EQ(run(args), 0) << year << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("除外 2行目「山田　太郎　様,4980-****-****-1234,テストカード」：日付も金額もない行です（カードの名義など）\n"
+                                  "追加 3行目 2024/05/07 支出Ｏ（既定） コメ 出金 2000\n"
+                                  "除外 4行目「5/8,年会費,本人,0」：金額が 0 円の行です\n"
+                                  "除外 5行目「,小計,,2000」：合計の行です\n"
+                                  "追加 6行目 2024/05/09 支出Ｏ（既定） GITHUB， INC. 出金 1480\n"
+                                  "追加 2 件、スキップ 0 件、取り込めません 0 件、除外 3 件（--dry-run のため何も書き込んでいません）\n"))
+        << year;
+  }
+  // The year named puts the lines into that year's months.
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--year", "2023", csv}), 0) << err.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("追加 3行目 2023/05/07 "))) << out.toStdString();
+  for (const char* bad : {"23", "abc", "0"}) {
+    EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--year", bad, csv}), 2) << bad;
+    EXPECT_TRUE(err.contains(QStringLiteral("--year"))) << err.toStdString();
+  }
+}
+
 TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
   const QString csv = statementFile(cp932(QStringLiteral("when,what,note,money\r\n"
                                                          "2024/05/07,ﾊﾟﾝ,x,300\r\n"

@@ -131,6 +131,10 @@ TEST(ImportView, TheSummarySaysTheFormatAndWhatImportingWouldDo) {
   csv.lines.resize(6);
   const Plan plan = handMadePlan();
   EXPECT_EQ(previewSummary(csv, plan), u("CSV（CP932）・6 行　取り込むと：") + summaryText(3, 2, 1));
+  // Records left out (0 yen, card-holder and total lines) are counted apart.
+  csv.leftOut.resize(2);
+  EXPECT_EQ(previewSummary(csv, plan),
+            u("CSV（CP932）・6 行（ほかに 0 円・カードの名義・合計の行 2 行を除外）　取り込むと：") + summaryText(3, 2, 1));
   statement::Statement ofx;
   ofx.ok = true;
   ofx.format = statement::Format::Ofx;
