@@ -123,6 +123,8 @@ const QStringList& dateNames() {
   static const QStringList names = {
       QStringLiteral("日付"),   QStringLiteral("取引日"),         QStringLiteral("お取引日"),
       QStringLiteral("利用日"), QStringLiteral("ご利用日"),       QStringLiteral("勘定日"),
+      QStringLiteral("利用日/キャンセル日"), QStringLiteral("ご利用年月日"), QStringLiteral("取引年月日"),
+      QStringLiteral("取扱日付"), QStringLiteral("月日"),
       QStringLiteral("date"),   QStringLiteral("transactiondate"), QStringLiteral("posteddate"),
       QStringLiteral("postingdate")};
   return names;
@@ -132,7 +134,10 @@ const QStringList& descriptionNames() {
       QStringLiteral("摘要"),          QStringLiteral("内容"),
       QStringLiteral("取引先"),        QStringLiteral("お取引内容"),    QStringLiteral("取引内容"),
       QStringLiteral("利用店名"),      QStringLiteral("ご利用店名"),
-      QStringLiteral("ご利用店名・商品名"), QStringLiteral("description"),
+      QStringLiteral("ご利用店名・商品名"), QStringLiteral("利用店名・商品名"),
+      QStringLiteral("ご利用箇所"),    QStringLiteral("利用店舗"),
+      QStringLiteral("入出金内容"),    QStringLiteral("摘要内容"),
+      QStringLiteral("詳細1"),         QStringLiteral("description"),
       QStringLiteral("payee"),         QStringLiteral("name"),
       QStringLiteral("memo")};
   return names;
@@ -140,7 +145,8 @@ const QStringList& descriptionNames() {
 const QStringList& outNames() {
   static const QStringList names = {
       QStringLiteral("出金"),       QStringLiteral("出金金額"),   QStringLiteral("お引出し"),
-      QStringLiteral("お支払金額"), QStringLiteral("支払金額"),   QStringLiteral("withdrawal"),
+      QStringLiteral("お支払金額"), QStringLiteral("支払金額"),   QStringLiteral("支払い金額"),
+      QStringLiteral("払出金額"),   QStringLiteral("withdrawal"),
       QStringLiteral("withdrawals"), QStringLiteral("debit"),     QStringLiteral("moneyout"),
       QStringLiteral("paidout")};
   return names;
@@ -148,16 +154,20 @@ const QStringList& outNames() {
 const QStringList& inNames() {
   static const QStringList names = {
       QStringLiteral("入金"),     QStringLiteral("入金金額"), QStringLiteral("お預入れ"),
-      QStringLiteral("お預り金額"), QStringLiteral("deposit"), QStringLiteral("deposits"),
+      QStringLiteral("お預り金額"), QStringLiteral("預かり金額"), QStringLiteral("受入金額"),
+      QStringLiteral("deposit"), QStringLiteral("deposits"),
       QStringLiteral("credit"),   QStringLiteral("moneyin"),  QStringLiteral("paidin")};
   return names;
 }
 const QStringList& cardAmountNames() {
-  static const QStringList names = {QStringLiteral("利用金額"), QStringLiteral("ご利用金額")};
+  static const QStringList names = {QStringLiteral("利用金額"), QStringLiteral("ご利用金額"),
+                                    QStringLiteral("利用金額(税込)"), QStringLiteral("ご利用額")};
   return names;
 }
-const QStringList& englishAmountNames() {
-  static const QStringList names = {QStringLiteral("amount")};
+// A single column of money both ways: negative is money out.
+const QStringList& signedAmountNames() {
+  static const QStringList names = {QStringLiteral("入出金"), QStringLiteral("金額"), QStringLiteral("入金・利用額"),
+                                    QStringLiteral("amount")};
   return names;
 }
 
@@ -194,7 +204,7 @@ std::optional<HeaderMatch> matchHeader(const QStringList& fields) {
   const int out = findColumn(keys, outNames());
   const int in = findColumn(keys, inNames());
   const int card = findColumn(keys, cardAmountNames());
-  const int english = findColumn(keys, englishAmountNames());
+  const int english = findColumn(keys, signedAmountNames());
   if (in >= 0 || (out >= 0 && card < 0 && english < 0)) {
     // A bank statement's two columns (or one of them).
     m.columns.out = out;

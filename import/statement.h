@@ -84,18 +84,22 @@ std::optional<Columns> columnsOfHeader(const QStringList& header);
 //
 // CSV header names (full-width or half-width, "(円)" after a money column's name ignored; the
 // header is looked for among the first ten records, so a preamble may come before it):
-//   date         日付 取引日 お取引日 利用日 ご利用日 勘定日 / Date, Transaction Date, Posted Date,
-//                Posting Date
-//   description  摘要 内容 お取引内容 取引内容 利用店名 ご利用店名 ご利用店名・商品名 /
+//   date         日付 取引日 お取引日 利用日 ご利用日 勘定日 利用日/キャンセル日 ご利用年月日
+//                取引年月日 取扱日付 月日 / Date, Transaction Date, Posted Date, Posting Date
+//   description  摘要 内容 取引先 お取引内容 取引内容 利用店名 ご利用店名 ご利用店名・商品名
+//                利用店名・商品名 ご利用箇所 利用店舗 入出金内容 摘要内容 詳細１ /
 //                Description, Payee, Name, Memo
-//   out          出金 出金金額 お引出し お支払金額 支払金額 / Withdrawal(s), Debit, Money Out, Paid Out
-//   in           入金 入金金額 お預入れ お預り金額 / Deposit(s), Credit, Money In, Paid In
-//   amount       利用金額 ご利用金額 (positive = spent → Out, negative → Refund) /
-//                Amount (a bank's export: negative → Out, positive → In)
+//   out          出金 出金金額 お引出し お支払金額 支払金額 支払い金額 払出金額 /
+//                Withdrawal(s), Debit, Money Out, Paid Out
+//   in           入金 入金金額 お預入れ お預り金額 預かり金額 受入金額 / Deposit(s), Credit, Money In,
+//                Paid In
+//   amount       a card's amount used: 利用金額 ご利用金額 利用金額（税込） ご利用額 (positive =
+//                spent → Out, negative → Refund); money both ways: 入出金 金額 入金・利用額 Amount
+//                (negative → Out, positive → In)
 // Where a file has two names of one kind, the one listed first wins. An in column makes it a
 // bank statement (out / in); else a card amount column a card statement (a お支払金額 beside it
 // is ignored). Picked columns read a single amount column the card way, unless it is the
-// column a recognised English header names "Amount".
+// column a recognised header names as one for money both ways.
 // Records without a date and without an amount are no lines (notes, blank records), nor are the
 // dateless records after the last dated one (a card statement's totals); every other record
 // is a line, refused (with `problem`) when its date, amounts or quotes cannot be read, when

@@ -296,6 +296,75 @@ TEST(StatementCsv, BadLinesAreRefusedWithTheirReasonAmongGoodOnes) {
   EXPECT_EQ(st.lines[7].direction, Direction::In);
 }
 
+// The header names of the statements households download (made-up rows in each layout), and
+// the sign of a single amount column by the kind of its name: a column for money both ways is
+// negative for money out, a card's amount used is positive for spending.
+TEST(StatementLayouts, HeaderNamesOfBanksCardsAndAppsAreRecognised) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    Columns columns;
+    std::vector<ExpectedLine> lines;
+  } cases[] = {
+      {"online bank: 取引日, 入出金(円) both ways, 取引後残高, 入出金内容",
+       stmtfiles::cp932("取引日,入出金(円),取引後残高(円),入出金内容\r\n"
+                        "20240503,-330,9670,振込手数料\r\n"
+                        "20240525,250000,259670,給与　テスト商事\r\n"),
+       {.date = 0, .description = 3, .amount = 1},
+       {{2, QDate(2024, 5, 3), "振込手数料", 330, Direction::Out},
+        {3, QDate(2024, 5, 25), "給与　テスト商事", 250000, Direction::In}}},
+      {"household app export: 日付, 内容, 金額（円） both ways",
+       stmtfiles::utf8Bom("計算対象,日付,内容,金額（円）,保有金融機関,大項目,中項目,メモ,振替,ID\n"
+                          "1,2024/05/03,コンビニ,-498,テストカード,食費,食料品,,0,abc1\n"
+                          "1,2024/05/25,給与,250000,テスト銀行,収入,給与,,0,abc2\n"),
+       {.date = 1, .description = 2, .amount = 3},
+       {{2, QDate(2024, 5, 3), "コンビニ", 498, Direction::Out},
+        {3, QDate(2024, 5, 25), "給与", 250000, Direction::In}}},
+      {"postal bank: 取引日, 受入金額（円）, 払出金額（円）, 詳細１",
+       stmtfiles::cp932("取引日,受入金額（円）,払出金額（円）,詳細１,詳細２,現在（貸付）高\r\n"
+                        "2024/05/03,,5000,ＡＴＭ,,95000\r\n"
+                        "2024/05/10,1200,,振込,テスト,96200\r\n"),
+       {.date = 0, .description = 3, .out = 2, .in = 1},
+       {{2, QDate(2024, 5, 3), "ＡＴＭ", 5000, Direction::Out}, {3, QDate(2024, 5, 10), "振込", 1200, Direction::In}}},
+      {"bank: 取扱日付, 摘要内容, 支払い金額, 預かり金額",
+       stmtfiles::cp932("取扱日付,摘要内容,支払い金額,預かり金額,差引残高\r\n"
+                        "2024/05/03,カード,\"1,000\",,9000\r\n"
+                        "2024/05/04,振込,,500,9500\r\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "カード", 1000, Direction::Out}, {3, QDate(2024, 5, 4), "振込", 500, Direction::In}}},
+      {"bank: 取引年月日, 取引内容, お支払金額, お預り金額",
+       stmtfiles::cp932("取引年月日,取引内容,お支払金額,お預り金額,残高\r\n2024/05/03,電気,4000,,6000\r\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "電気", 4000, Direction::Out}}},
+      {"bank: 月日, 出金金額（円）, 入金金額（円）, 利用店舗",
+       stmtfiles::cp932("月日,利用店舗,出金金額（円）,入金金額（円）\r\n2024/05/03,ドラッグ,800,\r\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "ドラッグ", 800, Direction::Out}}},
+      {"card: 利用日/キャンセル日, 利用店名・商品名, 利用金額（税込） positive for spending",
+       stmtfiles::utf8("利用日/キャンセル日,利用店名・商品名,利用者区分,利用金額（税込）\n"
+                       "2024/05/03,ネットショップ,本人,2980\n"
+                       "2024/05/06,ネットショップ,本人,-2980\n"),
+       {.date = 0, .description = 1, .amount = 3},
+       {{2, QDate(2024, 5, 3), "ネットショップ", 2980, Direction::Out},
+        {3, QDate(2024, 5, 6), "ネットショップ", 2980, Direction::Refund}}},
+      {"card: ご利用年月日, ご利用箇所, ご利用額",
+       stmtfiles::cp932("ご利用年月日,ご利用箇所,ご利用額\r\n2024/05/03,ガソリン,4500\r\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       {{2, QDate(2024, 5, 3), "ガソリン", 4500, Direction::Out}}},
+      {"prepaid: 月日, 入金・利用額 both ways, 利用店舗",
+       stmtfiles::utf8("月日,利用店舗,入金・利用額\n2024/05/03,売店,-150\n2024/05/04,チャージ,3000\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       {{2, QDate(2024, 5, 3), "売店", 150, Direction::Out}, {3, QDate(2024, 5, 4), "チャージ", 3000, Direction::In}}},
+  };
+  for (const auto& c : cases) {
+    const Statement st = readStatement(c.bytes);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_TRUE(st.headerRecognised) << c.what;
+    EXPECT_EQ(st.columns, c.columns) << c.what;
+    expectLines(st, c.lines, c.what);
+  }
+}
+
 // ---- CSV: what the rows of real statements hold ----
 
 // Statements in the layouts of payment apps, banks and card companies (made-up data): the empty
