@@ -461,7 +461,8 @@ void ImportWindow::readStatement(const std::optional<statement::Columns>& column
     platform::message(this, read.error, true);
     return;
   }
-  showColumnPickers(read, columns.has_value());
+  // Columns picked by the user, or found from the rows: the pickers stay, showing them.
+  showColumnPickers(read, columns.has_value() || read.columnsGuessed);
   statement_ = read;
   plan_ = importing::Plan{};
   replanFromBook(false);
@@ -486,7 +487,9 @@ void ImportWindow::showColumnPickers(const statement::Statement& read, bool show
     box->addItems(choices);
     box->setCurrentIndex(pick >= 0 && pick < choices.size() ? pick : 0);
   }
-  lblColumns->setText(read.ok ? QStringLiteral("選んだ列で読みました。違うときは列を選び直してください。")
+  lblColumns->setText(read.ok && read.columnsGuessed
+                          ? read.columnsNote + QStringLiteral("。違うときは列を選び直してください。")
+                      : read.ok ? QStringLiteral("選んだ列で読みました。違うときは列を選び直してください。")
                               : QStringLiteral("見出しの行から列がわかりませんでした。日付・摘要・金額の列を選んで"
                                                "「この列で読む」を押してください。"));
   fraColumns->show();

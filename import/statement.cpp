@@ -727,6 +727,88 @@ bool columnsUsable(const Columns& c) {
   return c.date >= 0 && (c.amount >= 0 || c.out >= 0 || c.in >= 0);
 }
 
+// The columns of a statement whose header is not known (or which has none), found from its
+// rows: the date column is the one with the most cells that read as dates; the rows are the
+// records with a date there. The amount columns are those whose filled cells all read as
+// amounts: two neighbours of which every row fills exactly one are money out and money in (the
+// left one out), else the leftmost of the fullest is one amount column, read the card way. The
+// description is the column with the most texts (neither amount nor date). Empty when no
+// column of dates or of amounts is found.
+std::optional<Columns> columnsFromRows(const QList<Record>& records) {
+  qsizetype width = 0;
+  for (const Record& r : records) width = std::max(width, r.fields.size());
+  const int columns = static_cast<int>(width);
+  QList<int> dates(columns, 0);
+  for (const Record& r : records)
+    for (int i = 0; i < r.fields.size(); ++i)
+      if (readsAsDate(fieldAt(r, i))) ++dates[i];
+  const auto leftmostMost = [](const QList<int>& counts) {
+    int best = -1;
+    for (int i = 0; i < counts.size(); ++i)
+      if (counts[i] > 0 && (best < 0 || counts[i] > counts[best])) best = i;
+    return best;
+  };
+  Columns c;
+  c.date = leftmostMost(dates);
+  if (c.date < 0) return std::nullopt;
+  QList<const Record*> rows;
+  for (const Record& r : records)
+    if (readsAsDate(fieldAt(r, c.date))) rows << &r;
+  QList<int> amounts(columns, 0), texts(columns, 0);
+  for (int i = 0; i < columns; ++i) {
+    if (i == c.date) continue;
+    bool allAmounts = true;
+    for (const Record* r : rows) {
+      const QString t = moneyAt(*r, i);
+      if (t.isEmpty()) continue;
+      if (readAmount(t).value && !readsAsDate(t)) {
+        ++amounts[i];
+      } else {
+        allAmounts = false;
+        ++texts[i];
+      }
+    }
+    if (!allAmounts) amounts[i] = 0;
+  }
+  for (int i = 0; i + 1 < columns && c.out < 0; ++i) {
+    if (amounts[i] == 0 || amounts[i + 1] == 0) continue;
+    const bool eachOne = std::all_of(rows.cbegin(), rows.cend(), [&](const Record* r) {
+      return moneyAt(*r, i).isEmpty() != moneyAt(*r, i + 1).isEmpty();
+    });
+    if (eachOne) {
+      c.out = i;
+      c.in = i + 1;
+    }
+  }
+  if (c.out < 0) c.amount = leftmostMost(amounts);
+  if (c.out < 0 && c.amount < 0) return std::nullopt;
+  for (int col : {c.out, c.in, c.amount})
+    if (col >= 0) texts[col] = 0;
+  c.description = leftmostMost(texts);
+  return c;
+}
+
+// "列を明細の行から選びました：日付 1列目（年月日）、…": the columns found from the rows, with the
+// header's names where the statement has a header row.
+QString columnsNoteOf(const Columns& c, const QStringList& header, bool headerIsRow) {
+  const auto named = [&](const QString& what, int col) {
+    QString text = QStringLiteral("%1 %2列目").arg(what).arg(col + 1);
+    if (!headerIsRow && col < header.size() && !header[col].isEmpty()) text += QStringLiteral("（%1）").arg(header[col]);
+    return text;
+  };
+  QStringList parts{named(QStringLiteral("日付"), c.date)};
+  if (c.description >= 0) parts << named(QStringLiteral("摘要"), c.description);
+  if (c.out >= 0) parts << named(QStringLiteral("出金"), c.out);
+  if (c.in >= 0) parts << named(QStringLiteral("入金"), c.in);
+  if (c.amount >= 0) {
+    QString text = named(QStringLiteral("金額"), c.amount);
+    if (text.endsWith(QStringLiteral("）"))) text.chop(1), text += QStringLiteral("、正が支払い、負が返金）");
+    else text += QStringLiteral("（正が支払い、負が返金）");
+    parts << text;
+  }
+  return QStringLiteral("列を明細の行から選びました：") + parts.join(QStringLiteral("、"));
+}
+
 Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
   const std::optional<Columns>& chosen = options.columns;
   Statement st;
@@ -772,6 +854,13 @@ Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
     if (!(headerIndex >= 0 && chosen->amount >= 0 && chosen->amount == match.columns.amount)) sign = AmountSign::Card;
   } else if (headerIndex >= 0) {
     st.columns = match.columns;
+  } else if (const auto found = columnsFromRows(records)) {
+    st.columns = *found;
+    st.columnsGuessed = true;
+    sign = AmountSign::Card;
+    // The header shown is a data row when the file has no header row.
+    const bool headerIsRow = !st.header.isEmpty() && readsAsDate(st.header.value(found->date));
+    st.columnsNote = columnsNoteOf(*found, st.header, headerIsRow);
   } else {
     if (records.isEmpty() || (records.size() == 1 && allBlank(records[0])))
       st.error = QStringLiteral("ファイルが空です");

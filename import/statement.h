@@ -51,6 +51,9 @@ struct Statement {
   QStringList header;      // CSV: the header row's fields, or the first record's when none was recognised
                            // (the first as wide as the widest of the first ten, past a preamble)
   bool headerRecognised = false;  // CSV: the columns were found by their names
+  bool columnsGuessed = false;    // CSV: no header was known and none picked: the columns were found
+                                  // from the rows themselves (columnsNote says which, for the user)
+  QString columnsNote;
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
   QList<Line> leftOut;     // CSV: records that are no statement line (a line of 0 yen, a card-holder

@@ -149,6 +149,9 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
                      .arg(st.header.join(QLatin1Char(','))));
     return kCannotRun;
   }
+  if (st.columnsGuessed)
+    say(o.err, st.columnsNote + QStringLiteral("\n違うときは --date-column、--description-column、--out-column・--in-column か "
+                                               "--amount-column で指定してください"));
   const importing::Plan plan = importing::planImport(book, st, options);
   if (!plan.ok) {
     say(o.err, plan.error);

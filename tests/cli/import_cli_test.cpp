@@ -150,7 +150,14 @@ TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
   const QString csv = statementFile(cp932(QStringLiteral("when,what,note,money\r\n"
                                                          "2024/05/07,ﾊﾟﾝ,x,300\r\n"
                                                          "2024/05/08,ﾍﾝﾋﾟﾝ,y,-120\r\n")));
-  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 2);
+  // Without the options the columns are found from the rows, and the choice is said.
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", csv}), 0) << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("列を明細の行から選びました：日付 1列目（when）、摘要 2列目（what）、金額 4列目（money、正が支払い、負が返金）\n"
+                                "違うときは --date-column、--description-column、--out-column・--in-column か --amount-column で指定してください\n"));
+  EXPECT_TRUE(out.startsWith(QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） パン 出金 300\n"))) << out.toStdString();
+  // A file without a column of dates cannot be read without them.
+  const QString noDates = statementFile(cp932(QStringLiteral("when,what,money\r\nきのう,ﾊﾟﾝ,300\r\n")), QStringLiteral("nodates.csv"));
+  EXPECT_EQ(run({"import", "--account", "銀行", noDates}), 2);
   EXPECT_TRUE(err.contains(QStringLiteral("--date-column"))) << err.toStdString();
   EXPECT_EQ(run({"import", "--account", "銀行", "--date-column", "1", "--description-column", "2", "--amount-column", "4", csv}),
             0)

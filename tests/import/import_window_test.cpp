@@ -347,19 +347,26 @@ TEST_F(ImportWindowTest, AHeaderThatIsNotRecognisedLetsTheUserPickTheColumns) {
   w->txtFile->setText(path);
   w->cmdRead->click();
   EXPECT_EQ(messages, QStringList());
+  // The columns are found from the rows; the pickers show them and say so.
   EXPECT_TRUE(w->fraColumns->isVisible());
-  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
-  EXPECT_FALSE(w->cmdImport->isEnabled());
+  EXPECT_EQ(w->lblColumns->text(), u("列を明細の行から選びました：日付 1列目（年月日）、摘要 2列目（お店）、出金 3列目（支出額）、"
+                                     "入金 4列目（収入額）。違うときは列を選び直してください。"));
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 2);
+  EXPECT_EQ(w->cboDateColumn->currentIndex(), 1);
+  EXPECT_EQ(w->cboOutColumn->currentIndex(), 3);
+  EXPECT_EQ(w->cboInColumn->currentIndex(), 4);
   ASSERT_EQ(w->cboDateColumn->count(), 6);
   EXPECT_EQ(w->cboDateColumn->itemText(1), u("1列目：年月日"));
   EXPECT_EQ(w->cboAmountColumn->itemText(5), u("5列目：メモ"));
 
   // Picks that make no statement are named; nothing is read.
+  w->cboDateColumn->setCurrentIndex(0);
+  w->cboInColumn->setCurrentIndex(0);
+  // Picks that make no statement are named; nothing is read.
   w->cboDescriptionColumn->setCurrentIndex(2);
   w->cboOutColumn->setCurrentIndex(3);
   w->cmdColumns->click();
   EXPECT_EQ(messages, QStringList{u("日付の列を選んでください")});
-  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
 
   w->cboDateColumn->setCurrentIndex(1);
   w->cboInColumn->setCurrentIndex(4);

@@ -189,12 +189,14 @@ TEST(StatementCsv, UnrecognisedHeaderGivesTheHeaderToPickColumnsFrom) {
       "年月日,お取扱内容,金額,残高\r\n"
       "2024/05/03,ｽｰﾊﾟｰ,\"1,500\",8500\r\n"
       "2024/05/04,返金,-200,8700\r\n");
+  // Not recognised by its names: the columns are found from the rows, and the header is there
+  // for the user to pick others.
   const Statement st = readStatement(bytes);
-  EXPECT_FALSE(st.ok);
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
   EXPECT_FALSE(st.headerRecognised);
-  EXPECT_FALSE(st.error.isEmpty());
+  EXPECT_TRUE(st.columnsGuessed);
   EXPECT_EQ(st.header, QStringList({u("年月日"), u("お取扱内容"), u("金額"), u("残高")}));
-  EXPECT_TRUE(st.lines.isEmpty());
+  EXPECT_EQ(st.columns, (Columns{.date = 0, .description = 1, .amount = 2}));
 
   // The picked columns: the preamble and the header row are passed over; a single amount
   // column is read the card way.
@@ -362,6 +364,49 @@ TEST(StatementLayouts, HeaderNamesOfBanksCardsAndAppsAreRecognised) {
     EXPECT_TRUE(st.headerRecognised) << c.what;
     EXPECT_EQ(st.columns, c.columns) << c.what;
     expectLines(st, c.lines, c.what);
+  }
+}
+
+// Where no header is known, or there is none, the columns are found from the rows: the date
+// column is the one of dates, the amounts the columns of amounts, the description the column of
+// texts; the statement says which it chose.
+TEST(StatementLayouts, ColumnsAreFoundFromTheRowsWhereNoHeaderIsKnown) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    Columns columns;
+    const char* note;
+    std::vector<ExpectedLine> lines;
+  } cases[] = {
+      {"card statement without a header: a card-holder line, then the purchases and a total",
+       stmtfiles::cp932("山田　太郎　様,4980-****-****-1234,テストカード\r\n"
+                        "2024/05/03,ｾﾌﾞﾝ,498,１,１,498,\r\n"
+                        "2024/05/04,書店,\"1,200\",１,１,\"1,200\",\r\n"
+                        ",,,,,\"1,698\",\r\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       "列を明細の行から選びました：日付 1列目、摘要 2列目、金額 3列目（正が支払い、負が返金）",
+       {{2, QDate(2024, 5, 3), "ｾﾌﾞﾝ", 498, Direction::Out}, {3, QDate(2024, 5, 4), "書店", 1200, Direction::Out}}},
+      {"unknown header names, money out and in in two columns of which each row fills one",
+       stmtfiles::utf8("年月日,お店,支出額,収入額,メモ\n2024/04/03,パン屋,300,,\n2024/04/05,返品,,120,\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       "列を明細の行から選びました：日付 1列目（年月日）、摘要 2列目（お店）、出金 3列目（支出額）、入金 4列目（収入額）",
+       {{2, QDate(2024, 4, 3), "パン屋", 300, Direction::Out}, {3, QDate(2024, 4, 5), "返品", 120, Direction::In}}},
+  };
+  for (const auto& c : cases) {
+    const Statement st = readStatement(c.bytes);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_FALSE(st.headerRecognised) << c.what;
+    EXPECT_TRUE(st.columnsGuessed) << c.what;
+    EXPECT_EQ(st.columns, c.columns) << c.what;
+    EXPECT_EQ(st.columnsNote, u(c.note)) << c.what;
+    expectLines(st, c.lines, c.what);
+  }
+  // Rows without a column of dates or of amounts leave the choice to the user.
+  for (const char* text : {"a,b,c\n1,2,3\n", "日付なし,x,100\nまた,y,200\n", "2024/05/03,x,y\n2024/05/04,z,w\n"}) {
+    const Statement st = readStatement(stmtfiles::utf8(text));
+    EXPECT_FALSE(st.ok) << text;
+    EXPECT_FALSE(st.columnsGuessed) << text;
+    EXPECT_FALSE(st.header.isEmpty()) << text;
   }
 }
 
