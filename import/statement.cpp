@@ -184,12 +184,6 @@ int findColumn(const QStringList& keys, const QStringList& names) {
   return best;
 }
 
-// How a single amount column is signed.
-enum class AmountSign {
-  Card,  // positive = money spent (Out), negative = money back (Refund)
-  Bank,  // negative = money out (Out), positive = money in (In)
-};
-
 struct HeaderMatch {
   Columns columns;
   AmountSign sign = AmountSign::Card;
@@ -790,7 +784,7 @@ std::optional<Columns> columnsFromRows(const QList<Record>& records) {
 
 // "列を明細の行から選びました：日付 1列目（年月日）、…": the columns found from the rows, with the
 // header's names where the statement has a header row.
-QString columnsNoteOf(const Columns& c, const QStringList& header, bool headerIsRow) {
+QString columnsNoteOf(const Columns& c, const QStringList& header, bool headerIsRow, AmountSign sign) {
   const auto named = [&](const QString& what, int col) {
     QString text = QStringLiteral("%1 %2列目").arg(what).arg(col + 1);
     if (!headerIsRow && col < header.size() && !header[col].isEmpty()) text += QStringLiteral("（%1）").arg(header[col]);
@@ -802,11 +796,89 @@ QString columnsNoteOf(const Columns& c, const QStringList& header, bool headerIs
   if (c.in >= 0) parts << named(QStringLiteral("入金"), c.in);
   if (c.amount >= 0) {
     QString text = named(QStringLiteral("金額"), c.amount);
-    if (text.endsWith(QStringLiteral("）"))) text.chop(1), text += QStringLiteral("、正が支払い、負が返金）");
-    else text += QStringLiteral("（正が支払い、負が返金）");
+    const QString how = sign == AmountSign::Card ? QStringLiteral("正が支払い、負が返金") : QStringLiteral("正が入金、負が出金");
+    if (text.endsWith(QStringLiteral("）"))) {
+      text.chop(1);
+      text += QStringLiteral("、%1）").arg(how);
+    } else {
+      text += QStringLiteral("（%1）").arg(how);
+    }
     parts << text;
   }
   return QStringLiteral("列を明細の行から選びました：") + parts.join(QStringLiteral("、"));
+}
+
+const QStringList& balanceNames() {
+  static const QStringList names = {QStringLiteral("残高"),     QStringLiteral("取引後残高"), QStringLiteral("差引残高"),
+                                    QStringLiteral("現在高"),   QStringLiteral("現在(貸付)高"), QStringLiteral("balance"),
+                                    QStringLiteral("runningbalance")};
+  return names;
+}
+
+// Checks each line against the statement's running balance column (残高, 取引後残高, 差引残高):
+// the change of the balance from the line before (in date order; a statement listed newest
+// first is read from its end) must be the line's own amount in its direction. Where the sign of
+// a single amount column is not known, the sign that more lines fit is taken. A line that does
+// not fit (a line missing before it, or the wrong direction) is refused, saying so.
+void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& sign, bool signKnown) {
+  QStringList keys;
+  for (const QString& h : st.header) keys << headerKey(h);
+  const int balance = findColumn(keys, balanceNames());
+  const Columns& c = st.columns;
+  if (balance < 0 || balance == c.date || balance == c.description || balance == c.out || balance == c.in ||
+      balance == c.amount)
+    return;
+  struct Step {
+    qsizetype line;
+    qint64 balance;
+    qint64 value;  // a single column's amount as written, or money in less money out
+  };
+  QList<Step> steps;
+  for (qsizetype i = 0; i < st.lines.size(); ++i) {
+    if (!st.lines[i].problem.isEmpty()) continue;
+    const auto b = readAmount(moneyAt(kept[i], balance)).value;
+    if (!b) continue;
+    const Line& l = st.lines[i];
+    qint64 value = 0;
+    if (c.amount >= 0)
+      value = readAmount(moneyAt(kept[i], c.amount)).value.value_or(0);
+    else
+      value = l.direction == Direction::Out ? -l.amount : l.amount;
+    steps << Step{i, *b, value};
+  }
+  if (steps.size() < 2) return;
+  if (st.lines[steps.first().line].date > st.lines[steps.last().line].date) std::reverse(steps.begin(), steps.end());
+  if (c.amount >= 0 && !signKnown) {
+    int bankFits = 0, cardFits = 0;
+    for (qsizetype k = 1; k < steps.size(); ++k) {
+      const qint64 delta = steps[k].balance - steps[k - 1].balance;
+      if (delta == steps[k].value) ++bankFits;
+      if (delta == -steps[k].value) ++cardFits;
+    }
+    const AmountSign decided = bankFits > cardFits ? AmountSign::Bank : AmountSign::Card;
+    if (decided != sign) {
+      // The lines were read the other way: positive money out becomes money in, and so on.
+      for (Line& l : st.lines) {
+        if (!l.problem.isEmpty()) continue;
+        if (decided == AmountSign::Bank)
+          l.direction = l.direction == Direction::Out ? Direction::In : Direction::Out;
+        else
+          l.direction = l.direction == Direction::In ? Direction::Out : Direction::Refund;
+      }
+      sign = decided;
+    }
+    st.signNote = sign == AmountSign::Bank ? QStringLiteral("金額の向きを残高の動きから決めました（正が入金、負が出金）")
+                                           : QStringLiteral("金額の向きを残高の動きから決めました（正が支払い、負が返金）");
+  }
+  for (qsizetype k = 1; k < steps.size(); ++k) {
+    const qint64 delta = steps[k].balance - steps[k - 1].balance;
+    const qint64 change = c.amount < 0 ? steps[k].value : sign == AmountSign::Bank ? steps[k].value : -steps[k].value;
+    if (change == delta) continue;
+    Line& l = st.lines[steps[k].line];
+    l.problem = QStringLiteral("残高の動き（%1 円）と金額が合いません（前に抜けている行があるか、金額の向きが違います）").arg(delta);
+    l.date = QDate();
+    l.amount = 0;
+  }
 }
 
 Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
@@ -847,20 +919,27 @@ Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
   }
   for (QString& h : st.header) h = trimBlanks(h);
   AmountSign sign = match.sign;
+  // Whether the sign of a single amount column is known from its header name (or the user);
+  // else the running balance decides it, the card way when there is none.
+  bool signKnown = headerIndex >= 0;
+  bool headerIsRow = false;
   if (chosen) {
     st.columns = *chosen;
     // Picked columns read a single amount column the card way unless the header found names
-    // it "Amount" (a bank's export: negative = money out).
-    if (!(headerIndex >= 0 && chosen->amount >= 0 && chosen->amount == match.columns.amount)) sign = AmountSign::Card;
+    // it as one for money both ways (a bank's export: negative = money out).
+    if (!(headerIndex >= 0 && chosen->amount >= 0 && chosen->amount == match.columns.amount)) {
+      sign = AmountSign::Card;
+      signKnown = false;
+    }
   } else if (headerIndex >= 0) {
     st.columns = match.columns;
   } else if (const auto found = columnsFromRows(records)) {
     st.columns = *found;
     st.columnsGuessed = true;
     sign = AmountSign::Card;
+    signKnown = false;
     // The header shown is a data row when the file has no header row.
-    const bool headerIsRow = !st.header.isEmpty() && readsAsDate(st.header.value(found->date));
-    st.columnsNote = columnsNoteOf(*found, st.header, headerIsRow);
+    headerIsRow = !st.header.isEmpty() && readsAsDate(st.header.value(found->date));
   } else {
     if (records.isEmpty() || (records.size() == 1 && allBlank(records[0])))
       st.error = QStringLiteral("ファイルが空です");
@@ -871,6 +950,10 @@ Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
   if (!columnsUsable(st.columns)) {
     st.error = QStringLiteral("日付の列と金額（出金・入金または利用金額）の列を選んでください");
     return st;
+  }
+  if (options.sign) {
+    sign = *options.sign;
+    signKnown = true;
   }
   const Columns& c = st.columns;
   int first = headerIndex + 1;
@@ -892,6 +975,7 @@ Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
       years.latest = *d;
   if (!years.latest.isValid()) years.latest = ledger::today();
   const qsizetype headerWidth = headerIndex >= 0 ? st.header.size() : 0;
+  QList<Record> kept;  // the record of each of st.lines
   const auto leaveOut = [&](const Record& r, const QString& why) {
     Line line;
     line.number = r.line;
@@ -918,11 +1002,16 @@ Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
       continue;
     }
     const LineRead read = readLine(r, c, sign, years);
-    if (read.leftOut)
+    if (read.leftOut) {
       st.leftOut << read.line;
-    else
+    } else {
       st.lines << read.line;
+      kept << r;
+    }
   }
+  checkAgainstBalance(st, kept, sign, signKnown);
+  if (c.amount >= 0) st.sign = sign;
+  if (st.columnsGuessed) st.columnsNote = columnsNoteOf(c, st.header, headerIsRow, sign);
   st.ok = true;
   return st;
 }

@@ -43,6 +43,12 @@ struct Columns {
 
 enum class Format { Csv, Ofx };
 
+// How a single amount column is signed.
+enum class AmountSign {
+  Card,  // positive = money spent (Out), negative = money back (Refund)
+  Bank,  // negative = money out (Out), positive = money in (In)
+};
+
 struct Statement {
   bool ok = false;         // false: nothing could be read (`error` says why, for the user)
   QString error;
@@ -54,6 +60,8 @@ struct Statement {
   bool columnsGuessed = false;    // CSV: no header was known and none picked: the columns were found
                                   // from the rows themselves (columnsNote says which, for the user)
   QString columnsNote;
+  std::optional<AmountSign> sign;  // CSV with one amount column: the sign it was read with
+  QString signNote;                // CSV: how the sign was decided when the balance decided it
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
   QList<Line> leftOut;     // CSV: records that are no statement line (a line of 0 yen, a card-holder
@@ -65,6 +73,8 @@ struct Statement {
 struct ReadOptions {
   std::optional<Columns> columns;  // CSV: the columns to read, over the header
   std::optional<int> year;         // the year of dates written without one ("4月30日", "10/28")
+  std::optional<AmountSign> sign;  // CSV: the sign of a single amount column, over the header's kind
+                                   // and the running balance
 };
 
 // One CSV record as RFC 4180 splits it: a quoted field may hold commas, doubled quotes and line

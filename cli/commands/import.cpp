@@ -9,6 +9,7 @@ namespace {
 
 const char kImportHelp[] =
     "使い方: quilmo-cli [-d フォルダー] import --account 口座名 [--dry-run] [--default-category 項目] [--year 年]\n"
+    "                     [--amount-sign out|in]\n"
     "                     [--date-column N --description-column N (--out-column N --in-column N | --amount-column N)]\n"
     "                     ファイル\n"
     "\n"
@@ -21,6 +22,10 @@ const char kImportHelp[] =
     "  --default-category     規則も帳簿の行もない出金・返金の項目（名前か番号。既定は移動の前の最後の項目）\n"
     "  --year 年              年のない日付（4月30日、10/28）の年（西暦4桁）。既定は、明細の最後の\n"
     "                         日付（年のある行がなければ今日）までの12か月に入る年\n"
+    "  --amount-sign out|in   金額が1列の明細で、正の金額が支払い（out）か入金（in）か。既定は見出しの\n"
+    "                         名前から（入出金・金額は負が出金、利用金額は正が支払い）、わからなければ\n"
+    "                         残高の列の動きから決めます。残高の列があれば、各行を残高の動きと照らし、\n"
+    "                         合わない行は取り込みません\n"
     "  --date-column N ほか   CSV の列（1 から数える）。出金と入金の列か、金額の列（正が支払い、\n"
     "                         負が返金）のどちらか。指定がなく見出しも知らない名前のときは、\n"
     "                         行の中身から列を選び、どれを選んだかを示します\n"
@@ -40,6 +45,7 @@ const Command& importCommand() {
                                 QCommandLineOption(QStringLiteral("dry-run")),
                                 QCommandLineOption(QStringLiteral("default-category"), QString(), QStringLiteral("項目")),
                                 QCommandLineOption(QStringLiteral("year"), QString(), QStringLiteral("年")),
+                                QCommandLineOption(QStringLiteral("amount-sign"), QString(), QStringLiteral("向き")),
                                 QCommandLineOption(QStringLiteral("date-column"), QString(), QStringLiteral("N")),
                                 QCommandLineOption(QStringLiteral("description-column"), QString(), QStringLiteral("N")),
                                 QCommandLineOption(QStringLiteral("out-column"), QString(), QStringLiteral("N")),

@@ -110,6 +110,19 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     readOptions.year = v.toInt();
   }
 
+  if (p.isSet(QStringLiteral("amount-sign"))) {
+    const QString v = p.value(QStringLiteral("amount-sign")).trimmed();
+    if (v == QStringLiteral("out")) {
+      readOptions.sign = statement::AmountSign::Card;
+    } else if (v == QStringLiteral("in")) {
+      readOptions.sign = statement::AmountSign::Bank;
+    } else {
+      say(o.err, QStringLiteral("--amount-sign は out（正が支払い）か in（正が入金）で指定してください（「%1」）")
+                     .arg(p.value(QStringLiteral("amount-sign"))));
+      return kCannotRun;
+    }
+  }
+
   const bool dryRun = p.isSet(QStringLiteral("dry-run"));
   if (dryRun) {
     ledger::setReadOnly(book, true);
@@ -152,6 +165,8 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
   if (st.columnsGuessed)
     say(o.err, st.columnsNote + QStringLiteral("\n違うときは --date-column、--description-column、--out-column・--in-column か "
                                                "--amount-column で指定してください"));
+  if (!st.signNote.isEmpty())
+    say(o.err, st.signNote + QStringLiteral("。違うときは --amount-sign で指定してください"));
   const importing::Plan plan = importing::planImport(book, st, options);
   if (!plan.ok) {
     say(o.err, plan.error);

@@ -146,6 +146,29 @@ TEST_F(ImportCliTest, LinesThatAreNoPurchasesAreListedAsLeftOutAndTheExitIsZero)
   }
 }
 
+TEST_F(ImportCliTest, TheSignOfOneAmountColumnComesFromTheBalanceOrTheUser) {
+  // A transit card's history: money in is positive, and a running balance.
+  const QString csv = statementFile(cp932(QStringLiteral("年月日,お店,金額,残高\r\n"
+                                                         "2024/05/01,ﾁｬｰｼﾞ,3000,3000\r\n"
+                                                         "2024/05/02,ﾊﾞｲﾃﾝ,-150,2850\r\n")));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", csv}), 0) << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("列を明細の行から選びました：日付 1列目（年月日）、摘要 2列目（お店）、金額 3列目（金額、正が入金、負が出金）\n"
+                                "違うときは --date-column、--description-column、--out-column・--in-column か --amount-column で指定してください\n"
+                                "金額の向きを残高の動きから決めました（正が入金、負が出金）。違うときは --amount-sign で指定してください\n"));
+  EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/01 収入（既定） チャージ 入金 3000\n"
+                                "追加 3行目 2024/05/02 支出Ｏ（既定） バイテン 出金 150\n"
+                                "追加 2 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+  // Turned round by the user, the line after the first does not fit the balance: it is shown,
+  // not imported.
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "out", csv}), 1) << err.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("取り込めません 3行目「2024/05/02,ﾊﾞｲﾃﾝ,-150,2850」：残高の動き（-150 円）と金額が合いません")))
+      << out.toStdString();
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "in", csv}), 0) << err.toStdString();
+  EXPECT_FALSE(err.contains(QStringLiteral("残高の動きから"))) << err.toStdString();
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "plus", csv}), 2);
+  EXPECT_TRUE(err.contains(QStringLiteral("--amount-sign"))) << err.toStdString();
+}
+
 TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
   const QString csv = statementFile(cp932(QStringLiteral("when,what,note,money\r\n"
                                                          "2024/05/07,ﾊﾟﾝ,x,300\r\n"

@@ -410,6 +410,70 @@ TEST(StatementLayouts, ColumnsAreFoundFromTheRowsWhereNoHeaderIsKnown) {
   }
 }
 
+// The sign of one amount column: by the kind of its name, turned round by the user, or, where
+// neither says, by the running balance; every line is checked against the change of the
+// balance, and a line that does not fit is refused with the reason.
+TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIsChecked) {
+  const QByteArray signedBank = stmtfiles::cp932("取引日,入出金(円),取引後残高(円),入出金内容\r\n"
+                                                 "20240503,-330,9670,振込手数料\r\n"
+                                                 "20240525,250000,259670,給与\r\n");
+  const QByteArray plusIsIn = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                              "2024/05/01,チャージ,3000,3000\n"
+                                              "2024/05/02,売店,-150,2850\n"
+                                              "2024/05/03,改札,-200,2650\n");
+  const QByteArray plusIsOut = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                               "2024/05/01,チャージ,-3000,3000\n"
+                                               "2024/05/02,売店,150,2850\n"
+                                               "2024/05/03,改札,200,2650\n");
+  const QByteArray newestFirst = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                                 "2024/05/03,改札,-200,2650\n"
+                                                 "2024/05/02,売店,-150,2850\n"
+                                                 "2024/05/01,チャージ,3000,3000\n");
+  const QByteArray lineMissing = stmtfiles::cp932("日付,摘要,出金,入金,残高\r\n"
+                                                  "2024/05/01,A,100,,900\r\n"
+                                                  "2024/05/03,C,300,,400\r\n"
+                                                  "2024/05/04,D,,50,450\r\n");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::optional<AmountSign> sign;
+    std::vector<const char*> directions;  // per line; "!" = refused by the balance
+    std::optional<AmountSign> signRead;
+  } cases[] = {
+      {"both-ways column by its name", signedBank, std::nullopt, {"Out", "In"}, AmountSign::Bank},
+      {"both-ways column turned round by the user: the balance refuses what does not fit",
+       signedBank, AmountSign::Card, {"Refund", "!"}, AmountSign::Card},
+      {"columns found from the rows, plus for money in: the balance decides", plusIsIn, std::nullopt,
+       {"In", "Out", "Out"}, AmountSign::Bank},
+      {"columns found from the rows, plus for spending: the balance decides", plusIsOut, std::nullopt,
+       {"Refund", "Out", "Out"}, AmountSign::Card},
+      {"newest first", newestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank},
+      {"a line left out of the statement shows at the line after it", lineMissing, std::nullopt,
+       {"Out", "!", "In"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ReadOptions options;
+    options.sign = c.sign;
+    const Statement st = readStatement(c.bytes, options);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    ASSERT_EQ(st.lines.size(), static_cast<qsizetype>(c.directions.size())) << c.what;
+    for (size_t i = 0; i < c.directions.size(); ++i) {
+      const Line& l = st.lines[qsizetype(i)];
+      if (std::string(c.directions[i]) == "!") {
+        EXPECT_TRUE(l.problem.startsWith(u("残高"))) << c.what << " line " << i << ": " << l.problem.toStdString();
+      } else {
+        EXPECT_EQ(l.problem, QString()) << c.what << " line " << i;
+        EXPECT_STREQ(stmtfiles::directionName(l.direction), c.directions[i]) << c.what << " line " << i;
+      }
+    }
+    EXPECT_EQ(st.sign, c.signRead) << c.what;
+  }
+  // The refusal names the change of the balance.
+  const Statement missing = readStatement(lineMissing);
+  EXPECT_EQ(missing.lines[1].problem,
+            u("残高の動き（-500 円）と金額が合いません（前に抜けている行があるか、金額の向きが違います）"));
+}
+
 // ---- CSV: what the rows of real statements hold ----
 
 // Statements in the layouts of payment apps, banks and card companies (made-up data): the empty
