@@ -1025,7 +1025,7 @@ bool looksLikeOfx(const QByteArray& bytes) {
   return upper.contains("<OFX>") || upper.contains("<?OFX");
 }
 
-Statement readOfx(const QByteArray& bytes);
+Statement readOfx(const QByteArray& bytes, const ReadOptions& options);
 
 }  // namespace
 
@@ -1038,7 +1038,7 @@ Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& c
 }
 
 Statement readStatement(const QByteArray& bytes, const ReadOptions& options) {
-  if (looksLikeOfx(bytes)) return readOfx(bytes);
+  if (looksLikeOfx(bytes)) return readOfx(bytes, options);
   return readCsv(bytes, options);
 }
 
@@ -1089,7 +1089,39 @@ struct RawTransaction {
   QString name;    // NAME and MEMO with the entities of SGML and XML replaced
   QString memo;
   QString text;    // "DTPOSTED TRNAMT NAME/MEMO" as written
+  QString type;    // TRNTYPE as written, upper case
+  qsizetype at = 0;  // where the element stands in the text
 };
+
+// One statement of an OFX file (a bank's STMTRS or a card's CCSTMTRS): its account and currency.
+struct OfxAccountBlock {
+  qsizetype at = 0;  // where the statement begins in the text
+  QString id;        // ACCTID of its BANKACCTFROM or CCACCTFROM
+  QString currency;  // CURDEF
+};
+
+QString elementValue(const QString& block, const QString& tag);
+
+QList<OfxAccountBlock> scanAccounts(const QString& text) {
+  QList<OfxAccountBlock> found;
+  static const QRegularExpression open(QStringLiteral("<(?:CC)?STMTRS>"), QRegularExpression::CaseInsensitiveOption);
+  for (QRegularExpressionMatchIterator it = open.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    OfxAccountBlock b;
+    b.at = m.capturedStart();
+    found << b;
+  }
+  for (qsizetype i = 0; i < found.size(); ++i) {
+    const qsizetype end = i + 1 < found.size() ? found[i + 1].at : text.size();
+    QString block = text.mid(found[i].at, end - found[i].at);
+    // The statement's own account and currency stand before its transactions.
+    const qsizetype list = block.indexOf(QStringLiteral("<BANKTRANLIST>"), 0, Qt::CaseInsensitive);
+    if (list >= 0) block.truncate(list);
+    found[i].id = elementValue(block, QStringLiteral("ACCTID"));
+    found[i].currency = elementValue(block, QStringLiteral("CURDEF")).toUpper();
+  }
+  return found;
+}
 
 // The text of an element with &amp; &lt; &gt; &quot; &apos; and numeric references replaced.
 QString unescaped(QString text) {
@@ -1146,6 +1178,8 @@ QList<RawTransaction> scanTransactions(const QString& text) {
     t.memo = unescaped(elementValue(block, QStringLiteral("MEMO")));
     if (name.isEmpty()) name = elementValue(block, QStringLiteral("MEMO"));
     t.text = QStringList({posted, t.amount, name}).join(QLatin1Char(' ')).trimmed();
+    t.type = elementValue(block, QStringLiteral("TRNTYPE")).toUpper();
+    t.at = m.capturedStart();
     found << t;
     at = stop;
   }
@@ -1234,7 +1268,7 @@ QByteArray ofxAsUtf8(const QByteArray& bytes, QString* encoding, QString* text) 
   return text->toUtf8();
 }
 
-Statement readOfx(const QByteArray& bytes) {
+Statement readOfx(const QByteArray& bytes, const ReadOptions& options) {
   Statement st;
   st.format = Format::Ofx;
   QString text;
@@ -1282,14 +1316,47 @@ Statement readOfx(const QByteArray& bytes) {
                    .arg(transactions.size());
     return st;
   }
+  // The account read: the only one, or the one asked for of several.
+  const QList<OfxAccountBlock> accounts = scanAccounts(text);
+  for (const OfxAccountBlock& a : accounts) st.ofxAccounts << a.id;
+  qsizetype chosen = accounts.isEmpty() ? -1 : 0;
+  const QString listed = st.ofxAccounts.join(QStringLiteral("、"));
+  if (accounts.size() > 1 && options.ofxAccount.isEmpty()) {
+    st.error = QStringLiteral("この OFX ファイルには口座が %1 つあります（%2）。取り込む口座を選んでください")
+                   .arg(accounts.size())
+                   .arg(listed);
+    return st;
+  }
+  if (!options.ofxAccount.isEmpty()) {
+    chosen = st.ofxAccounts.indexOf(options.ofxAccount.trimmed());
+    if (chosen < 0) {
+      st.error = QStringLiteral("この OFX ファイルに口座 %1 はありません（%2）").arg(options.ofxAccount, listed);
+      return st;
+    }
+  }
+  // Amounts in another currency are not yen: the whole statement is refused, so that no part of
+  // it lands in the book.
+  if (chosen >= 0 && !accounts[chosen].currency.isEmpty() && accounts[chosen].currency != QStringLiteral("JPY")) {
+    st.error = QStringLiteral("この明細の通貨は %1 です。円（JPY）の明細だけを取り込めます（何も取り込んでいません）")
+                   .arg(accounts[chosen].currency);
+    return st;
+  }
+  const auto accountOf = [&](qsizetype at) {
+    qsizetype index = -1;
+    for (qsizetype k = 0; k < accounts.size() && accounts[k].at <= at; ++k) index = k;
+    return index;
+  };
   for (qsizetype i = 0; i < transactions.size(); ++i) {
     const OfxTransaction& t = transactions[i];
     const RawTransaction& r = raw[i];
+    if (accounts.size() > 1 && accountOf(r.at) != chosen) continue;
     Line line;
     line.number = static_cast<int>(i + 1);
     line.text = r.text;
     line.description = fromOfxText(t.name, r.name);
     if (line.description.isEmpty()) line.description = fromOfxText(t.memo, r.memo);
+    // Money is never refused for want of a text.
+    if (line.description.isEmpty()) line.description = QStringLiteral("（摘要なし）");
     // The date is the one the file writes (YYYYMMDD, then any time and zone): the bank's own
     // day, whatever this machine's time zone. libofx's time is not used for it, as it turns a
     // date it cannot read into today's.
@@ -1316,6 +1383,15 @@ Statement readOfx(const QByteArray& bytes) {
       line.date = written;
       line.amount = yen < 0 ? -yen : yen;
       line.direction = yen < 0 ? Direction::Out : Direction::In;
+      // TRNTYPE DEBIT is money out and CREDIT money in, whatever the sign of TRNAMT (some banks
+      // write every amount positive); any other type follows the sign. A disagreement is told.
+      const bool debit = r.type == QStringLiteral("DEBIT"), credit = r.type == QStringLiteral("CREDIT");
+      if ((debit && yen > 0) || (credit && yen < 0)) {
+        line.direction = debit ? Direction::Out : Direction::In;
+        st.notes << QStringLiteral("%1件目：TRNTYPE は %2、金額は %3 です。TRNTYPE に従い%4にしました")
+                        .arg(line.number)
+                        .arg(r.type, r.amount, debit ? QStringLiteral("出金") : QStringLiteral("入金"));
+      }
     }
     st.lines << line;
   }

@@ -62,6 +62,9 @@ struct Statement {
   QString columnsNote;
   std::optional<AmountSign> sign;  // CSV with one amount column: the sign it was read with
   QString signNote;                // CSV: how the sign was decided when the balance decided it
+  QStringList ofxAccounts;         // OFX: the accounts (ACCTID) of the file, in file order
+  QStringList notes;               // what the reader decided for the user to know (OFX: a TRNTYPE
+                                   // that overruled the sign of TRNAMT)
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
   QList<Line> leftOut;     // CSV: records that are no statement line (a line of 0 yen, a card-holder
@@ -75,6 +78,7 @@ struct ReadOptions {
   std::optional<int> year;         // the year of dates written without one ("4月30日", "10/28")
   std::optional<AmountSign> sign;  // CSV: the sign of a single amount column, over the header's kind
                                    // and the running balance
+  QString ofxAccount;              // OFX: the account (ACCTID) to read of a file that holds several
 };
 
 // One CSV record as RFC 4180 splits it: a quoted field may hold commas, doubled quotes and line
@@ -121,7 +125,11 @@ std::optional<Columns> columnsOfHeader(const QStringList& header);
 // OFX: every STMTTRN is a line, numbered in file order: its DTPOSTED as the date the file
 // writes (the bank's own day, whatever this machine's time zone; refused when its first eight
 // digits are not a real day), its TRNAMT (negative → Out, positive → In, on a card statement
-// too: a payment or a refund there is money in), and NAME (MEMO where NAME is empty). A file libofx cannot read, one without its closing </OFX> (cut
+// too: a payment or a refund there is money in; but TRNTYPE DEBIT is always money out and CREDIT
+// always money in, a disagreement told in `notes`), and NAME (MEMO where NAME is empty, else
+// "（摘要なし）"). A file of several statements (accounts) is read for options.ofxAccount and
+// refused, listing them in `ofxAccounts`, without it; a statement whose CURDEF is not JPY is
+// refused whole, naming the currency. A file libofx cannot read, one without its closing </OFX> (cut
 // short), or one with transactions libofx did not deliver is refused whole.
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns = std::nullopt);
 Statement readStatement(const QByteArray& bytes, const ReadOptions& options);

@@ -2,6 +2,8 @@
 // and amount forms, refused lines, OFX 1 and 2 files, and the product a description becomes.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -829,6 +831,113 @@ TEST(StatementOfx, BankAndCardStatementsOfBothVersionsAreRead) {
   }
 }
 
+namespace {
+
+// An OFX 1 statement of one or more bank accounts, each with its currency and transactions
+// (TRNTYPE, DTPOSTED, TRNAMT, NAME), written out in full.
+struct OfxStatement {
+  const char* account;
+  const char* currency;
+  std::vector<std::array<const char*, 4>> transactions;
+};
+
+QByteArray ofxOf(const std::vector<OfxStatement>& statements) {
+  QString text = QStringLiteral(
+      "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:UTF-8\r\nCHARSET:CSUNICODE\r\n"
+      "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0"
+      "<SEVERITY>INFO</STATUS><DTSERVER>20240531120000<LANGUAGE>JPN</SONRS></SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1>\r\n");
+  int id = 0;
+  for (const OfxStatement& st : statements) {
+    text += QStringLiteral("<STMTTRNRS><TRNUID>%1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n<STMTRS><CURDEF>%2\r\n"
+                           "<BANKACCTFROM><BANKID>0001<BRANCHID>001<ACCTID>%3<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n"
+                           "<BANKTRANLIST><DTSTART>20240501<DTEND>20240531\r\n")
+                .arg(id)
+                .arg(u(st.currency), u(st.account));
+    for (const auto& t : st.transactions)
+      text += QStringLiteral("<STMTTRN><TRNTYPE>%1<DTPOSTED>%2<TRNAMT>%3<FITID>%4<NAME>%5</STMTTRN>\r\n")
+                  .arg(u(t[0]), u(t[1]), u(t[2]))
+                  .arg(++id)
+                  .arg(u(t[3]));
+    text += QStringLiteral("</BANKTRANLIST><LEDGERBAL><BALAMT>1000<DTASOF>20240531</LEDGERBAL></STMTRS></STMTTRNRS>\r\n");
+  }
+  text += QStringLiteral("</BANKMSGSRSV1>\r\n</OFX>\r\n");
+  return text.toUtf8();
+}
+
+}  // namespace
+
+// A statement in another currency is refused whole, naming it; a file of several accounts is
+// read for the one asked for, listing them when none is; TRNTYPE DEBIT or CREDIT decides the
+// direction where the sign of TRNAMT says the other, and the line says so.
+TEST(StatementOfx, CurrenciesAccountsAndTheDirectionOfALine) {
+  const OfxStatement yen{"1111", "JPY", {{{"DEBIT", "20240503", "-500", "コンビニ"}}, {{"CREDIT", "20240510", "3000", "振込"}}}};
+  const OfxStatement dollars{"2222", "USD", {{{"DEBIT", "20240503", "-12.50", "Coffee"}}, {{"CREDIT", "20240510", "100", "Pay"}}}};
+  const OfxStatement second{"3333", "JPY", {{{"DEBIT", "20240504", "-800", "書店"}}}};
+
+  Statement foreign;
+  stderrOf([&] { foreign = readStatement(ofxOf({dollars})); });
+  EXPECT_FALSE(foreign.ok);
+  EXPECT_TRUE(foreign.lines.isEmpty());
+  EXPECT_EQ(foreign.error, u("この明細の通貨は USD です。円（JPY）の明細だけを取り込めます（何も取り込んでいません）"));
+
+  const QByteArray two = ofxOf({yen, second});
+  Statement unasked;
+  stderrOf([&] { unasked = readStatement(two); });
+  EXPECT_FALSE(unasked.ok);
+  EXPECT_EQ(unasked.ofxAccounts, QStringList({"1111", "3333"}));
+  EXPECT_EQ(unasked.error, u("この OFX ファイルには口座が 2 つあります（1111、3333）。取り込む口座を選んでください"));
+  for (const char* id : {"1111", "3333"}) {
+    ReadOptions options;
+    options.ofxAccount = u(id);
+    Statement st;
+    stderrOf([&] { st = readStatement(two, options); });
+    ASSERT_TRUE(st.ok) << id << ": " << st.error.toStdString();
+    if (std::string(id) == "1111")
+      expectLines(st, {{1, QDate(2024, 5, 3), "コンビニ", 500, Direction::Out}, {2, QDate(2024, 5, 10), "振込", 3000, Direction::In}}, id);
+    else
+      expectLines(st, {{3, QDate(2024, 5, 4), "書店", 800, Direction::Out}}, id);
+  }
+  ReadOptions none;
+  none.ofxAccount = u("9999");
+  Statement missing;
+  stderrOf([&] { missing = readStatement(two, none); });
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, u("この OFX ファイルに口座 9999 はありません（1111、3333）"));
+  // One foreign account beside the yen one asked for does not matter; asked for, it is refused.
+  const QByteArray mixed = ofxOf({yen, dollars});
+  ReadOptions yenOnly;
+  yenOnly.ofxAccount = u("1111");
+  Statement st;
+  stderrOf([&] { st = readStatement(mixed, yenOnly); });
+  EXPECT_TRUE(st.ok) << st.error.toStdString();
+  ReadOptions dollarsOnly;
+  dollarsOnly.ofxAccount = u("2222");
+  stderrOf([&] { st = readStatement(mixed, dollarsOnly); });
+  EXPECT_FALSE(st.ok);
+  EXPECT_TRUE(st.error.contains(u("USD"))) << st.error.toStdString();
+
+  // TRNTYPE against the sign of TRNAMT.
+  const OfxStatement disagreeing{"1111", "JPY",
+                                 {{{"DEBIT", "20240503", "1200", "カード"}},
+                                  {{"CREDIT", "20240504", "-300", "返金"}},
+                                  {{"POS", "20240505", "-400", "売店"}},
+                                  {{"OTHER", "20240506", "500", "利息"}},
+                                  {{"FEE", "20240507", "-110", ""}}}};
+  Statement typed;
+  stderrOf([&] { typed = readStatement(ofxOf({disagreeing})); });
+  ASSERT_TRUE(typed.ok) << typed.error.toStdString();
+  expectLines(typed,
+              {{1, QDate(2024, 5, 3), "カード", 1200, Direction::Out},
+               {2, QDate(2024, 5, 4), "返金", 300, Direction::In},
+               {3, QDate(2024, 5, 5), "売店", 400, Direction::Out},
+               {4, QDate(2024, 5, 6), "利息", 500, Direction::In},
+               // Without NAME and MEMO the line still comes in.
+               {5, QDate(2024, 5, 7), "（摘要なし）", 110, Direction::Out}},
+              "TRNTYPE");
+  EXPECT_EQ(typed.notes, QStringList({u("1件目：TRNTYPE は DEBIT、金額は 1200 です。TRNTYPE に従い出金にしました"),
+                                      u("2件目：TRNTYPE は CREDIT、金額は -300 です。TRNTYPE に従い入金にしました")}));
+}
+
 TEST(StatementOfx, LongNamesAndUnreadableFields) {
   // libofx keeps 96 bytes of a NAME: 40 kana are 120 bytes of UTF-8.
   const QString longName = QString(40, QChar(0x30A2));
@@ -861,7 +970,7 @@ TEST(StatementOfx, LongNamesAndUnreadableFields) {
     EXPECT_TRUE(st.lines[0].problem.isEmpty());
     EXPECT_TRUE(st.lines[1].text.contains(u("-1234.50"))) << st.lines[1].text.toStdString();
     EXPECT_TRUE(st.lines[3].problem.isEmpty());
-    EXPECT_EQ(st.lines[3].description, QString());
+    EXPECT_EQ(st.lines[3].description, u("（摘要なし）"));
     EXPECT_EQ(st.lines[3].number, 4);
   }
 }
