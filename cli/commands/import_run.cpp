@@ -123,6 +123,8 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     }
   }
 
+  if (p.isSet(QStringLiteral("ofx-account"))) readOptions.ofxAccount = p.value(QStringLiteral("ofx-account")).trimmed();
+
   const bool dryRun = p.isSet(QStringLiteral("dry-run"));
   if (dryRun) {
     ledger::setReadOnly(book, true);
@@ -156,6 +158,8 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
   const statement::Statement st = statement::readStatementFile(path, readOptions);
   if (!st.ok) {
     say(o.err, st.error);
+    if (st.ofxAccounts.size() > 1 && readOptions.ofxAccount.isEmpty())
+      say(o.err, QStringLiteral("--ofx-account %1 のように口座を指定してください").arg(st.ofxAccounts.first()));
     if (!st.header.isEmpty() && !st.headerRecognised)
       say(o.err, QStringLiteral("見出し: %1\n列を --date-column、--description-column、--out-column・--in-column か "
                                 "--amount-column で指定してください（1 から数えます）")
@@ -165,6 +169,7 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
   if (st.columnsGuessed)
     say(o.err, st.columnsNote + QStringLiteral("\n違うときは --date-column、--description-column、--out-column・--in-column か "
                                                "--amount-column で指定してください"));
+  for (const QString& note : st.notes) say(o.err, note);
   if (!st.signNote.isEmpty())
     say(o.err, st.signNote + QStringLiteral("。違うときは --amount-sign で指定してください"));
   const importing::Plan plan = importing::planImport(book, st, options);

@@ -169,6 +169,34 @@ TEST_F(ImportCliTest, TheSignOfOneAmountColumnComesFromTheBalanceOrTheUser) {
   EXPECT_TRUE(err.contains(QStringLiteral("--amount-sign"))) << err.toStdString();
 }
 
+TEST_F(ImportCliTest, AnOfxFileOfSeveralAccountsIsReadForTheOneNamed) {
+  const auto statementOf = [](const char* id, const char* type, const char* amount, const char* name) {
+    return QStringLiteral("<STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>JPY"
+                          "<BANKACCTFROM><BANKID>0001<BRANCHID>001<ACCTID>%1<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                          "<BANKTRANLIST><DTSTART>20240501<DTEND>20240531\r\n"
+                          "<STMTTRN><TRNTYPE>%2<DTPOSTED>20240507<TRNAMT>%3<FITID>1<NAME>%4</STMTTRN>\r\n"
+                          "</BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20240531</LEDGERBAL></STMTRS></STMTTRNRS>\r\n")
+        .arg(QString::fromUtf8(id), QString::fromUtf8(type), QString::fromUtf8(amount), QString::fromUtf8(name));
+  };
+  const QString text = QStringLiteral("OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:UTF-8\r\n"
+                                      "CHARSET:CSUNICODE\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>"
+                                      "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240531"
+                                      "<LANGUAGE>JPN</SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1>\r\n") +
+                       statementOf("1111", "DEBIT", "300", "パン") + statementOf("2222", "DEBIT", "-900", "コメ") +
+                       QStringLiteral("</BANKMSGSRSV1></OFX>\r\n");
+  const QString ofx = statementFile(text.toUtf8(), QStringLiteral("two.ofx"));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", ofx}), 2);
+  EXPECT_EQ(err, QStringLiteral("two.ofx: この OFX ファイルには口座が 2 つあります（1111、2222）。取り込む口座を選んでください\n"
+                                "--ofx-account 1111 のように口座を指定してください\n"));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--ofx-account", "1111", ofx}), 0) << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("1件目：TRNTYPE は DEBIT、金額は 300 です。TRNTYPE に従い出金にしました\n"));
+  EXPECT_EQ(out, QStringLiteral("追加 1行目 2024/05/07 支出Ｏ（既定） パン 出金 300\n"
+                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--ofx-account", "2222", ofx}), 0) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） コメ 出金 900\n"
+                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+}
+
 TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
   const QString csv = statementFile(cp932(QStringLiteral("when,what,note,money\r\n"
                                                          "2024/05/07,ﾊﾟﾝ,x,300\r\n"
