@@ -818,9 +818,11 @@ const QStringList& balanceNames() {
 // Checks each line against the statement's running balance column (残高, 取引後残高, 差引残高):
 // the change of the balance from the line before (in date order; a statement listed newest
 // first is read from its end) must be the line's own amount in its direction. Where the sign of
-// a single amount column is not known, the sign that more lines fit is taken. A line that does
-// not fit (a line missing before it, or the wrong direction) is refused, saying so.
-void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& sign, bool signKnown) {
+// a single amount column is not known, the sign that more lines fit is taken; likewise the order
+// of a statement whose lines are all of one day, and, for a card's own amount column, whether
+// the balance is what is held or what is owed. A line that does not fit (a line missing before
+// it, or the wrong direction) is refused, saying so.
+void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& sign, bool signKnown, bool cardColumn) {
   QStringList keys;
   for (const QString& h : st.header) keys << headerKey(h);
   const int balance = findColumn(keys, balanceNames());
@@ -847,15 +849,47 @@ void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& s
     steps << Step{i, *b, value};
   }
   if (steps.size() < 2) return;
-  if (st.lines[steps.first().line].date > st.lines[steps.last().line].date) std::reverse(steps.begin(), steps.end());
-  if (c.amount >= 0 && !signKnown) {
-    int bankFits = 0, cardFits = 0;
-    for (qsizetype k = 1; k < steps.size(); ++k) {
-      const qint64 delta = steps[k].balance - steps[k - 1].balance;
-      if (delta == steps[k].value) ++bankFits;
-      if (delta == -steps[k].value) ++cardFits;
+  // How many lines fit the balance, read in an order, with a sign, and with the balance as money
+  // held (it grows with money in) or as money owed (a card's: it grows with spending).
+  const auto fits = [&](const QList<Step>& order, AmountSign with, bool owed) {
+    int n = 0;
+    for (qsizetype k = 1; k < order.size(); ++k) {
+      qint64 change = c.amount < 0 ? order[k].value : with == AmountSign::Bank ? order[k].value : -order[k].value;
+      if (owed) change = -change;
+      if (order[k].balance - order[k - 1].balance == change) ++n;
     }
-    const AmountSign decided = bankFits > cardFits ? AmountSign::Bank : AmountSign::Card;
+    return n;
+  };
+  // The order: by date; a statement all of one day may be listed either way, and is read in
+  // the order more lines fit.
+  QList<Step> reversed = steps;
+  std::reverse(reversed.begin(), reversed.end());
+  const QDate firstDate = st.lines[steps.first().line].date, lastDate = st.lines[steps.last().line].date;
+  const QList<AmountSign> signs =
+      c.amount >= 0 && !signKnown ? QList<AmountSign>{AmountSign::Card, AmountSign::Bank} : QList<AmountSign>{sign};
+  // The balance of a card's own amount column (利用金額) may be what is owed; any other is what
+  // the account holds.
+  const QList<bool> kinds = cardColumn ? QList<bool>{false, true} : QList<bool>{false};
+  int best = -1;
+  bool owed = false;
+  QList<Step> chosen = steps;
+  AmountSign decided = sign;
+  for (const QList<Step>* order : {&steps, &reversed}) {
+    if (order == &steps && firstDate > lastDate) continue;
+    if (order == &reversed && firstDate < lastDate) continue;
+    for (AmountSign with : signs)
+      for (bool kind : kinds) {
+        const int n = fits(*order, with, kind);
+        if (n > best) {
+          best = n;
+          chosen = *order;
+          decided = with;
+          owed = kind;
+        }
+      }
+  }
+  steps = chosen;
+  if (c.amount >= 0 && !signKnown) {
     if (decided != sign) {
       // The lines were read the other way: positive money out becomes money in, and so on.
       for (Line& l : st.lines) {
@@ -872,7 +906,8 @@ void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& s
   }
   for (qsizetype k = 1; k < steps.size(); ++k) {
     const qint64 delta = steps[k].balance - steps[k - 1].balance;
-    const qint64 change = c.amount < 0 ? steps[k].value : sign == AmountSign::Bank ? steps[k].value : -steps[k].value;
+    qint64 change = c.amount < 0 ? steps[k].value : sign == AmountSign::Bank ? steps[k].value : -steps[k].value;
+    if (owed) change = -change;
     if (change == delta) continue;
     Line& l = st.lines[steps[k].line];
     l.problem = QStringLiteral("残高の動き（%1 円）と金額が合いません（前に抜けている行があるか、金額の向きが違います）").arg(delta);
@@ -1009,7 +1044,9 @@ Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
       kept << r;
     }
   }
-  checkAgainstBalance(st, kept, sign, signKnown);
+  checkAgainstBalance(st, kept, sign, signKnown,
+                      headerIndex >= 0 && match.sign == AmountSign::Card && c.amount >= 0 && c.amount == match.columns.amount &&
+                          !options.sign);
   if (c.amount >= 0) st.sign = sign;
   if (st.columnsGuessed) st.columnsNote = columnsNoteOf(c, st.header, headerIsRow, sign);
   st.ok = true;

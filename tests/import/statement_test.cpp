@@ -431,6 +431,13 @@ TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIs
                                                  "2024/05/03,改札,-200,2650\n"
                                                  "2024/05/02,売店,-150,2850\n"
                                                  "2024/05/01,チャージ,3000,3000\n");
+  const QByteArray sameDayNewestFirst = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                                        "2024/05/03,改札,-200,2650\n"
+                                                        "2024/05/03,売店,-150,2850\n"
+                                                        "2024/05/03,チャージ,3000,3000\n");
+  const QByteArray sameDayCard = stmtfiles::utf8("利用日,利用店名,利用金額,残高\n"
+                                                 "2024/05/03,書店,500,1500\n"
+                                                 "2024/05/03,売店,1000,1000\n");
   const QByteArray lineMissing = stmtfiles::cp932("日付,摘要,出金,入金,残高\r\n"
                                                   "2024/05/01,A,100,,900\r\n"
                                                   "2024/05/03,C,300,,400\r\n"
@@ -450,6 +457,8 @@ TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIs
       {"columns found from the rows, plus for spending: the balance decides", plusIsOut, std::nullopt,
        {"Refund", "Out", "Out"}, AmountSign::Card},
       {"newest first", newestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank},
+      {"newest first, every line of one day", sameDayNewestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank},
+      {"a card's amounts, newest first on one day", sameDayCard, std::nullopt, {"Out", "Out"}, AmountSign::Card},
       {"a line left out of the statement shows at the line after it", lineMissing, std::nullopt,
        {"Out", "!", "In"}, std::nullopt},
   };
