@@ -321,6 +321,7 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   grdPreview->setMinimumHeight(300);
 
   lblSummary = named<QLabel>("lblSummary");
+  lblSummary->setWordWrap(true);
   lblStatus = named<QLabel>("lblStatus");
   lblStatus->setWordWrap(true);
   cmdImport = named<QPushButton>("cmdImport", QStringLiteral("取り込む"));
