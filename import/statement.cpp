@@ -1412,7 +1412,10 @@ Statement readOfx(const QByteArray& bytes, const ReadOptions& options) {
     } else if (std::round(t.amount) != t.amount) {
       line.problem = QStringLiteral("金額「%1」に円未満の端数があります").arg(r.amount);
     } else if (t.amount == 0) {
-      line.problem = QStringLiteral("金額が 0 です");
+      // A line of 0 yen moves no money: left out and listed, as in a CSV statement.
+      line.problem = QStringLiteral("金額が 0 円の行です");
+      st.leftOut << line;
+      continue;
     } else {
       // Negative: money out (a withdrawal, a card purchase). Positive: money in (a deposit,
       // and on a card a payment or a refund).

@@ -67,7 +67,7 @@ struct Statement {
                                    // that overruled the sign of TRNAMT)
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
-  QList<Line> leftOut;     // CSV: records that are no statement line (a line of 0 yen, a card-holder
+  QList<Line> leftOut;     // records that are no statement line (a line of 0 yen, in OFX too; a card-holder
                            // line between two cards' lines, a total), in file order, `problem`
                            // saying which; listed for the user, not imported and not an error
 };

@@ -964,11 +964,15 @@ TEST(StatementOfx, LongNamesAndUnreadableFields) {
   for (const QByteArray& bytes : {stmtfiles::ofx1(OfxAccount::Bank, list), stmtfiles::ofx2(OfxAccount::Bank, list)}) {
     const Statement st = readStatement(bytes);
     ASSERT_TRUE(st.ok) << st.error.toStdString();
-    ASSERT_EQ(st.lines.size(), 7);
+    // The line of 0 yen is left out, listed, not refused.
+    ASSERT_EQ(st.leftOut.size(), 1);
+    EXPECT_EQ(st.leftOut[0].number, 3);
+    EXPECT_EQ(st.leftOut[0].problem, u("金額が 0 円の行です"));
+    ASSERT_EQ(st.lines.size(), 6);
     const struct {
       int index;
       const char* problemHas;
-    } refused[] = {{1, "端数"}, {2, "0"}, {4, "2024"}, {5, "20240230"}, {6, "TRNAMT"}};
+    } refused[] = {{1, "端数"}, {3, "2024"}, {4, "20240230"}, {5, "TRNAMT"}};
     for (const auto& c : refused) {
       const Line& l = st.lines[c.index];
       EXPECT_TRUE(l.problem.contains(u(c.problemHas))) << c.index << ": " << l.problem.toStdString();
@@ -978,9 +982,9 @@ TEST(StatementOfx, LongNamesAndUnreadableFields) {
     EXPECT_EQ(st.lines[0].amount, 1234);
     EXPECT_TRUE(st.lines[0].problem.isEmpty());
     EXPECT_TRUE(st.lines[1].text.contains(u("-1234.50"))) << st.lines[1].text.toStdString();
-    EXPECT_TRUE(st.lines[3].problem.isEmpty());
-    EXPECT_EQ(st.lines[3].description, u("（摘要なし）"));
-    EXPECT_EQ(st.lines[3].number, 4);
+    EXPECT_TRUE(st.lines[2].problem.isEmpty());
+    EXPECT_EQ(st.lines[2].description, u("（摘要なし）"));
+    EXPECT_EQ(st.lines[2].number, 4);
   }
 }
 
