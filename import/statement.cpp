@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -721,6 +722,22 @@ bool columnsUsable(const Columns& c) {
   return c.date >= 0 && (c.amount >= 0 || c.out >= 0 || c.in >= 0);
 }
 
+// The number of fields most records with a date in the date column have (the smaller of
+// equals): the width of a statement without a header.
+qsizetype usualWidth(const QList<Record>& records, int dateColumn) {
+  QMap<qsizetype, int> counts;
+  for (const Record& r : records)
+    if (readsAsDate(fieldAt(r, dateColumn))) ++counts[r.fields.size()];
+  qsizetype best = 0;
+  int bestCount = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > bestCount) {
+      best = it.key();
+      bestCount = it.value();
+    }
+  return best;
+}
+
 // The columns of a statement whose header is not known (or which has none), found from its
 // rows: the date column is the one with the most cells that read as dates; the rows are the
 // records with a date there. The amount columns are those whose filled cells all read as
@@ -745,9 +762,12 @@ std::optional<Columns> columnsFromRows(const QList<Record>& records) {
   Columns c;
   c.date = leftmostMost(dates);
   if (c.date < 0) return std::nullopt;
+  // Rows wider than most (a shop name's unquoted comma shifts the fields after it) are not
+  // looked at.
+  const qsizetype usual = usualWidth(records, c.date);
   QList<const Record*> rows;
   for (const Record& r : records)
-    if (readsAsDate(fieldAt(r, c.date))) rows << &r;
+    if (readsAsDate(fieldAt(r, c.date)) && r.fields.size() <= usual) rows << &r;
   QList<int> amounts(columns, 0), texts(columns, 0);
   for (int i = 0; i < columns; ++i) {
     if (i == c.date) continue;
@@ -1009,7 +1029,9 @@ Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
     if (const auto d = parseDate(fieldAt(records[i], c.date)); d && (!years.latest.isValid() || *d > years.latest))
       years.latest = *d;
   if (!years.latest.isValid()) years.latest = ledger::today();
-  const qsizetype headerWidth = headerIndex >= 0 ? st.header.size() : 0;
+  // The width a record has when no description held an unquoted comma: the header's, or for
+  // columns found from the rows, what most dated records have.
+  const qsizetype headerWidth = headerIndex >= 0 ? st.header.size() : st.columnsGuessed ? usualWidth(records, c.date) : 0;
   QList<Record> kept;  // the record of each of st.lines
   const auto leaveOut = [&](const Record& r, const QString& why) {
     Line line;

@@ -388,6 +388,15 @@ TEST(StatementLayouts, ColumnsAreFoundFromTheRowsWhereNoHeaderIsKnown) {
        {.date = 0, .description = 1, .amount = 2},
        "列を明細の行から選びました：日付 1列目、摘要 2列目、金額 3列目（正が支払い、負が返金）",
        {{2, QDate(2024, 5, 3), "ｾﾌﾞﾝ", 498, Direction::Out}, {3, QDate(2024, 5, 4), "書店", 1200, Direction::Out}}},
+      {"card statement without a header, a shop name with an unquoted comma",
+       stmtfiles::cp932("2024/05/03,ｾﾌﾞﾝ,498,１,１,498,\r\n"
+                        "2024/05/04,GITHUB, INC.,1480,１,１,1480,\r\n"
+                        "2024/05/05,書店,\"1,200\",１,１,\"1,200\",\r\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       "列を明細の行から選びました：日付 1列目、摘要 2列目、金額 3列目（正が支払い、負が返金）",
+       {{1, QDate(2024, 5, 3), "ｾﾌﾞﾝ", 498, Direction::Out},
+        {2, QDate(2024, 5, 4), "GITHUB, INC.", 1480, Direction::Out},
+        {3, QDate(2024, 5, 5), "書店", 1200, Direction::Out}}},
       {"unknown header names, money out and in in two columns of which each row fills one",
        stmtfiles::utf8("年月日,お店,支出額,収入額,メモ\n2024/04/03,パン屋,300,,\n2024/04/05,返品,,120,\n"),
        {.date = 0, .description = 1, .out = 2, .in = 3},
