@@ -27,7 +27,7 @@ _quilmo_cli_command_options() {
     backup) echo "--to" ;;
     backups) echo "--in" ;;
     restore) echo "--dry-run" ;;
-    import) echo "--account --dry-run --default-category --date-column --description-column --out-column --in-column --amount-column" ;;
+    import) echo "--account --dry-run --default-category --year --amount-sign --ofx-account --date-column --description-column --out-column --in-column --amount-column" ;;
     recurring) echo "--month" ;;
     serve) echo "--port --lan --pair --phones --forget" ;;
   esac
@@ -38,7 +38,8 @@ _quilmo_cli_takes_value() {
   case $1 in
     -d | --data-dir | --from | --to | --layout | --encoding | --format | --account | --date | --category | \
       --product | --amount | --min | --max | --in | --default-category | --date-column | \
-      --description-column | --out-column | --in-column | --amount-column | --month | --port | --pair | --forget) return 0 ;;
+      --description-column | --out-column | --in-column | --amount-column | --month | --port | --pair | --forget | \
+      --year | --amount-sign | --ofx-account) return 0 ;;
   esac
   return 1
 }

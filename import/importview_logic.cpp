@@ -92,10 +92,19 @@ QString previewSummary(const statement::Statement& statement, const Plan& plan) 
                              ? QStringLiteral("OFX")
                              : QStringLiteral("CSV（%1）").arg(statement.encoding);
   QString text = QStringLiteral("%1・%2 行").arg(format).arg(statement.lines.size());
+  if (!statement.leftOut.isEmpty())
+    text += QStringLiteral("（ほかに 0 円・カードの名義・合計の行 %1 行を除外）").arg(statement.leftOut.size());
   if (!plan.ok) return text;
-  return text + QStringLiteral("　取り込むと：") +
-         summaryText(plan.count(State::Add), plan.count(State::Present) + plan.count(State::Unticked),
-                     plan.count(State::Refused));
+  text += QStringLiteral("　取り込むと：") +
+          summaryText(plan.count(State::Add), plan.count(State::Present) + plan.count(State::Unticked),
+                      plan.count(State::Refused));
+  // What the reader decided for the user to know: the sign taken from the balance, a TRNTYPE
+  // that overruled the sign of TRNAMT.
+  QStringList decided;
+  if (!statement.signNote.isEmpty()) decided << statement.signNote;
+  decided << statement.notes;
+  for (const QString& d : decided) text += QLatin1Char('\n') + d;
+  return text;
 }
 
 QList<int> chooseCategory(Plan& plan, int row, int category) {

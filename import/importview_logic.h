@@ -73,7 +73,10 @@ QList<Choice> categoryChoices(const Plan& plan);
 QList<Choice> partnerChoices(const Plan& plan, const QStringList& accountNames);
 
 // The line under the preview: the statement's format and number of lines, and what 取り込む would do
-// ("CSV（CP932）・200 行　取り込むと：追加 180 件、スキップ 12 件、取り込めません 8 件").
+// ("CSV（CP932）・200 行　取り込むと：追加 180 件、スキップ 12 件、取り込めません 8 件"), with the
+// records left out counted after the lines ("（ほかに 0 円・カードの名義・合計の行 2 行を除外）"), then
+// what the reader decided (the sign taken from the balance, a TRNTYPE over TRNAMT's sign), a line
+// each.
 QString previewSummary(const statement::Statement& statement, const Plan& plan);
 
 // The category the user chose for plan.lines[row] (setCategory), given also to the other lines

@@ -258,6 +258,13 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   cboAccount->setEditable(false);
   cboAccount->setMinimumWidth(160);
 
+  cboAmountSign = named<QComboBox>("cboAmountSign");
+  cboAmountSign->addItems({QStringLiteral("明細どおり"), QStringLiteral("正が支払い"), QStringLiteral("正が入金")});
+  cboAmountSign->setToolTip(QStringLiteral("金額が1列の明細で、正の金額が支払いか入金か"));
+  cboOfxAccount = named<QComboBox>("cboOfxAccount");
+  cboOfxAccount->setToolTip(QStringLiteral("口座が複数ある OFX ファイルで取り込む口座"));
+  cboOfxAccount->hide();
+
   fraColumns = named<QGroupBox>("fraColumns", QStringLiteral("列の指定"));
   lblColumns = named<QLabel>("lblColumns");
   lblColumns->setWordWrap(true);
@@ -314,6 +321,7 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   grdPreview->setMinimumHeight(300);
 
   lblSummary = named<QLabel>("lblSummary");
+  lblSummary->setWordWrap(true);
   lblStatus = named<QLabel>("lblStatus");
   lblStatus->setWordWrap(true);
   cmdImport = named<QPushButton>("cmdImport", QStringLiteral("取り込む"));
@@ -338,6 +346,12 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   accountRow->addWidget(cboAccount);
   auto* hint = new QLabel(QStringLiteral("項目・振替はダブルクリックで変えられます。チェックを外した行は取り込みません。"));
   hint->setObjectName(QStringLiteral("lblHint"));
+  auto* signLabel = new QLabel(QStringLiteral("金額の向き(&S)"));
+  signLabel->setBuddy(cboAmountSign);
+  accountRow->addSpacing(16);
+  accountRow->addWidget(signLabel);
+  accountRow->addWidget(cboAmountSign);
+  accountRow->addWidget(cboOfxAccount);
   accountRow->addSpacing(16);
   accountRow->addWidget(hint, 1);
   top->addLayout(accountRow, 1, 1, 1, 3);
@@ -358,7 +372,9 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   setTabOrder(txtFile, cmdBrowse);
   setTabOrder(cmdBrowse, cmdRead);
   setTabOrder(cmdRead, cboAccount);
-  setTabOrder(cboAccount, cboDateColumn);
+  setTabOrder(cboAccount, cboAmountSign);
+  setTabOrder(cboAmountSign, cboOfxAccount);
+  setTabOrder(cboOfxAccount, cboDateColumn);
   setTabOrder(cboDateColumn, cboDescriptionColumn);
   setTabOrder(cboDescriptionColumn, cboOutColumn);
   setTabOrder(cboOutColumn, cboInColumn);
@@ -376,6 +392,8 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   connect(txtFile, &QLineEdit::returnPressed, this, &ImportWindow::cmdRead_Click);
   connect(cmdColumns, &QPushButton::clicked, this, &ImportWindow::cmdColumns_Click);
   connect(cboAccount, &QComboBox::activated, this, &ImportWindow::cboAccount_Click);
+  connect(cboAmountSign, &QComboBox::activated, this, &ImportWindow::cboReadOptions_Click);
+  connect(cboOfxAccount, &QComboBox::activated, this, &ImportWindow::cboReadOptions_Click);
   connect(cmdImport, &QPushButton::clicked, this, &ImportWindow::cmdImport_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 
@@ -423,7 +441,19 @@ void ImportWindow::cmdBrowse_Click() {
 
 void ImportWindow::cmdRead_Click() {
   pickedColumns_.reset();
+  cboOfxAccount->clear();
+  cboOfxAccount->hide();
   readStatement(std::nullopt);
+}
+
+void ImportWindow::cboReadOptions_Click() { readStatement(pickedColumns_); }
+
+statement::ReadOptions ImportWindow::readOptions() const {
+  statement::ReadOptions options;
+  if (cboAmountSign->currentIndex() == 1) options.sign = statement::AmountSign::Card;
+  if (cboAmountSign->currentIndex() == 2) options.sign = statement::AmountSign::Bank;
+  if (cboOfxAccount->count() > 0) options.ofxAccount = cboOfxAccount->currentText();
+  return options;
 }
 
 void ImportWindow::cmdColumns_Click() {
@@ -447,9 +477,19 @@ void ImportWindow::readStatement(const std::optional<statement::Columns>& column
     txtFile->setFocus();
     return;
   }
-  const statement::Statement read = statement::readStatementFile(path, columns);
+  statement::ReadOptions options = readOptions();
+  options.columns = columns;
+  const statement::Statement read = statement::readStatementFile(path, options);
   if (!read.ok) {
     clearPreview();
+    // An OFX file of several accounts: the user chooses one.
+    if (read.ofxAccounts.size() > 1 && cboOfxAccount->count() == 0) {
+      cboOfxAccount->addItems(read.ofxAccounts);
+      cboOfxAccount->show();
+      lblSummary->setText(read.error);
+      cboOfxAccount->setFocus();
+      return;
+    }
     // A CSV file whose header names no columns: the user picks them.
     if (read.format == statement::Format::Csv && !read.header.isEmpty()) {
       showColumnPickers(read, true);
@@ -461,7 +501,8 @@ void ImportWindow::readStatement(const std::optional<statement::Columns>& column
     platform::message(this, read.error, true);
     return;
   }
-  showColumnPickers(read, columns.has_value());
+  // Columns picked by the user, or found from the rows: the pickers stay, showing them.
+  showColumnPickers(read, columns.has_value() || read.columnsGuessed);
   statement_ = read;
   plan_ = importing::Plan{};
   replanFromBook(false);
@@ -486,7 +527,9 @@ void ImportWindow::showColumnPickers(const statement::Statement& read, bool show
     box->addItems(choices);
     box->setCurrentIndex(pick >= 0 && pick < choices.size() ? pick : 0);
   }
-  lblColumns->setText(read.ok ? QStringLiteral("選んだ列で読みました。違うときは列を選び直してください。")
+  lblColumns->setText(read.ok && read.columnsGuessed
+                          ? read.columnsNote + QStringLiteral("。違うときは列を選び直してください。")
+                      : read.ok ? QStringLiteral("選んだ列で読みました。違うときは列を選び直してください。")
                               : QStringLiteral("見出しの行から列がわかりませんでした。日付・摘要・金額の列を選んで"
                                                "「この列で読む」を押してください。"));
   fraColumns->show();

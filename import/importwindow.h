@@ -40,6 +40,8 @@ class ImportWindow : public QDialog {
   void cmdRead_Click();
   // "この列で読む": reads the statement again with the columns picked.
   void cmdColumns_Click();
+  // The amount sign or the OFX account chosen: the file is read again with it.
+  void cboReadOptions_Click();
   // An account chosen in the picker: plans the statement again for it, keeping the changes made.
   void cboAccount_Click();
   // The user's changes to a preview row; each plans the lines again and shows every row's state.
@@ -75,6 +77,8 @@ class ImportWindow : public QDialog {
   QComboBox* cboInColumn = nullptr;
   QComboBox* cboAmountColumn = nullptr;  // one signed column, as a card statement has
   QPushButton* cmdColumns = nullptr;   // "この列で読む"
+  QComboBox* cboAmountSign = nullptr;  // one amount column's sign: 明細どおり / 正が支払い / 正が入金
+  QComboBox* cboOfxAccount = nullptr;  // the account of an OFX file of several, shown for such a file
   QTableView* grdPreview = nullptr;    // one row per statement line
   QLabel* lblSummary = nullptr;        // the statement's format and size, and what 取り込む would do
   QLabel* lblStatus = nullptr;         // what the last 取り込む did
@@ -109,6 +113,7 @@ class ImportWindow : public QDialog {
   QStringList accountNames_;  // 現金, then the account list: position = account number
   std::optional<statement::Statement> statement_;
   std::optional<statement::Columns> pickedColumns_;  // the columns the user picked for this file
+  statement::ReadOptions readOptions() const;        // the sign and OFX account chosen
   importing::Plan plan_;
   importing::PreviewModel* model_ = nullptr;
 };

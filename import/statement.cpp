@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <cmath>
 
+#include "ledger/clock.h"
 #include "ledger/datastore.h"
 
 namespace statement {
@@ -122,6 +124,8 @@ const QStringList& dateNames() {
   static const QStringList names = {
       QStringLiteral("日付"),   QStringLiteral("取引日"),         QStringLiteral("お取引日"),
       QStringLiteral("利用日"), QStringLiteral("ご利用日"),       QStringLiteral("勘定日"),
+      QStringLiteral("利用日/キャンセル日"), QStringLiteral("ご利用年月日"), QStringLiteral("取引年月日"),
+      QStringLiteral("取扱日付"), QStringLiteral("月日"),
       QStringLiteral("date"),   QStringLiteral("transactiondate"), QStringLiteral("posteddate"),
       QStringLiteral("postingdate")};
   return names;
@@ -129,9 +133,12 @@ const QStringList& dateNames() {
 const QStringList& descriptionNames() {
   static const QStringList names = {
       QStringLiteral("摘要"),          QStringLiteral("内容"),
-      QStringLiteral("お取引内容"),    QStringLiteral("取引内容"),
+      QStringLiteral("取引先"),        QStringLiteral("お取引内容"),    QStringLiteral("取引内容"),
       QStringLiteral("利用店名"),      QStringLiteral("ご利用店名"),
-      QStringLiteral("ご利用店名・商品名"), QStringLiteral("description"),
+      QStringLiteral("ご利用店名・商品名"), QStringLiteral("利用店名・商品名"),
+      QStringLiteral("ご利用箇所"),    QStringLiteral("利用店舗"),
+      QStringLiteral("入出金内容"),    QStringLiteral("摘要内容"),
+      QStringLiteral("詳細1"),         QStringLiteral("description"),
       QStringLiteral("payee"),         QStringLiteral("name"),
       QStringLiteral("memo")};
   return names;
@@ -139,7 +146,8 @@ const QStringList& descriptionNames() {
 const QStringList& outNames() {
   static const QStringList names = {
       QStringLiteral("出金"),       QStringLiteral("出金金額"),   QStringLiteral("お引出し"),
-      QStringLiteral("お支払金額"), QStringLiteral("支払金額"),   QStringLiteral("withdrawal"),
+      QStringLiteral("お支払金額"), QStringLiteral("支払金額"),   QStringLiteral("支払い金額"),
+      QStringLiteral("払出金額"),   QStringLiteral("withdrawal"),
       QStringLiteral("withdrawals"), QStringLiteral("debit"),     QStringLiteral("moneyout"),
       QStringLiteral("paidout")};
   return names;
@@ -147,16 +155,20 @@ const QStringList& outNames() {
 const QStringList& inNames() {
   static const QStringList names = {
       QStringLiteral("入金"),     QStringLiteral("入金金額"), QStringLiteral("お預入れ"),
-      QStringLiteral("お預り金額"), QStringLiteral("deposit"), QStringLiteral("deposits"),
+      QStringLiteral("お預り金額"), QStringLiteral("預かり金額"), QStringLiteral("受入金額"),
+      QStringLiteral("deposit"), QStringLiteral("deposits"),
       QStringLiteral("credit"),   QStringLiteral("moneyin"),  QStringLiteral("paidin")};
   return names;
 }
 const QStringList& cardAmountNames() {
-  static const QStringList names = {QStringLiteral("利用金額"), QStringLiteral("ご利用金額")};
+  static const QStringList names = {QStringLiteral("利用金額"), QStringLiteral("ご利用金額"),
+                                    QStringLiteral("利用金額(税込)"), QStringLiteral("ご利用額")};
   return names;
 }
-const QStringList& englishAmountNames() {
-  static const QStringList names = {QStringLiteral("amount")};
+// A single column of money both ways: negative is money out.
+const QStringList& signedAmountNames() {
+  static const QStringList names = {QStringLiteral("入出金"), QStringLiteral("金額"), QStringLiteral("入金・利用額"),
+                                    QStringLiteral("amount")};
   return names;
 }
 
@@ -173,12 +185,6 @@ int findColumn(const QStringList& keys, const QStringList& names) {
   return best;
 }
 
-// How a single amount column is signed.
-enum class AmountSign {
-  Card,  // positive = money spent (Out), negative = money back (Refund)
-  Bank,  // negative = money out (Out), positive = money in (In)
-};
-
 struct HeaderMatch {
   Columns columns;
   AmountSign sign = AmountSign::Card;
@@ -193,7 +199,7 @@ std::optional<HeaderMatch> matchHeader(const QStringList& fields) {
   const int out = findColumn(keys, outNames());
   const int in = findColumn(keys, inNames());
   const int card = findColumn(keys, cardAmountNames());
-  const int english = findColumn(keys, englishAmountNames());
+  const int english = findColumn(keys, signedAmountNames());
   if (in >= 0 || (out >= 0 && card < 0 && english < 0)) {
     // A bank statement's two columns (or one of them).
     m.columns.out = out;
@@ -518,37 +524,111 @@ QString fieldAt(const Record& r, int column) {
 // number and period may come first).
 constexpr int kHeaderSearch = 10;
 
-Line readLine(const Record& r, const Columns& c, AmountSign sign) {
+// A money field: "-" or "－" (a payment app's empty amount) counts as empty.
+QString moneyAt(const Record& r, int column) {
+  const QString t = fieldAt(r, column);
+  if (t == QStringLiteral("-") || t == QStringLiteral("－") || t == QString(QChar(0x2212))) return QString();
+  return t;
+}
+
+// A date written without its year: "4月30日", "10/28" (a time of day after it is dropped).
+std::optional<std::pair<int, int>> monthAndDay(const QString& original) {
+  QString t = trimBlanks(narrowed(original));
+  static const QRegularExpression time(QStringLiteral("\\s+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?$"));
+  t.remove(time);
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})(?:/([0-9]{1,2})|月([0-9]{1,2})日)$"));
+  const QRegularExpressionMatch m = form.match(t);
+  if (!m.hasMatch()) return std::nullopt;
+  const int month = m.captured(1).toInt();
+  const int day = (m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)).toInt();
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return std::make_pair(month, day);
+}
+
+// How dates without a year are given one: the year named by the user, else the year that makes
+// the date fall within the twelve months up to `latest` (the statement's last dated line, or
+// today when no line has a year).
+struct YearRule {
+  std::optional<int> year;
+  QDate latest;
+};
+
+std::optional<QDate> dateOfLine(const QString& text, const YearRule& years) {
+  if (const auto full = parseDate(text)) return full;
+  const auto md = monthAndDay(text);
+  if (!md) return std::nullopt;
+  if (years.year) {
+    const QDate d(*years.year, md->first, md->second);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+  }
+  const QDate same(years.latest.year(), md->first, md->second);
+  if (same.isValid() && same <= years.latest) return same;
+  const QDate before(years.latest.year() - 1, md->first, md->second);
+  if (before.isValid()) return before;
+  return std::nullopt;
+}
+
+// Whether a field reads as a date, with or without its year.
+bool readsAsDate(const QString& text) { return parseDate(text) || monthAndDay(text); }
+
+// The text of a line whose description is empty: the first other field, left to right, that is
+// text (not empty, not an amount, not a date), else "（摘要なし）". Money is never refused for want
+// of a text.
+QString descriptionFromOtherColumns(const Record& r, const Columns& c) {
+  for (int i = 0; i < r.fields.size(); ++i) {
+    if (i == c.date || i == c.description || i == c.out || i == c.in || i == c.amount) continue;
+    const QString t = moneyAt(r, i);
+    if (t.isEmpty() || readAmount(t).value || readsAsDate(t)) continue;
+    return t;
+  }
+  return QStringLiteral("（摘要なし）");
+}
+
+// A line as read: a statement line (possibly refused) or a record that is no statement line
+// and is left out (a line of 0 yen).
+struct LineRead {
   Line line;
+  bool leftOut = false;
+};
+
+LineRead readLine(const Record& r, const Columns& c, AmountSign sign, const YearRule& years) {
+  LineRead read;
+  Line& line = read.line;
   line.number = r.line;
   line.text = r.text;
   line.description = fieldAt(r, c.description);
+  if (line.description.isEmpty()) line.description = descriptionFromOtherColumns(r, c);
   // A refused line has no date or amount: only its number, text and reason count.
   const auto refuse = [&](const QString& why) {
     line.problem = why;
     line.date = QDate();
     line.amount = 0;
-    return line;
+    return read;
   };
+  const auto leaveOut = [&](const QString& why) {
+    read.leftOut = true;
+    return refuse(why);
+  };
+  const QString zero = QStringLiteral("金額が 0 円の行です");
   if (r.unclosedQuote) return refuse(QStringLiteral("「\"」が閉じられていません"));
   const QString dateText = fieldAt(r, c.date);
   if (dateText.isEmpty()) return refuse(QStringLiteral("日付がありません"));
-  const auto date = parseDate(dateText);
+  const auto date = dateOfLine(dateText, years);
   if (!date) return refuse(QStringLiteral("日付「%1」が読めないか、ない日付です").arg(dateText));
   line.date = *date;
   if (c.amount >= 0) {
-    const AmountRead a = readAmount(fieldAt(r, c.amount));
+    const AmountRead a = readAmount(moneyAt(r, c.amount));
     if (!a.value) return refuse(a.problem);
-    if (*a.value == 0) return refuse(QStringLiteral("金額が 0 です"));
+    if (*a.value == 0) return leaveOut(zero);
     line.amount = *a.value < 0 ? -*a.value : *a.value;
     if (sign == AmountSign::Card)
       line.direction = *a.value > 0 ? Direction::Out : Direction::Refund;
     else
       line.direction = *a.value < 0 ? Direction::Out : Direction::In;
-    return line;
+    return read;
   }
-  const QString outText = fieldAt(r, c.out);
-  const QString inText = fieldAt(r, c.in);
+  const QString outText = moneyAt(r, c.out);
+  const QString inText = moneyAt(r, c.in);
   AmountRead out, in;
   if (!outText.isEmpty()) {
     out = readAmount(outText);
@@ -563,11 +643,41 @@ Line readLine(const Record& r, const Columns& c, AmountSign sign) {
   if (o != 0 && i != 0) return refuse(QStringLiteral("出金と入金の両方に金額があります"));
   if (o == 0 && i == 0) {
     if (outText.isEmpty() && inText.isEmpty()) return refuse(QStringLiteral("出金も入金も空です"));
-    return refuse(QStringLiteral("金額が 0 です"));
+    return leaveOut(zero);
   }
   line.amount = o != 0 ? o : i;
   line.direction = o != 0 ? Direction::Out : Direction::In;
-  return line;
+  return read;
+}
+
+// Whether every money field of a record is empty or an amount, and one holds an amount.
+bool moneyReads(const Record& r, const Columns& c) {
+  bool some = false;
+  for (int col : {c.amount, c.out, c.in}) {
+    if (col < 0) continue;
+    const QString t = moneyAt(r, col);
+    if (t.isEmpty()) continue;
+    if (!readAmount(t).value) return false;
+    some = true;
+  }
+  return some;
+}
+
+// A record with more fields than the header, where a description held an unquoted comma
+// ("GITHUB, INC."): the fields from the description on are joined back into it, as many as
+// make the amounts read in their places. The record as it stands when it reads already, or
+// when no joining makes it read.
+Record joinedBack(const Record& r, const Columns& c, qsizetype headerWidth) {
+  const qsizetype extra = r.fields.size() - headerWidth;
+  if (extra <= 0 || c.description < 0 || c.description >= headerWidth || moneyReads(r, c)) return r;
+  for (qsizetype k = 1; k <= extra; ++k) {
+    Record joined = r;
+    joined.fields = r.fields.mid(0, c.description);
+    joined.fields << r.fields.mid(c.description, k + 1).join(QLatin1Char(','));
+    joined.fields << r.fields.mid(c.description + k + 1);
+    if (moneyReads(joined, c) && readsAsDate(fieldAt(joined, c.date))) return joined;
+  }
+  return r;
 }
 
 bool allBlank(const Record& r) {
@@ -578,7 +688,25 @@ bool allBlank(const Record& r) {
 
 // Whether any of the money fields of a record holds something.
 bool hasMoney(const Record& r, const Columns& c) {
-  return !fieldAt(r, c.amount).isEmpty() || !fieldAt(r, c.out).isEmpty() || !fieldAt(r, c.in).isEmpty();
+  return !moneyAt(r, c.amount).isEmpty() || !moneyAt(r, c.out).isEmpty() || !moneyAt(r, c.in).isEmpty();
+}
+
+// Whether a record without a readable date is a total (小計, 合計, ご利用金額合計): a field names one.
+bool isTotal(const Record& r, const Columns& c) {
+  if (readsAsDate(fieldAt(r, c.date))) return false;
+  for (const QString& f : r.fields)
+    if (f.contains(QChar(0x8A08))) return true;  // 計
+  return false;
+}
+
+// Whether a record is a card-holder line between two cards' lines ("山田　太郎　様,4980-…"): a
+// text where the date stands that is no date, and no amount where the amounts stand.
+bool isCardHolder(const Record& r, const Columns& c) {
+  const QString date = fieldAt(r, c.date);
+  if (date.isEmpty() || readsAsDate(date)) return false;
+  for (int col : {c.amount, c.out, c.in})
+    if (col >= 0 && readAmount(moneyAt(r, col)).value) return false;
+  return true;
 }
 
 // Whether a record before the first statement line is a preamble or header row: none of its
@@ -594,7 +722,222 @@ bool columnsUsable(const Columns& c) {
   return c.date >= 0 && (c.amount >= 0 || c.out >= 0 || c.in >= 0);
 }
 
-Statement readCsv(const QByteArray& bytes, const std::optional<Columns>& chosen) {
+// The number of fields most records with a date in the date column have (the smaller of
+// equals): the width of a statement without a header.
+qsizetype usualWidth(const QList<Record>& records, int dateColumn) {
+  QMap<qsizetype, int> counts;
+  for (const Record& r : records)
+    if (readsAsDate(fieldAt(r, dateColumn))) ++counts[r.fields.size()];
+  qsizetype best = 0;
+  int bestCount = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > bestCount) {
+      best = it.key();
+      bestCount = it.value();
+    }
+  return best;
+}
+
+// The columns of a statement whose header is not known (or which has none), found from its
+// rows: the date column is the one with the most cells that read as dates; the rows are the
+// records with a date there. The amount columns are those whose filled cells all read as
+// amounts: two neighbours of which every row fills exactly one are money out and money in (the
+// left one out), else the leftmost of the fullest is one amount column, read the card way. The
+// description is the column with the most texts (neither amount nor date). Empty when no
+// column of dates or of amounts is found.
+std::optional<Columns> columnsFromRows(const QList<Record>& records) {
+  qsizetype width = 0;
+  for (const Record& r : records) width = std::max(width, r.fields.size());
+  const int columns = static_cast<int>(width);
+  QList<int> dates(columns, 0);
+  for (const Record& r : records)
+    for (int i = 0; i < r.fields.size(); ++i)
+      if (readsAsDate(fieldAt(r, i))) ++dates[i];
+  const auto leftmostMost = [](const QList<int>& counts) {
+    int best = -1;
+    for (int i = 0; i < counts.size(); ++i)
+      if (counts[i] > 0 && (best < 0 || counts[i] > counts[best])) best = i;
+    return best;
+  };
+  Columns c;
+  c.date = leftmostMost(dates);
+  if (c.date < 0) return std::nullopt;
+  // Rows wider than most (a shop name's unquoted comma shifts the fields after it) are not
+  // looked at.
+  const qsizetype usual = usualWidth(records, c.date);
+  QList<const Record*> rows;
+  for (const Record& r : records)
+    if (readsAsDate(fieldAt(r, c.date)) && r.fields.size() <= usual) rows << &r;
+  QList<int> amounts(columns, 0), texts(columns, 0);
+  for (int i = 0; i < columns; ++i) {
+    if (i == c.date) continue;
+    bool allAmounts = true;
+    for (const Record* r : rows) {
+      const QString t = moneyAt(*r, i);
+      if (t.isEmpty()) continue;
+      if (readAmount(t).value && !readsAsDate(t)) {
+        ++amounts[i];
+      } else {
+        allAmounts = false;
+        ++texts[i];
+      }
+    }
+    if (!allAmounts) amounts[i] = 0;
+  }
+  for (int i = 0; i + 1 < columns && c.out < 0; ++i) {
+    if (amounts[i] == 0 || amounts[i + 1] == 0) continue;
+    const bool eachOne = std::all_of(rows.cbegin(), rows.cend(), [&](const Record* r) {
+      return moneyAt(*r, i).isEmpty() != moneyAt(*r, i + 1).isEmpty();
+    });
+    if (eachOne) {
+      c.out = i;
+      c.in = i + 1;
+    }
+  }
+  if (c.out < 0) c.amount = leftmostMost(amounts);
+  if (c.out < 0 && c.amount < 0) return std::nullopt;
+  for (int col : {c.out, c.in, c.amount})
+    if (col >= 0) texts[col] = 0;
+  c.description = leftmostMost(texts);
+  return c;
+}
+
+// "列を明細の行から選びました：日付 1列目（年月日）、…": the columns found from the rows, with the
+// header's names where the statement has a header row.
+QString columnsNoteOf(const Columns& c, const QStringList& header, bool headerIsRow, AmountSign sign) {
+  const auto named = [&](const QString& what, int col) {
+    QString text = QStringLiteral("%1 %2列目").arg(what).arg(col + 1);
+    if (!headerIsRow && col < header.size() && !header[col].isEmpty()) text += QStringLiteral("（%1）").arg(header[col]);
+    return text;
+  };
+  QStringList parts{named(QStringLiteral("日付"), c.date)};
+  if (c.description >= 0) parts << named(QStringLiteral("摘要"), c.description);
+  if (c.out >= 0) parts << named(QStringLiteral("出金"), c.out);
+  if (c.in >= 0) parts << named(QStringLiteral("入金"), c.in);
+  if (c.amount >= 0) {
+    QString text = named(QStringLiteral("金額"), c.amount);
+    const QString how = sign == AmountSign::Card ? QStringLiteral("正が支払い、負が返金") : QStringLiteral("正が入金、負が出金");
+    if (text.endsWith(QStringLiteral("）"))) {
+      text.chop(1);
+      text += QStringLiteral("、%1）").arg(how);
+    } else {
+      text += QStringLiteral("（%1）").arg(how);
+    }
+    parts << text;
+  }
+  return QStringLiteral("列を明細の行から選びました：") + parts.join(QStringLiteral("、"));
+}
+
+const QStringList& balanceNames() {
+  static const QStringList names = {QStringLiteral("残高"),     QStringLiteral("取引後残高"), QStringLiteral("差引残高"),
+                                    QStringLiteral("現在高"),   QStringLiteral("現在(貸付)高"), QStringLiteral("balance"),
+                                    QStringLiteral("runningbalance")};
+  return names;
+}
+
+// Checks each line against the statement's running balance column (残高, 取引後残高, 差引残高):
+// the change of the balance from the line before (in date order; a statement listed newest
+// first is read from its end) must be the line's own amount in its direction. Where the sign of
+// a single amount column is not known, the sign that more lines fit is taken; likewise the order
+// of a statement whose lines are all of one day, and, for a card's own amount column, whether
+// the balance is what is held or what is owed. A line that does not fit (a line missing before
+// it, or the wrong direction) is refused, saying so.
+void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& sign, bool signKnown, bool cardColumn) {
+  QStringList keys;
+  for (const QString& h : st.header) keys << headerKey(h);
+  const int balance = findColumn(keys, balanceNames());
+  const Columns& c = st.columns;
+  if (balance < 0 || balance == c.date || balance == c.description || balance == c.out || balance == c.in ||
+      balance == c.amount)
+    return;
+  struct Step {
+    qsizetype line;
+    qint64 balance;
+    qint64 value;  // a single column's amount as written, or money in less money out
+  };
+  QList<Step> steps;
+  for (qsizetype i = 0; i < st.lines.size(); ++i) {
+    if (!st.lines[i].problem.isEmpty()) continue;
+    const auto b = readAmount(moneyAt(kept[i], balance)).value;
+    if (!b) continue;
+    const Line& l = st.lines[i];
+    qint64 value = 0;
+    if (c.amount >= 0)
+      value = readAmount(moneyAt(kept[i], c.amount)).value.value_or(0);
+    else
+      value = l.direction == Direction::Out ? -l.amount : l.amount;
+    steps << Step{i, *b, value};
+  }
+  if (steps.size() < 2) return;
+  // How many lines fit the balance, read in an order, with a sign, and with the balance as money
+  // held (it grows with money in) or as money owed (a card's: it grows with spending).
+  const auto fits = [&](const QList<Step>& order, AmountSign with, bool owed) {
+    int n = 0;
+    for (qsizetype k = 1; k < order.size(); ++k) {
+      qint64 change = c.amount < 0 ? order[k].value : with == AmountSign::Bank ? order[k].value : -order[k].value;
+      if (owed) change = -change;
+      if (order[k].balance - order[k - 1].balance == change) ++n;
+    }
+    return n;
+  };
+  // The order: by date; a statement all of one day may be listed either way, and is read in
+  // the order more lines fit.
+  QList<Step> reversed = steps;
+  std::reverse(reversed.begin(), reversed.end());
+  const QDate firstDate = st.lines[steps.first().line].date, lastDate = st.lines[steps.last().line].date;
+  const QList<AmountSign> signs =
+      c.amount >= 0 && !signKnown ? QList<AmountSign>{AmountSign::Card, AmountSign::Bank} : QList<AmountSign>{sign};
+  // The balance of a card's own amount column (利用金額) may be what is owed; any other is what
+  // the account holds.
+  const QList<bool> kinds = cardColumn ? QList<bool>{false, true} : QList<bool>{false};
+  int best = -1;
+  bool owed = false;
+  QList<Step> chosen = steps;
+  AmountSign decided = sign;
+  for (const QList<Step>* order : {&steps, &reversed}) {
+    if (order == &steps && firstDate > lastDate) continue;
+    if (order == &reversed && firstDate < lastDate) continue;
+    for (AmountSign with : signs)
+      for (bool kind : kinds) {
+        const int n = fits(*order, with, kind);
+        if (n > best) {
+          best = n;
+          chosen = *order;
+          decided = with;
+          owed = kind;
+        }
+      }
+  }
+  steps = chosen;
+  if (c.amount >= 0 && !signKnown) {
+    if (decided != sign) {
+      // The lines were read the other way: positive money out becomes money in, and so on.
+      for (Line& l : st.lines) {
+        if (!l.problem.isEmpty()) continue;
+        if (decided == AmountSign::Bank)
+          l.direction = l.direction == Direction::Out ? Direction::In : Direction::Out;
+        else
+          l.direction = l.direction == Direction::In ? Direction::Out : Direction::Refund;
+      }
+      sign = decided;
+    }
+    st.signNote = sign == AmountSign::Bank ? QStringLiteral("金額の向きを残高の動きから決めました（正が入金、負が出金）")
+                                           : QStringLiteral("金額の向きを残高の動きから決めました（正が支払い、負が返金）");
+  }
+  for (qsizetype k = 1; k < steps.size(); ++k) {
+    const qint64 delta = steps[k].balance - steps[k - 1].balance;
+    qint64 change = c.amount < 0 ? steps[k].value : sign == AmountSign::Bank ? steps[k].value : -steps[k].value;
+    if (owed) change = -change;
+    if (change == delta) continue;
+    Line& l = st.lines[steps[k].line];
+    l.problem = QStringLiteral("残高の動き（%1 円）と金額が合いません（前に抜けている行があるか、金額の向きが違います）").arg(delta);
+    l.date = QDate();
+    l.amount = 0;
+  }
+}
+
+Statement readCsv(const QByteArray& bytes, const ReadOptions& options) {
+  const std::optional<Columns>& chosen = options.columns;
   Statement st;
   st.format = Format::Csv;
   const Decoded d = decodeStatementBytes(bytes);
@@ -631,13 +974,27 @@ Statement readCsv(const QByteArray& bytes, const std::optional<Columns>& chosen)
   }
   for (QString& h : st.header) h = trimBlanks(h);
   AmountSign sign = match.sign;
+  // Whether the sign of a single amount column is known from its header name (or the user);
+  // else the running balance decides it, the card way when there is none.
+  bool signKnown = headerIndex >= 0;
+  bool headerIsRow = false;
   if (chosen) {
     st.columns = *chosen;
     // Picked columns read a single amount column the card way unless the header found names
-    // it "Amount" (a bank's export: negative = money out).
-    if (!(headerIndex >= 0 && chosen->amount >= 0 && chosen->amount == match.columns.amount)) sign = AmountSign::Card;
+    // it as one for money both ways (a bank's export: negative = money out).
+    if (!(headerIndex >= 0 && chosen->amount >= 0 && chosen->amount == match.columns.amount)) {
+      sign = AmountSign::Card;
+      signKnown = false;
+    }
   } else if (headerIndex >= 0) {
     st.columns = match.columns;
+  } else if (const auto found = columnsFromRows(records)) {
+    st.columns = *found;
+    st.columnsGuessed = true;
+    sign = AmountSign::Card;
+    signKnown = false;
+    // The header shown is a data row when the file has no header row.
+    headerIsRow = !st.header.isEmpty() && readsAsDate(st.header.value(found->date));
   } else {
     if (records.isEmpty() || (records.size() == 1 && allBlank(records[0])))
       st.error = QStringLiteral("ファイルが空です");
@@ -649,6 +1006,10 @@ Statement readCsv(const QByteArray& bytes, const std::optional<Columns>& chosen)
     st.error = QStringLiteral("日付の列と金額（出金・入金または利用金額）の列を選んでください");
     return st;
   }
+  if (options.sign) {
+    sign = *options.sign;
+    signKnown = true;
+  }
   const Columns& c = st.columns;
   int first = headerIndex + 1;
   if (headerIndex < 0) {
@@ -658,16 +1019,58 @@ Statement readCsv(const QByteArray& bytes, const std::optional<Columns>& chosen)
     if (first >= kHeaderSearch || first >= records.size()) first = 0;
   }
   // Records after the last dated one without a date are the totals a card statement ends
-  // with; they are not lines.
+  // with; they are not lines (listed when they hold an amount).
   int last = static_cast<int>(records.size()) - 1;
   while (last >= first && fieldAt(records[last], c.date).isEmpty()) --last;
-  for (int i = first; i <= last; ++i) {
-    const Record& r = records[i];
+  // Dates without a year fall within the twelve months up to the last dated line.
+  YearRule years;
+  years.year = options.year;
+  for (int i = first; i <= last; ++i)
+    if (const auto d = parseDate(fieldAt(records[i], c.date)); d && (!years.latest.isValid() || *d > years.latest))
+      years.latest = *d;
+  if (!years.latest.isValid()) years.latest = ledger::today();
+  // The width a record has when no description held an unquoted comma: the header's, or for
+  // columns found from the rows, what most dated records have.
+  const qsizetype headerWidth = headerIndex >= 0 ? st.header.size() : st.columnsGuessed ? usualWidth(records, c.date) : 0;
+  QList<Record> kept;  // the record of each of st.lines
+  const auto leaveOut = [&](const Record& r, const QString& why) {
+    Line line;
+    line.number = r.line;
+    line.text = r.text;
+    line.description = fieldAt(r, c.description);
+    line.problem = why;
+    st.leftOut << line;
+  };
+  for (int i = first; i < records.size(); ++i) {
+    const Record& r = headerWidth > 0 ? joinedBack(records[i], c, headerWidth) : records[i];
     if (allBlank(r)) continue;
+    if (i > last) {
+      if (hasMoney(r, c)) leaveOut(r, QStringLiteral("合計の行です"));
+      continue;
+    }
     // A record with neither a date nor an amount (a note under a card purchase) is no line.
     if (fieldAt(r, c.date).isEmpty() && !hasMoney(r, c)) continue;
-    st.lines << readLine(r, c, sign);
+    if (isTotal(r, c)) {
+      leaveOut(r, QStringLiteral("合計の行です"));
+      continue;
+    }
+    if (isCardHolder(r, c)) {
+      leaveOut(r, QStringLiteral("日付も金額もない行です（カードの名義など）"));
+      continue;
+    }
+    const LineRead read = readLine(r, c, sign, years);
+    if (read.leftOut) {
+      st.leftOut << read.line;
+    } else {
+      st.lines << read.line;
+      kept << r;
+    }
   }
+  checkAgainstBalance(st, kept, sign, signKnown,
+                      headerIndex >= 0 && match.sign == AmountSign::Card && c.amount >= 0 && c.amount == match.columns.amount &&
+                          !options.sign);
+  if (c.amount >= 0) st.sign = sign;
+  if (st.columnsGuessed) st.columnsNote = columnsNoteOf(c, st.header, headerIsRow, sign);
   st.ok = true;
   return st;
 }
@@ -681,18 +1084,30 @@ bool looksLikeOfx(const QByteArray& bytes) {
   return upper.contains("<OFX>") || upper.contains("<?OFX");
 }
 
-Statement readOfx(const QByteArray& bytes);
+Statement readOfx(const QByteArray& bytes, const ReadOptions& options);
 
 }  // namespace
 
 Format formatOf(const QByteArray& bytes) { return looksLikeOfx(bytes) ? Format::Ofx : Format::Csv; }
 
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns) {
-  if (looksLikeOfx(bytes)) return readOfx(bytes);
-  return readCsv(bytes, columns);
+  ReadOptions options;
+  options.columns = columns;
+  return readStatement(bytes, options);
+}
+
+Statement readStatement(const QByteArray& bytes, const ReadOptions& options) {
+  if (looksLikeOfx(bytes)) return readOfx(bytes, options);
+  return readCsv(bytes, options);
 }
 
 Statement readStatementFile(const QString& path, const std::optional<Columns>& columns) {
+  ReadOptions options;
+  options.columns = columns;
+  return readStatementFile(path, options);
+}
+
+Statement readStatementFile(const QString& path, const ReadOptions& options) {
   QFile file(path);
   const QString name = QFileInfo(path).fileName();
   if (!file.exists()) {
@@ -716,7 +1131,7 @@ Statement readStatementFile(const QString& path, const std::optional<Columns>& c
     st.error = QStringLiteral("%1 を読めません（%2）").arg(name, file.errorString());
     return st;
   }
-  Statement st = readStatement(bytes, columns);
+  Statement st = readStatement(bytes, options);
   if (!st.ok) st.error = QStringLiteral("%1: %2").arg(name, st.error);
   return st;
 }
@@ -733,7 +1148,39 @@ struct RawTransaction {
   QString name;    // NAME and MEMO with the entities of SGML and XML replaced
   QString memo;
   QString text;    // "DTPOSTED TRNAMT NAME/MEMO" as written
+  QString type;    // TRNTYPE as written, upper case
+  qsizetype at = 0;  // where the element stands in the text
 };
+
+// One statement of an OFX file (a bank's STMTRS or a card's CCSTMTRS): its account and currency.
+struct OfxAccountBlock {
+  qsizetype at = 0;  // where the statement begins in the text
+  QString id;        // ACCTID of its BANKACCTFROM or CCACCTFROM
+  QString currency;  // CURDEF
+};
+
+QString elementValue(const QString& block, const QString& tag);
+
+QList<OfxAccountBlock> scanAccounts(const QString& text) {
+  QList<OfxAccountBlock> found;
+  static const QRegularExpression open(QStringLiteral("<(?:CC)?STMTRS>"), QRegularExpression::CaseInsensitiveOption);
+  for (QRegularExpressionMatchIterator it = open.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    OfxAccountBlock b;
+    b.at = m.capturedStart();
+    found << b;
+  }
+  for (qsizetype i = 0; i < found.size(); ++i) {
+    const qsizetype end = i + 1 < found.size() ? found[i + 1].at : text.size();
+    QString block = text.mid(found[i].at, end - found[i].at);
+    // The statement's own account and currency stand before its transactions.
+    const qsizetype list = block.indexOf(QStringLiteral("<BANKTRANLIST>"), 0, Qt::CaseInsensitive);
+    if (list >= 0) block.truncate(list);
+    found[i].id = elementValue(block, QStringLiteral("ACCTID"));
+    found[i].currency = elementValue(block, QStringLiteral("CURDEF")).toUpper();
+  }
+  return found;
+}
 
 // The text of an element with &amp; &lt; &gt; &quot; &apos; and numeric references replaced.
 QString unescaped(QString text) {
@@ -790,6 +1237,8 @@ QList<RawTransaction> scanTransactions(const QString& text) {
     t.memo = unescaped(elementValue(block, QStringLiteral("MEMO")));
     if (name.isEmpty()) name = elementValue(block, QStringLiteral("MEMO"));
     t.text = QStringList({posted, t.amount, name}).join(QLatin1Char(' ')).trimmed();
+    t.type = elementValue(block, QStringLiteral("TRNTYPE")).toUpper();
+    t.at = m.capturedStart();
     found << t;
     at = stop;
   }
@@ -878,7 +1327,7 @@ QByteArray ofxAsUtf8(const QByteArray& bytes, QString* encoding, QString* text) 
   return text->toUtf8();
 }
 
-Statement readOfx(const QByteArray& bytes) {
+Statement readOfx(const QByteArray& bytes, const ReadOptions& options) {
   Statement st;
   st.format = Format::Ofx;
   QString text;
@@ -926,14 +1375,47 @@ Statement readOfx(const QByteArray& bytes) {
                    .arg(transactions.size());
     return st;
   }
+  // The account read: the only one, or the one asked for of several.
+  const QList<OfxAccountBlock> accounts = scanAccounts(text);
+  for (const OfxAccountBlock& a : accounts) st.ofxAccounts << a.id;
+  qsizetype chosen = accounts.isEmpty() ? -1 : 0;
+  const QString listed = st.ofxAccounts.join(QStringLiteral("、"));
+  if (accounts.size() > 1 && options.ofxAccount.isEmpty()) {
+    st.error = QStringLiteral("この OFX ファイルには口座が %1 つあります（%2）。取り込む口座を選んでください")
+                   .arg(accounts.size())
+                   .arg(listed);
+    return st;
+  }
+  if (!options.ofxAccount.isEmpty()) {
+    chosen = st.ofxAccounts.indexOf(options.ofxAccount.trimmed());
+    if (chosen < 0) {
+      st.error = QStringLiteral("この OFX ファイルに口座 %1 はありません（%2）").arg(options.ofxAccount, listed);
+      return st;
+    }
+  }
+  // Amounts in another currency are not yen: the whole statement is refused, so that no part of
+  // it lands in the book.
+  if (chosen >= 0 && !accounts[chosen].currency.isEmpty() && accounts[chosen].currency != QStringLiteral("JPY")) {
+    st.error = QStringLiteral("この明細の通貨は %1 です。円（JPY）の明細だけを取り込めます（何も取り込んでいません）")
+                   .arg(accounts[chosen].currency);
+    return st;
+  }
+  const auto accountOf = [&](qsizetype at) {
+    qsizetype index = -1;
+    for (qsizetype k = 0; k < accounts.size() && accounts[k].at <= at; ++k) index = k;
+    return index;
+  };
   for (qsizetype i = 0; i < transactions.size(); ++i) {
     const OfxTransaction& t = transactions[i];
     const RawTransaction& r = raw[i];
+    if (accounts.size() > 1 && accountOf(r.at) != chosen) continue;
     Line line;
     line.number = static_cast<int>(i + 1);
     line.text = r.text;
     line.description = fromOfxText(t.name, r.name);
     if (line.description.isEmpty()) line.description = fromOfxText(t.memo, r.memo);
+    // Money is never refused for want of a text.
+    if (line.description.isEmpty()) line.description = QStringLiteral("（摘要なし）");
     // The date is the one the file writes (YYYYMMDD, then any time and zone): the bank's own
     // day, whatever this machine's time zone. libofx's time is not used for it, as it turns a
     // date it cannot read into today's.
@@ -952,7 +1434,10 @@ Statement readOfx(const QByteArray& bytes) {
     } else if (std::round(t.amount) != t.amount) {
       line.problem = QStringLiteral("金額「%1」に円未満の端数があります").arg(r.amount);
     } else if (t.amount == 0) {
-      line.problem = QStringLiteral("金額が 0 です");
+      // A line of 0 yen moves no money: left out and listed, as in a CSV statement.
+      line.problem = QStringLiteral("金額が 0 円の行です");
+      st.leftOut << line;
+      continue;
     } else {
       // Negative: money out (a withdrawal, a card purchase). Positive: money in (a deposit,
       // and on a card a payment or a refund).
@@ -960,6 +1445,15 @@ Statement readOfx(const QByteArray& bytes) {
       line.date = written;
       line.amount = yen < 0 ? -yen : yen;
       line.direction = yen < 0 ? Direction::Out : Direction::In;
+      // TRNTYPE DEBIT is money out and CREDIT money in, whatever the sign of TRNAMT (some banks
+      // write every amount positive); any other type follows the sign. A disagreement is told.
+      const bool debit = r.type == QStringLiteral("DEBIT"), credit = r.type == QStringLiteral("CREDIT");
+      if ((debit && yen > 0) || (credit && yen < 0)) {
+        line.direction = debit ? Direction::Out : Direction::In;
+        st.notes << QStringLiteral("%1件目：TRNTYPE は %2、金額は %3 です。TRNTYPE に従い%4にしました")
+                        .arg(line.number)
+                        .arg(r.type, r.amount, debit ? QStringLiteral("出金") : QStringLiteral("入金"));
+      }
     }
     st.lines << line;
   }

@@ -43,6 +43,12 @@ struct Columns {
 
 enum class Format { Csv, Ofx };
 
+// How a single amount column is signed.
+enum class AmountSign {
+  Card,  // positive = money spent (Out), negative = money back (Refund)
+  Bank,  // negative = money out (Out), positive = money in (In)
+};
+
 struct Statement {
   bool ok = false;         // false: nothing could be read (`error` says why, for the user)
   QString error;
@@ -51,8 +57,28 @@ struct Statement {
   QStringList header;      // CSV: the header row's fields, or the first record's when none was recognised
                            // (the first as wide as the widest of the first ten, past a preamble)
   bool headerRecognised = false;  // CSV: the columns were found by their names
+  bool columnsGuessed = false;    // CSV: no header was known and none picked: the columns were found
+                                  // from the rows themselves (columnsNote says which, for the user)
+  QString columnsNote;
+  std::optional<AmountSign> sign;  // CSV with one amount column: the sign it was read with
+  QString signNote;                // CSV: how the sign was decided when the balance decided it
+  QStringList ofxAccounts;         // OFX: the accounts (ACCTID) of the file, in file order
+  QStringList notes;               // what the reader decided for the user to know (OFX: a TRNTYPE
+                                   // that overruled the sign of TRNAMT)
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
+  QList<Line> leftOut;     // records that are no statement line (a line of 0 yen, in OFX too; a card-holder
+                           // line between two cards' lines, a total), in file order, `problem`
+                           // saying which; listed for the user, not imported and not an error
+};
+
+// How to read a statement beyond what the file says.
+struct ReadOptions {
+  std::optional<Columns> columns;  // CSV: the columns to read, over the header
+  std::optional<int> year;         // the year of dates written without one ("4月30日", "10/28")
+  std::optional<AmountSign> sign;  // CSV: the sign of a single amount column, over the header's kind
+                                   // and the running balance
+  QString ofxAccount;              // OFX: the account (ACCTID) to read of a file that holds several
 };
 
 // One CSV record as RFC 4180 splits it: a quoted field may hold commas, doubled quotes and line
@@ -75,18 +101,22 @@ std::optional<Columns> columnsOfHeader(const QStringList& header);
 //
 // CSV header names (full-width or half-width, "(円)" after a money column's name ignored; the
 // header is looked for among the first ten records, so a preamble may come before it):
-//   date         日付 取引日 お取引日 利用日 ご利用日 勘定日 / Date, Transaction Date, Posted Date,
-//                Posting Date
-//   description  摘要 内容 お取引内容 取引内容 利用店名 ご利用店名 ご利用店名・商品名 /
+//   date         日付 取引日 お取引日 利用日 ご利用日 勘定日 利用日/キャンセル日 ご利用年月日
+//                取引年月日 取扱日付 月日 / Date, Transaction Date, Posted Date, Posting Date
+//   description  摘要 内容 取引先 お取引内容 取引内容 利用店名 ご利用店名 ご利用店名・商品名
+//                利用店名・商品名 ご利用箇所 利用店舗 入出金内容 摘要内容 詳細１ /
 //                Description, Payee, Name, Memo
-//   out          出金 出金金額 お引出し お支払金額 支払金額 / Withdrawal(s), Debit, Money Out, Paid Out
-//   in           入金 入金金額 お預入れ お預り金額 / Deposit(s), Credit, Money In, Paid In
-//   amount       利用金額 ご利用金額 (positive = spent → Out, negative → Refund) /
-//                Amount (a bank's export: negative → Out, positive → In)
+//   out          出金 出金金額 お引出し お支払金額 支払金額 支払い金額 払出金額 /
+//                Withdrawal(s), Debit, Money Out, Paid Out
+//   in           入金 入金金額 お預入れ お預り金額 預かり金額 受入金額 / Deposit(s), Credit, Money In,
+//                Paid In
+//   amount       a card's amount used: 利用金額 ご利用金額 利用金額（税込） ご利用額 (positive =
+//                spent → Out, negative → Refund); money both ways: 入出金 金額 入金・利用額 Amount
+//                (negative → Out, positive → In)
 // Where a file has two names of one kind, the one listed first wins. An in column makes it a
 // bank statement (out / in); else a card amount column a card statement (a お支払金額 beside it
 // is ignored). Picked columns read a single amount column the card way, unless it is the
-// column a recognised English header names "Amount".
+// column a recognised header names as one for money both ways.
 // Records without a date and without an amount are no lines (notes, blank records), nor are the
 // dateless records after the last dated one (a card statement's totals); every other record
 // is a line, refused (with `problem`) when its date, amounts or quotes cannot be read, when
@@ -95,15 +125,21 @@ std::optional<Columns> columnsOfHeader(const QStringList& header);
 // OFX: every STMTTRN is a line, numbered in file order: its DTPOSTED as the date the file
 // writes (the bank's own day, whatever this machine's time zone; refused when its first eight
 // digits are not a real day), its TRNAMT (negative → Out, positive → In, on a card statement
-// too: a payment or a refund there is money in), and NAME (MEMO where NAME is empty). A file libofx cannot read, one without its closing </OFX> (cut
+// too: a payment or a refund there is money in; but TRNTYPE DEBIT is always money out and CREDIT
+// always money in, a disagreement told in `notes`), and NAME (MEMO where NAME is empty, else
+// "（摘要なし）"). A file of several statements (accounts) is read for options.ofxAccount and
+// refused, listing them in `ofxAccounts`, without it; a statement whose CURDEF is not JPY is
+// refused whole, naming the currency. A file libofx cannot read, one without its closing </OFX> (cut
 // short), or one with transactions libofx did not deliver is refused whole.
 Statement readStatement(const QByteArray& bytes, const std::optional<Columns>& columns = std::nullopt);
+Statement readStatement(const QByteArray& bytes, const ReadOptions& options);
 // The format readStatement reads the bytes as: OFX when they begin with an OFX 1 header
 // ("OFXHEADER:") or hold "<OFX>" or "<?OFX" in their first 4 KiB; CSV otherwise.
 Format formatOf(const QByteArray& bytes);
 
 // Reads the file; `ok` false with a message naming it when it cannot be read.
 Statement readStatementFile(const QString& path, const std::optional<Columns>& columns = std::nullopt);
+Statement readStatementFile(const QString& path, const ReadOptions& options);
 
 // The date forms of statements: 2024/05/03, 2024/5/3, 2024-05-03, 20240503, 2024年5月3日, and
 // Japanese era dates (R6.5.3, R06/05/03, 令和6年5月3日, H31.4.30). Empty when the text is not a

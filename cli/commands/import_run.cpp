@@ -1,6 +1,7 @@
 // What quilmo-cli import does (its help and options: import.cpp).
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <limits>
 
 #include "cli/command.h"
 #include "cli/exchange.h"
@@ -97,6 +98,33 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     columns = c;
   }
 
+  statement::ReadOptions readOptions;
+  readOptions.columns = columns;
+  if (p.isSet(QStringLiteral("year"))) {
+    static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
+    const QString v = p.value(QStringLiteral("year")).trimmed();
+    if (!fourDigits.match(v).hasMatch() || v.toInt() < 1900) {
+      say(o.err, QStringLiteral("--year は西暦4桁の年で指定してください（「%1」）").arg(p.value(QStringLiteral("year"))));
+      return kCannotRun;
+    }
+    readOptions.year = v.toInt();
+  }
+
+  if (p.isSet(QStringLiteral("amount-sign"))) {
+    const QString v = p.value(QStringLiteral("amount-sign")).trimmed();
+    if (v == QStringLiteral("out")) {
+      readOptions.sign = statement::AmountSign::Card;
+    } else if (v == QStringLiteral("in")) {
+      readOptions.sign = statement::AmountSign::Bank;
+    } else {
+      say(o.err, QStringLiteral("--amount-sign は out（正が支払い）か in（正が入金）で指定してください（「%1」）")
+                     .arg(p.value(QStringLiteral("amount-sign"))));
+      return kCannotRun;
+    }
+  }
+
+  if (p.isSet(QStringLiteral("ofx-account"))) readOptions.ofxAccount = p.value(QStringLiteral("ofx-account")).trimmed();
+
   const bool dryRun = p.isSet(QStringLiteral("dry-run"));
   if (dryRun) {
     ledger::setReadOnly(book, true);
@@ -127,29 +155,47 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     }
   }
 
-  const statement::Statement st = statement::readStatementFile(path, columns);
+  const statement::Statement st = statement::readStatementFile(path, readOptions);
   if (!st.ok) {
     say(o.err, st.error);
+    if (st.ofxAccounts.size() > 1 && readOptions.ofxAccount.isEmpty())
+      say(o.err, QStringLiteral("--ofx-account %1 のように口座を指定してください").arg(st.ofxAccounts.first()));
     if (!st.header.isEmpty() && !st.headerRecognised)
       say(o.err, QStringLiteral("見出し: %1\n列を --date-column、--description-column、--out-column・--in-column か "
                                 "--amount-column で指定してください（1 から数えます）")
                      .arg(st.header.join(QLatin1Char(','))));
     return kCannotRun;
   }
+  if (st.columnsGuessed)
+    say(o.err, st.columnsNote + QStringLiteral("\n違うときは --date-column、--description-column、--out-column・--in-column か "
+                                               "--amount-column で指定してください"));
+  for (const QString& note : st.notes) say(o.err, note);
+  if (!st.signNote.isEmpty())
+    say(o.err, st.signNote + QStringLiteral("。違うときは --amount-sign で指定してください"));
   const importing::Plan plan = importing::planImport(book, st, options);
   if (!plan.ok) {
     say(o.err, plan.error);
     return kCannotRun;
   }
 
+  // The plan's lines and the records left out (0 yen, card-holder and total lines), in file order.
   auto print = [&](const QList<importing::PlanLine>& lines) {
-    for (const importing::PlanLine& l : lines)
+    qsizetype next = 0;
+    const auto leftOutBefore = [&](int number) {
+      for (; next < st.leftOut.size() && st.leftOut[next].number < number; ++next)
+        say(o.out, QStringLiteral("除外 %1行目「%2」：%3").arg(st.leftOut[next].number).arg(st.leftOut[next].text, st.leftOut[next].problem));
+    };
+    for (const importing::PlanLine& l : lines) {
+      leftOutBefore(l.number);
       say(o.out, lineText(l, l.transferPartner ? accounts.nameOf(*l.transferPartner) : QString()));
+    }
+    leftOutBefore(std::numeric_limits<int>::max());
   };
+  const QString leftOut = st.leftOut.isEmpty() ? QString() : QStringLiteral("、除外 %1 件").arg(st.leftOut.size());
   if (dryRun) {
     print(plan.lines);
     const int skipped = plan.count(importing::State::Present) + plan.count(importing::State::Unticked);
-    say(o.out, importing::summaryText(plan.count(importing::State::Add), skipped, plan.count(importing::State::Refused)) +
+    say(o.out, importing::summaryText(plan.count(importing::State::Add), skipped, plan.count(importing::State::Refused)) + leftOut +
                    QStringLiteral("（--dry-run のため何も書き込んでいません）"));
     return plan.count(importing::State::Refused) > 0 ? kFindings : kOk;
   }
@@ -160,7 +206,7 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     return kFindings;
   }
   print(r.lines);
-  say(o.out, importing::summaryText(r.added, r.skipped, r.refused));
+  say(o.out, importing::summaryText(r.added, r.skipped, r.refused) + leftOut);
   if (!r.problems.empty()) {
     say(o.err, QStringLiteral("取り込みましたが、残高の繰越で問題がありました:"));
     for (const QString& problem : r.problems.messages) say(o.err, problem);

@@ -116,11 +116,99 @@ TEST_F(ImportCliTest, TheDefaultCategoryByNameOrNumber) {
   }
 }
 
+TEST_F(ImportCliTest, LinesThatAreNoPurchasesAreListedAsLeftOutAndTheExitIsZero) {
+  // A card statement: a card-holder line, a line of 0 yen, a subtotal between two cards, a
+  // shop name with an unquoted comma, dates without a year.
+  const QString csv = statementFile(cp932(QStringLiteral("利用日,利用店名,利用者,利用金額\r\n"
+                                                         "山田　太郎　様,4980-****-****-1234,テストカード\r\n"
+                                                         "5/7,ｺﾒ,本人,2000\r\n"
+                                                         "5/8,年会費,本人,0\r\n"
+                                                         ",小計,,2000\r\n"
+                                                         "5/9,GITHUB, INC.,本人,1480\r\n")));
+  for (const char* year : {"", "2024"}) {
+    QStringList args{"import", "--dry-run", "--account", "銀行", csv};
+    if (*year) args << "--year" << year;
+    EXPECT_EQ(run(args), 0) << year << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("除外 2行目「山田　太郎　様,4980-****-****-1234,テストカード」：日付も金額もない行です（カードの名義など）\n"
+                                  "追加 3行目 2024/05/07 支出Ｏ（既定） コメ 出金 2000\n"
+                                  "除外 4行目「5/8,年会費,本人,0」：金額が 0 円の行です\n"
+                                  "除外 5行目「,小計,,2000」：合計の行です\n"
+                                  "追加 6行目 2024/05/09 支出Ｏ（既定） GITHUB， INC. 出金 1480\n"
+                                  "追加 2 件、スキップ 0 件、取り込めません 0 件、除外 3 件（--dry-run のため何も書き込んでいません）\n"))
+        << year;
+  }
+  // The year named puts the lines into that year's months.
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--year", "2023", csv}), 0) << err.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("追加 3行目 2023/05/07 "))) << out.toStdString();
+  for (const char* bad : {"23", "abc", "0"}) {
+    EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--year", bad, csv}), 2) << bad;
+    EXPECT_TRUE(err.contains(QStringLiteral("--year"))) << err.toStdString();
+  }
+}
+
+TEST_F(ImportCliTest, TheSignOfOneAmountColumnComesFromTheBalanceOrTheUser) {
+  // A transit card's history: money in is positive, and a running balance.
+  const QString csv = statementFile(cp932(QStringLiteral("年月日,お店,金額,残高\r\n"
+                                                         "2024/05/01,ﾁｬｰｼﾞ,3000,3000\r\n"
+                                                         "2024/05/02,ﾊﾞｲﾃﾝ,-150,2850\r\n")));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", csv}), 0) << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("列を明細の行から選びました：日付 1列目（年月日）、摘要 2列目（お店）、金額 3列目（金額、正が入金、負が出金）\n"
+                                "違うときは --date-column、--description-column、--out-column・--in-column か --amount-column で指定してください\n"
+                                "金額の向きを残高の動きから決めました（正が入金、負が出金）。違うときは --amount-sign で指定してください\n"));
+  EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/01 収入（既定） チャージ 入金 3000\n"
+                                "追加 3行目 2024/05/02 支出Ｏ（既定） バイテン 出金 150\n"
+                                "追加 2 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+  // Turned round by the user, the line after the first does not fit the balance: it is shown,
+  // not imported.
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "out", csv}), 1) << err.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("取り込めません 3行目「2024/05/02,ﾊﾞｲﾃﾝ,-150,2850」：残高の動き（-150 円）と金額が合いません")))
+      << out.toStdString();
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "in", csv}), 0) << err.toStdString();
+  EXPECT_FALSE(err.contains(QStringLiteral("残高の動きから"))) << err.toStdString();
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "plus", csv}), 2);
+  EXPECT_TRUE(err.contains(QStringLiteral("--amount-sign"))) << err.toStdString();
+}
+
+TEST_F(ImportCliTest, AnOfxFileOfSeveralAccountsIsReadForTheOneNamed) {
+  const auto statementOf = [](const char* id, const char* type, const char* amount, const char* name) {
+    return QStringLiteral("<STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>JPY"
+                          "<BANKACCTFROM><BANKID>0001<BRANCHID>001<ACCTID>%1<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                          "<BANKTRANLIST><DTSTART>20240501<DTEND>20240531\r\n"
+                          "<STMTTRN><TRNTYPE>%2<DTPOSTED>20240507<TRNAMT>%3<FITID>1<NAME>%4</STMTTRN>\r\n"
+                          "</BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20240531</LEDGERBAL></STMTRS></STMTTRNRS>\r\n")
+        .arg(QString::fromUtf8(id), QString::fromUtf8(type), QString::fromUtf8(amount), QString::fromUtf8(name));
+  };
+  const QString text = QStringLiteral("OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:UTF-8\r\n"
+                                      "CHARSET:CSUNICODE\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>"
+                                      "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240531"
+                                      "<LANGUAGE>JPN</SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1>\r\n") +
+                       statementOf("1111", "DEBIT", "300", "パン") + statementOf("2222", "DEBIT", "-900", "コメ") +
+                       QStringLiteral("</BANKMSGSRSV1></OFX>\r\n");
+  const QString ofx = statementFile(text.toUtf8(), QStringLiteral("two.ofx"));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", ofx}), 2);
+  EXPECT_EQ(err, QStringLiteral("two.ofx: この OFX ファイルには口座が 2 つあります（1111、2222）。取り込む口座を選んでください\n"
+                                "--ofx-account 1111 のように口座を指定してください\n"));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--ofx-account", "1111", ofx}), 0) << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("1件目：TRNTYPE は DEBIT、金額は 300 です。TRNTYPE に従い出金にしました\n"));
+  EXPECT_EQ(out, QStringLiteral("追加 1行目 2024/05/07 支出Ｏ（既定） パン 出金 300\n"
+                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--ofx-account", "2222", ofx}), 0) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） コメ 出金 900\n"
+                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+}
+
 TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
   const QString csv = statementFile(cp932(QStringLiteral("when,what,note,money\r\n"
                                                          "2024/05/07,ﾊﾟﾝ,x,300\r\n"
                                                          "2024/05/08,ﾍﾝﾋﾟﾝ,y,-120\r\n")));
-  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 2);
+  // Without the options the columns are found from the rows, and the choice is said.
+  EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", csv}), 0) << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("列を明細の行から選びました：日付 1列目（when）、摘要 2列目（what）、金額 4列目（money、正が支払い、負が返金）\n"
+                                "違うときは --date-column、--description-column、--out-column・--in-column か --amount-column で指定してください\n"));
+  EXPECT_TRUE(out.startsWith(QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） パン 出金 300\n"))) << out.toStdString();
+  // A file without a column of dates cannot be read without them.
+  const QString noDates = statementFile(cp932(QStringLiteral("when,what,money\r\nきのう,ﾊﾟﾝ,300\r\n")), QStringLiteral("nodates.csv"));
+  EXPECT_EQ(run({"import", "--account", "銀行", noDates}), 2);
   EXPECT_TRUE(err.contains(QStringLiteral("--date-column"))) << err.toStdString();
   EXPECT_EQ(run({"import", "--account", "銀行", "--date-column", "1", "--description-column", "2", "--amount-column", "4", csv}),
             0)

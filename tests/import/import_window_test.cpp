@@ -170,15 +170,17 @@ TEST_F(ImportWindowTest, TheFileMenuOpensOneImportWindowForTheShownAccount) {
   EXPECT_EQ(w->cmdImport->text(), u("取り込む"));
   EXPECT_FALSE(w->cmdImport->isEnabled());  // nothing read yet
   EXPECT_FALSE(w->fraColumns->isVisible());
-  for (const char* name : {"txtFile", "cmdBrowse", "cmdRead", "cboAccount", "fraColumns", "cboDateColumn",
+  for (const char* name : {"txtFile", "cmdBrowse", "cmdRead", "cboAccount", "cboAmountSign", "cboOfxAccount", "fraColumns", "cboDateColumn",
                            "cboDescriptionColumn", "cboOutColumn", "cboInColumn", "cboAmountColumn", "cmdColumns",
                            "grdPreview", "lblSummary", "lblStatus", "cmdImport", "cmdClose"})
     EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-  // Tab goes from the file to its buttons, the account, the preview, then 取り込む.
+  // Tab goes from the file to its buttons, the account, the amount sign, the preview, then 取り込む.
   EXPECT_EQ(nextTabStop(w->txtFile), w->cmdBrowse);
   EXPECT_EQ(nextTabStop(w->cmdBrowse), w->cmdRead);
   EXPECT_EQ(nextTabStop(w->cmdRead), w->cboAccount);
-  EXPECT_EQ(nextTabStop(w->cboAccount), w->cboDateColumn);
+  EXPECT_EQ(nextTabStop(w->cboAccount), w->cboAmountSign);
+  EXPECT_EQ(nextTabStop(w->cboAmountSign), w->cboOfxAccount);
+  EXPECT_EQ(nextTabStop(w->cboOfxAccount), w->cboDateColumn);
   EXPECT_EQ(nextTabStop(w->cmdColumns), w->grdPreview);
   EXPECT_EQ(nextTabStop(w->grdPreview), w->cmdImport);
   EXPECT_EQ(nextTabStop(w->cmdImport), w->cmdClose);
@@ -347,19 +349,26 @@ TEST_F(ImportWindowTest, AHeaderThatIsNotRecognisedLetsTheUserPickTheColumns) {
   w->txtFile->setText(path);
   w->cmdRead->click();
   EXPECT_EQ(messages, QStringList());
+  // The columns are found from the rows; the pickers show them and say so.
   EXPECT_TRUE(w->fraColumns->isVisible());
-  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
-  EXPECT_FALSE(w->cmdImport->isEnabled());
+  EXPECT_EQ(w->lblColumns->text(), u("列を明細の行から選びました：日付 1列目（年月日）、摘要 2列目（お店）、出金 3列目（支出額）、"
+                                     "入金 4列目（収入額）。違うときは列を選び直してください。"));
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 2);
+  EXPECT_EQ(w->cboDateColumn->currentIndex(), 1);
+  EXPECT_EQ(w->cboOutColumn->currentIndex(), 3);
+  EXPECT_EQ(w->cboInColumn->currentIndex(), 4);
   ASSERT_EQ(w->cboDateColumn->count(), 6);
   EXPECT_EQ(w->cboDateColumn->itemText(1), u("1列目：年月日"));
   EXPECT_EQ(w->cboAmountColumn->itemText(5), u("5列目：メモ"));
 
   // Picks that make no statement are named; nothing is read.
+  w->cboDateColumn->setCurrentIndex(0);
+  w->cboInColumn->setCurrentIndex(0);
+  // Picks that make no statement are named; nothing is read.
   w->cboDescriptionColumn->setCurrentIndex(2);
   w->cboOutColumn->setCurrentIndex(3);
   w->cmdColumns->click();
   EXPECT_EQ(messages, QStringList{u("日付の列を選んでください")});
-  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
 
   w->cboDateColumn->setCurrentIndex(1);
   w->cboInColumn->setCurrentIndex(4);
@@ -382,6 +391,56 @@ TEST_F(ImportWindowTest, AHeaderThatIsNotRecognisedLetsTheUserPickTheColumns) {
   w->cmdRead->click();
   EXPECT_FALSE(w->fraColumns->isVisible());
   EXPECT_EQ(w->grdPreview->model()->rowCount(), 6);
+}
+
+TEST_F(ImportWindowTest, TheAmountSignCanBeTurnedRoundAndAnOfxAccountChosen) {
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  // One column for money both ways: by its name, negative is money out.
+  w->txtFile->setText(statementFile("signed.csv", stmtfiles::utf8("日付,摘要,金額\n2024/04/03,パン屋,-300\n2024/04/05,返品,120\n")));
+  w->cmdRead->click();
+  EXPECT_EQ(column(w->grdPreview, ColOut), (QStringList{"300", ""}));
+  EXPECT_EQ(column(w->grdPreview, ColIn), (QStringList{"", "120"}));
+  // Turned round: positive is a payment, negative money back.
+  w->cboAmountSign->setCurrentIndex(1);
+  emit w->cboAmountSign->activated(1);
+  EXPECT_EQ(column(w->grdPreview, ColOut), (QStringList{"", "120"}));
+  EXPECT_EQ(column(w->grdPreview, ColIn), (QStringList{"300", ""}));
+  w->cboAmountSign->setCurrentIndex(0);
+  emit w->cboAmountSign->activated(0);
+
+  // An OFX file of two accounts: nothing is read until one is chosen.
+  const auto statementOf = [](const char* id, const char* amount, const char* name) {
+    return QStringLiteral("<STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>JPY"
+                          "<BANKACCTFROM><BANKID>0001<BRANCHID>001<ACCTID>%1<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                          "<BANKTRANLIST><DTSTART>20240401<DTEND>20240430\r\n"
+                          "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20240407<TRNAMT>%2<FITID>1<NAME>%3</STMTTRN>\r\n"
+                          "</BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20240430</LEDGERBAL></STMTRS></STMTTRNRS>\r\n")
+        .arg(QString::fromUtf8(id), QString::fromUtf8(amount), QString::fromUtf8(name));
+  };
+  const QString text = QStringLiteral("OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:UTF-8\r\n"
+                                      "CHARSET:CSUNICODE\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>"
+                                      "<BANKMSGSRSV1>\r\n") +
+                       statementOf("1111", "-300", "パン") + statementOf("2222", "-900", "コメ") +
+                       QStringLiteral("</BANKMSGSRSV1></OFX>\r\n");
+  w->txtFile->setText(statementFile("two.ofx", text.toUtf8()));
+  w->cmdRead->click();
+  EXPECT_EQ(messages, QStringList());
+  EXPECT_TRUE(w->cboOfxAccount->isVisible());
+  EXPECT_EQ(w->cboOfxAccount->count(), 2);
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 0);
+  EXPECT_FALSE(w->cmdImport->isEnabled());
+  EXPECT_TRUE(w->lblSummary->text().contains(u("1111、2222"))) << w->lblSummary->text().toStdString();
+  w->cboOfxAccount->setCurrentIndex(1);
+  emit w->cboOfxAccount->activated(1);
+  EXPECT_EQ(column(w->grdPreview, ColDescription), (QStringList{u("コメ")}));
+  EXPECT_EQ(column(w->grdPreview, ColOut), (QStringList{"900"}));
+  // Another file takes the choice away.
+  w->txtFile->setText(statementFile("signed.csv", stmtfiles::utf8("日付,摘要,金額\n2024/04/03,パン屋,-300\n")));
+  w->cmdRead->click();
+  EXPECT_FALSE(w->cboOfxAccount->isVisible());
+  EXPECT_EQ(w->grdPreview->model()->rowCount(), 1);
 }
 
 TEST_F(ImportWindowTest, AFailedWriteIsToldAndLeavesTheBookAsItWas) {

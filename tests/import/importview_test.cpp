@@ -131,6 +131,17 @@ TEST(ImportView, TheSummarySaysTheFormatAndWhatImportingWouldDo) {
   csv.lines.resize(6);
   const Plan plan = handMadePlan();
   EXPECT_EQ(previewSummary(csv, plan), u("CSV（CP932）・6 行　取り込むと：") + summaryText(3, 2, 1));
+  // Records left out (0 yen, card-holder and total lines) are counted apart.
+  csv.leftOut.resize(2);
+  EXPECT_EQ(previewSummary(csv, plan),
+            u("CSV（CP932）・6 行（ほかに 0 円・カードの名義・合計の行 2 行を除外）　取り込むと：") + summaryText(3, 2, 1));
+  // What the reader decided is said after it, one line each.
+  csv.leftOut.clear();
+  csv.signNote = u("金額の向きを残高の動きから決めました（正が入金、負が出金）");
+  csv.notes = QStringList{u("1件目：TRNTYPE は DEBIT、金額は 300 です。TRNTYPE に従い出金にしました")};
+  EXPECT_EQ(previewSummary(csv, plan), u("CSV（CP932）・6 行　取り込むと：") + summaryText(3, 2, 1) +
+                                           u("\n金額の向きを残高の動きから決めました（正が入金、負が出金）"
+                                             "\n1件目：TRNTYPE は DEBIT、金額は 300 です。TRNTYPE に従い出金にしました"));
   statement::Statement ofx;
   ofx.ok = true;
   ofx.format = statement::Format::Ofx;

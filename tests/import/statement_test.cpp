@@ -2,6 +2,8 @@
 // and amount forms, refused lines, OFX 1 and 2 files, and the product a description becomes.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -10,6 +12,7 @@
 
 #include "import/statement.h"
 #include "import/statementfiles.h"
+#include "ledger/clock.h"
 #include "ledger/textchecks.h"
 
 using namespace statement;
@@ -153,7 +156,7 @@ TEST(StatementCsv, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
   ASSERT_TRUE(st.ok) << st.error.toStdString();
   expectLines(st,
               {{2, QDate(2024, 5, 3), "ABC,DEF\r\n2行目 \"特売\"", 1234, Direction::Out},
-               {4, QDate(2024, 5, 4), "", 100, Direction::Out}},
+               {4, QDate(2024, 5, 4), "（摘要なし）", 100, Direction::Out}},
               "quoted");
   EXPECT_EQ(st.lines[0].text, u("2024/05/03,\"ABC,DEF\r\n2行目 \"\"特売\"\"\",\"1,234\","));
   EXPECT_EQ(productOf(st.lines[0].description), u("ABC，DEF 2行目 \"特売\""));
@@ -188,12 +191,14 @@ TEST(StatementCsv, UnrecognisedHeaderGivesTheHeaderToPickColumnsFrom) {
       "年月日,お取扱内容,金額,残高\r\n"
       "2024/05/03,ｽｰﾊﾟｰ,\"1,500\",8500\r\n"
       "2024/05/04,返金,-200,8700\r\n");
+  // Not recognised by its names: the columns are found from the rows, and the header is there
+  // for the user to pick others.
   const Statement st = readStatement(bytes);
-  EXPECT_FALSE(st.ok);
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
   EXPECT_FALSE(st.headerRecognised);
-  EXPECT_FALSE(st.error.isEmpty());
+  EXPECT_TRUE(st.columnsGuessed);
   EXPECT_EQ(st.header, QStringList({u("年月日"), u("お取扱内容"), u("金額"), u("残高")}));
-  EXPECT_TRUE(st.lines.isEmpty());
+  EXPECT_EQ(st.columns, (Columns{.date = 0, .description = 1, .amount = 2}));
 
   // The picked columns: the preamble and the header row are passed over; a single amount
   // column is read the card way.
@@ -271,9 +276,13 @@ TEST(StatementCsv, BadLinesAreRefusedWithTheirReasonAmongGoodOnes) {
     int number;
     const char* problemHas;  // "" = taken
   } expected[] = {
-      {2, ""},         {3, "2024/2/30"}, {4, "空"},    {5, "両方"}, {6, "小計"}, {7, "日付がありません"},
-      {8, "端数"},     {9, "abc"},       {10, "0"},    {11, ""},   {14, ""},
+      {2, ""},     {3, "2024/2/30"}, {4, "空"}, {5, "両方"}, {7, "日付がありません"},
+      {8, "端数"}, {9, "abc"},       {11, ""},  {14, ""},
   };
+  // The subtotal and the line of 0 yen are left out, not refused.
+  ASSERT_EQ(st.leftOut.size(), 2);
+  EXPECT_EQ(st.leftOut[0].number, 6);
+  EXPECT_EQ(st.leftOut[1].number, 10);
   ASSERT_EQ(st.lines.size(), static_cast<qsizetype>(std::size(expected)));
   for (size_t i = 0; i < std::size(expected); ++i) {
     const Line& l = st.lines[static_cast<qsizetype>(i)];
@@ -287,8 +296,328 @@ TEST(StatementCsv, BadLinesAreRefusedWithTheirReasonAmongGoodOnes) {
   }
   EXPECT_EQ(st.lines[1].text, u("2024/2/30,ない日,100,"));
   for (const Line& l : st.lines) EXPECT_EQ(l.date.isValid(), l.problem.isEmpty()) << l.number;
-  EXPECT_EQ(st.lines[9].amount, 700);
-  EXPECT_EQ(st.lines[9].direction, Direction::In);
+  EXPECT_EQ(st.lines[7].amount, 700);
+  EXPECT_EQ(st.lines[7].direction, Direction::In);
+}
+
+// The header names of the statements households download (made-up rows in each layout), and
+// the sign of a single amount column by the kind of its name: a column for money both ways is
+// negative for money out, a card's amount used is positive for spending.
+TEST(StatementLayouts, HeaderNamesOfBanksCardsAndAppsAreRecognised) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    Columns columns;
+    std::vector<ExpectedLine> lines;
+  } cases[] = {
+      {"online bank: 取引日, 入出金(円) both ways, 取引後残高, 入出金内容",
+       stmtfiles::cp932("取引日,入出金(円),取引後残高(円),入出金内容\r\n"
+                        "20240503,-330,9670,振込手数料\r\n"
+                        "20240525,250000,259670,給与　テスト商事\r\n"),
+       {.date = 0, .description = 3, .amount = 1},
+       {{2, QDate(2024, 5, 3), "振込手数料", 330, Direction::Out},
+        {3, QDate(2024, 5, 25), "給与　テスト商事", 250000, Direction::In}}},
+      {"household app export: 日付, 内容, 金額（円） both ways",
+       stmtfiles::utf8Bom("計算対象,日付,内容,金額（円）,保有金融機関,大項目,中項目,メモ,振替,ID\n"
+                          "1,2024/05/03,コンビニ,-498,テストカード,食費,食料品,,0,abc1\n"
+                          "1,2024/05/25,給与,250000,テスト銀行,収入,給与,,0,abc2\n"),
+       {.date = 1, .description = 2, .amount = 3},
+       {{2, QDate(2024, 5, 3), "コンビニ", 498, Direction::Out},
+        {3, QDate(2024, 5, 25), "給与", 250000, Direction::In}}},
+      {"postal bank: 取引日, 受入金額（円）, 払出金額（円）, 詳細１",
+       stmtfiles::cp932("取引日,受入金額（円）,払出金額（円）,詳細１,詳細２,現在（貸付）高\r\n"
+                        "2024/05/03,,5000,ＡＴＭ,,95000\r\n"
+                        "2024/05/10,1200,,振込,テスト,96200\r\n"),
+       {.date = 0, .description = 3, .out = 2, .in = 1},
+       {{2, QDate(2024, 5, 3), "ＡＴＭ", 5000, Direction::Out}, {3, QDate(2024, 5, 10), "振込", 1200, Direction::In}}},
+      {"bank: 取扱日付, 摘要内容, 支払い金額, 預かり金額",
+       stmtfiles::cp932("取扱日付,摘要内容,支払い金額,預かり金額,差引残高\r\n"
+                        "2024/05/03,カード,\"1,000\",,9000\r\n"
+                        "2024/05/04,振込,,500,9500\r\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "カード", 1000, Direction::Out}, {3, QDate(2024, 5, 4), "振込", 500, Direction::In}}},
+      {"bank: 取引年月日, 取引内容, お支払金額, お預り金額",
+       stmtfiles::cp932("取引年月日,取引内容,お支払金額,お預り金額,残高\r\n2024/05/03,電気,4000,,6000\r\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "電気", 4000, Direction::Out}}},
+      {"bank: 月日, 出金金額（円）, 入金金額（円）, 利用店舗",
+       stmtfiles::cp932("月日,利用店舗,出金金額（円）,入金金額（円）\r\n2024/05/03,ドラッグ,800,\r\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       {{2, QDate(2024, 5, 3), "ドラッグ", 800, Direction::Out}}},
+      {"card: 利用日/キャンセル日, 利用店名・商品名, 利用金額（税込） positive for spending",
+       stmtfiles::utf8("利用日/キャンセル日,利用店名・商品名,利用者区分,利用金額（税込）\n"
+                       "2024/05/03,ネットショップ,本人,2980\n"
+                       "2024/05/06,ネットショップ,本人,-2980\n"),
+       {.date = 0, .description = 1, .amount = 3},
+       {{2, QDate(2024, 5, 3), "ネットショップ", 2980, Direction::Out},
+        {3, QDate(2024, 5, 6), "ネットショップ", 2980, Direction::Refund}}},
+      {"card: ご利用年月日, ご利用箇所, ご利用額",
+       stmtfiles::cp932("ご利用年月日,ご利用箇所,ご利用額\r\n2024/05/03,ガソリン,4500\r\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       {{2, QDate(2024, 5, 3), "ガソリン", 4500, Direction::Out}}},
+      {"prepaid: 月日, 入金・利用額 both ways, 利用店舗",
+       stmtfiles::utf8("月日,利用店舗,入金・利用額\n2024/05/03,売店,-150\n2024/05/04,チャージ,3000\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       {{2, QDate(2024, 5, 3), "売店", 150, Direction::Out}, {3, QDate(2024, 5, 4), "チャージ", 3000, Direction::In}}},
+  };
+  for (const auto& c : cases) {
+    const Statement st = readStatement(c.bytes);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_TRUE(st.headerRecognised) << c.what;
+    EXPECT_EQ(st.columns, c.columns) << c.what;
+    expectLines(st, c.lines, c.what);
+  }
+}
+
+// Where no header is known, or there is none, the columns are found from the rows: the date
+// column is the one of dates, the amounts the columns of amounts, the description the column of
+// texts; the statement says which it chose.
+TEST(StatementLayouts, ColumnsAreFoundFromTheRowsWhereNoHeaderIsKnown) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    Columns columns;
+    const char* note;
+    std::vector<ExpectedLine> lines;
+  } cases[] = {
+      {"card statement without a header: a card-holder line, then the purchases and a total",
+       stmtfiles::cp932("山田　太郎　様,4980-****-****-1234,テストカード\r\n"
+                        "2024/05/03,ｾﾌﾞﾝ,498,１,１,498,\r\n"
+                        "2024/05/04,書店,\"1,200\",１,１,\"1,200\",\r\n"
+                        ",,,,,\"1,698\",\r\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       "列を明細の行から選びました：日付 1列目、摘要 2列目、金額 3列目（正が支払い、負が返金）",
+       {{2, QDate(2024, 5, 3), "ｾﾌﾞﾝ", 498, Direction::Out}, {3, QDate(2024, 5, 4), "書店", 1200, Direction::Out}}},
+      {"card statement without a header, a shop name with an unquoted comma",
+       stmtfiles::cp932("2024/05/03,ｾﾌﾞﾝ,498,１,１,498,\r\n"
+                        "2024/05/04,GITHUB, INC.,1480,１,１,1480,\r\n"
+                        "2024/05/05,書店,\"1,200\",１,１,\"1,200\",\r\n"),
+       {.date = 0, .description = 1, .amount = 2},
+       "列を明細の行から選びました：日付 1列目、摘要 2列目、金額 3列目（正が支払い、負が返金）",
+       {{1, QDate(2024, 5, 3), "ｾﾌﾞﾝ", 498, Direction::Out},
+        {2, QDate(2024, 5, 4), "GITHUB, INC.", 1480, Direction::Out},
+        {3, QDate(2024, 5, 5), "書店", 1200, Direction::Out}}},
+      {"unknown header names, money out and in in two columns of which each row fills one",
+       stmtfiles::utf8("年月日,お店,支出額,収入額,メモ\n2024/04/03,パン屋,300,,\n2024/04/05,返品,,120,\n"),
+       {.date = 0, .description = 1, .out = 2, .in = 3},
+       "列を明細の行から選びました：日付 1列目（年月日）、摘要 2列目（お店）、出金 3列目（支出額）、入金 4列目（収入額）",
+       {{2, QDate(2024, 4, 3), "パン屋", 300, Direction::Out}, {3, QDate(2024, 4, 5), "返品", 120, Direction::In}}},
+  };
+  for (const auto& c : cases) {
+    const Statement st = readStatement(c.bytes);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_FALSE(st.headerRecognised) << c.what;
+    EXPECT_TRUE(st.columnsGuessed) << c.what;
+    EXPECT_EQ(st.columns, c.columns) << c.what;
+    EXPECT_EQ(st.columnsNote, u(c.note)) << c.what;
+    expectLines(st, c.lines, c.what);
+  }
+  // Rows without a column of dates or of amounts leave the choice to the user.
+  for (const char* text : {"a,b,c\n1,2,3\n", "日付なし,x,100\nまた,y,200\n", "2024/05/03,x,y\n2024/05/04,z,w\n"}) {
+    const Statement st = readStatement(stmtfiles::utf8(text));
+    EXPECT_FALSE(st.ok) << text;
+    EXPECT_FALSE(st.columnsGuessed) << text;
+    EXPECT_FALSE(st.header.isEmpty()) << text;
+  }
+}
+
+// The sign of one amount column: by the kind of its name, turned round by the user, or, where
+// neither says, by the running balance; every line is checked against the change of the
+// balance, and a line that does not fit is refused with the reason.
+TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIsChecked) {
+  const QByteArray signedBank = stmtfiles::cp932("取引日,入出金(円),取引後残高(円),入出金内容\r\n"
+                                                 "20240503,-330,9670,振込手数料\r\n"
+                                                 "20240525,250000,259670,給与\r\n");
+  const QByteArray plusIsIn = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                              "2024/05/01,チャージ,3000,3000\n"
+                                              "2024/05/02,売店,-150,2850\n"
+                                              "2024/05/03,改札,-200,2650\n");
+  const QByteArray plusIsOut = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                               "2024/05/01,チャージ,-3000,3000\n"
+                                               "2024/05/02,売店,150,2850\n"
+                                               "2024/05/03,改札,200,2650\n");
+  const QByteArray newestFirst = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                                 "2024/05/03,改札,-200,2650\n"
+                                                 "2024/05/02,売店,-150,2850\n"
+                                                 "2024/05/01,チャージ,3000,3000\n");
+  const QByteArray sameDayNewestFirst = stmtfiles::utf8("年月日,お店,金額,残高\n"
+                                                        "2024/05/03,改札,-200,2650\n"
+                                                        "2024/05/03,売店,-150,2850\n"
+                                                        "2024/05/03,チャージ,3000,3000\n");
+  const QByteArray sameDayCard = stmtfiles::utf8("利用日,利用店名,利用金額,残高\n"
+                                                 "2024/05/03,書店,500,1500\n"
+                                                 "2024/05/03,売店,1000,1000\n");
+  const QByteArray lineMissing = stmtfiles::cp932("日付,摘要,出金,入金,残高\r\n"
+                                                  "2024/05/01,A,100,,900\r\n"
+                                                  "2024/05/03,C,300,,400\r\n"
+                                                  "2024/05/04,D,,50,450\r\n");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::optional<AmountSign> sign;
+    std::vector<const char*> directions;  // per line; "!" = refused by the balance
+    std::optional<AmountSign> signRead;
+  } cases[] = {
+      {"both-ways column by its name", signedBank, std::nullopt, {"Out", "In"}, AmountSign::Bank},
+      {"both-ways column turned round by the user: the balance refuses what does not fit",
+       signedBank, AmountSign::Card, {"Refund", "!"}, AmountSign::Card},
+      {"columns found from the rows, plus for money in: the balance decides", plusIsIn, std::nullopt,
+       {"In", "Out", "Out"}, AmountSign::Bank},
+      {"columns found from the rows, plus for spending: the balance decides", plusIsOut, std::nullopt,
+       {"Refund", "Out", "Out"}, AmountSign::Card},
+      {"newest first", newestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank},
+      {"newest first, every line of one day", sameDayNewestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank},
+      {"a card's amounts, newest first on one day", sameDayCard, std::nullopt, {"Out", "Out"}, AmountSign::Card},
+      {"a line left out of the statement shows at the line after it", lineMissing, std::nullopt,
+       {"Out", "!", "In"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ReadOptions options;
+    options.sign = c.sign;
+    const Statement st = readStatement(c.bytes, options);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    ASSERT_EQ(st.lines.size(), static_cast<qsizetype>(c.directions.size())) << c.what;
+    for (size_t i = 0; i < c.directions.size(); ++i) {
+      const Line& l = st.lines[qsizetype(i)];
+      if (std::string(c.directions[i]) == "!") {
+        EXPECT_TRUE(l.problem.startsWith(u("残高"))) << c.what << " line " << i << ": " << l.problem.toStdString();
+      } else {
+        EXPECT_EQ(l.problem, QString()) << c.what << " line " << i;
+        EXPECT_STREQ(stmtfiles::directionName(l.direction), c.directions[i]) << c.what << " line " << i;
+      }
+    }
+    EXPECT_EQ(st.sign, c.signRead) << c.what;
+  }
+  // The refusal names the change of the balance.
+  const Statement missing = readStatement(lineMissing);
+  EXPECT_EQ(missing.lines[1].problem,
+            u("残高の動き（-500 円）と金額が合いません（前に抜けている行があるか、金額の向きが違います）"));
+}
+
+// ---- CSV: what the rows of real statements hold ----
+
+// Statements in the layouts of payment apps, banks and card companies (made-up data): the empty
+// amount written "-", dates without a year, empty descriptions, a shop name with an unquoted
+// comma, card-holder, total and 0 yen lines between the purchases.
+TEST(StatementRows, RowsAsBanksCardsAndAppsWriteThemAreRead) {
+  ledger::setToday(QDate(2024, 5, 15));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::optional<int> year;
+    std::vector<ExpectedLine> lines;
+    std::vector<int> leftOut;  // the file lines left out (not purchases), in file order
+  } cases[] = {
+      {"payment app: \"-\" and \"－\" for an empty amount, a time after the date, the shop in 取引先",
+       stmtfiles::utf8Bom("取引日,出金金額（円）,入金金額（円）,海外出金金額,通貨,取引内容,取引先,取引方法,取引番号\n"
+                          "2024/05/03 12:34:56,\"1,280\",-,-,-,支払い,カフェ・テスト,残高,T0001\n"
+                          "2024/05/05 09:00:00,－,3000,-,-,チャージ,テスト銀行,銀行口座,T0002\n"),
+       std::nullopt,
+       {{2, QDate(2024, 5, 3), "カフェ・テスト", 1280, Direction::Out},
+        {3, QDate(2024, 5, 5), "テスト銀行", 3000, Direction::In}},
+       {}},
+      {"card: dates without a year fall within the twelve months up to today",
+       stmtfiles::cp932("ご利用日,ご利用店名,ご利用金額\r\n"
+                        "12/28,書店,990\r\n"
+                        "4月30日,スーパー,\"1,280\"\r\n"
+                        "5/2,ｶﾞｿﾘﾝ,4500\r\n"),
+       std::nullopt,
+       {{2, QDate(2023, 12, 28), "書店", 990, Direction::Out},
+        {3, QDate(2024, 4, 30), "スーパー", 1280, Direction::Out},
+        {4, QDate(2024, 5, 2), "ｶﾞｿﾘﾝ", 4500, Direction::Out}},
+       {}},
+      {"card: the year named for dates without one",
+       stmtfiles::cp932("ご利用日,ご利用店名,ご利用金額\r\n12/28,書店,990\r\n4月30日,スーパー,1280\r\n"),
+       2022,
+       {{2, QDate(2022, 12, 28), "書店", 990, Direction::Out}, {3, QDate(2022, 4, 30), "スーパー", 1280, Direction::Out}},
+       {}},
+      {"bank: a date without a year takes the year of the statement's last dated line",
+       stmtfiles::utf8("日付,摘要,出金,入金\n12/28,書店,990,\n2023/01/10,スーパー,500,\n"),
+       std::nullopt,
+       {{2, QDate(2022, 12, 28), "書店", 990, Direction::Out}, {3, QDate(2023, 1, 10), "スーパー", 500, Direction::Out}},
+       {}},
+      {"bank: an empty description is taken from another text column, else （摘要なし）",
+       stmtfiles::cp932("日付,摘要,出金,入金,残高,メモ\r\n"
+                        "2024/05/03,,330,,9670,振込手数料\r\n"
+                        "2024/05/04,,\"10,000\",,-330,\r\n"
+                        "2024/05/05,ATM,1000,,-1330,\r\n"),
+       std::nullopt,
+       {{2, QDate(2024, 5, 3), "振込手数料", 330, Direction::Out},
+        {3, QDate(2024, 5, 4), "（摘要なし）", 10000, Direction::Out},
+        {4, QDate(2024, 5, 5), "ATM", 1000, Direction::Out}},
+       {}},
+      {"card: a shop name with an unquoted comma, and a record with a trailing comma",
+       stmtfiles::utf8("利用日,利用店名,利用者,支払区分,利用金額,手数料,支払総額\n"
+                       "2024/05/03,GITHUB, INC.,本人,1回,1480,0,1480\n"
+                       "2024/05/04,A, B, C,本人,1回,500,0,500\n"
+                       "2024/05/05,ストア,本人,1回,700,0,700,\n"),
+       std::nullopt,
+       {{2, QDate(2024, 5, 3), "GITHUB, INC.", 1480, Direction::Out},
+        {3, QDate(2024, 5, 4), "A, B, C", 500, Direction::Out},
+        {4, QDate(2024, 5, 5), "ストア", 700, Direction::Out}},
+       {}},
+      {"card: card-holder lines, 0 yen lines and totals are left out",
+       stmtfiles::cp932("利用日,利用店名,利用金額\r\n"
+                        "山田　太郎　様,4980-****-****-1234,テストカード\r\n"
+                        "2024/05/03,スーパー,1280\r\n"
+                        "2024/05/04,年会費,0\r\n"
+                        ",小計,1280\r\n"
+                        "山田　花子　様,4980-****-****-5678,家族カード\r\n"
+                        "2024/05/06,書店,990\r\n"
+                        ",合計,2270\r\n"),
+       std::nullopt,
+       {{3, QDate(2024, 5, 3), "スーパー", 1280, Direction::Out}, {7, QDate(2024, 5, 6), "書店", 990, Direction::Out}},
+       {2, 4, 5, 6, 8}},
+  };
+  for (const auto& c : cases) {
+    ReadOptions options;
+    options.year = c.year;
+    const Statement st = readStatement(c.bytes, options);
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    expectLines(st, c.lines, c.what);
+    std::vector<int> leftOut;
+    for (const Line& l : st.leftOut) {
+      leftOut.push_back(l.number);
+      EXPECT_FALSE(l.problem.isEmpty()) << c.what << " line " << l.number;
+    }
+    EXPECT_EQ(leftOut, c.leftOut) << c.what;
+  }
+  ledger::setToday(std::nullopt);
+}
+
+TEST(StatementRows, WhatIsLeftOutSaysWhyAndWhatCannotBeReadIsStillRefused) {
+  ledger::setToday(QDate(2024, 5, 15));
+  const Statement st = readStatement(stmtfiles::utf8("日付,摘要,出金,入金\n"
+                                                     "2024/05/03,ゼロ,0,\n"
+                                                     ",小計,300,\n"
+                                                     ",日付なし,400,\n"
+                                                     "2/30,ない日,100,\n"
+                                                     "2024/05/04,空,-,-\n"
+                                                     "2024/05/05,x, y,100,\n"));
+  ASSERT_TRUE(st.ok) << st.error.toStdString();
+  ASSERT_EQ(st.leftOut.size(), 2);
+  EXPECT_EQ(st.leftOut[0].number, 2);
+  EXPECT_EQ(st.leftOut[0].problem, u("金額が 0 円の行です"));
+  EXPECT_EQ(st.leftOut[1].number, 3);
+  EXPECT_EQ(st.leftOut[1].problem, u("合計の行です"));
+  const struct {
+    int number;
+    const char* problem;
+  } refused[] = {
+      {4, "日付がありません"},
+      {5, "日付「2/30」が読めないか、ない日付です"},
+      {6, "出金も入金も空です"},
+  };
+  ASSERT_EQ(st.lines.size(), 4);
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_EQ(st.lines[qsizetype(i)].number, refused[i].number);
+    EXPECT_EQ(st.lines[qsizetype(i)].problem, u(refused[i].problem));
+  }
+  // An extra field where the amounts still read in their places joins the description back.
+  EXPECT_EQ(st.lines[3].problem, QString());
+  EXPECT_EQ(st.lines[3].description, u("x, y"));
+  EXPECT_EQ(st.lines[3].amount, 100);
+  ledger::setToday(std::nullopt);
 }
 
 // ---- Dates ----
@@ -520,6 +849,113 @@ TEST(StatementOfx, BankAndCardStatementsOfBothVersionsAreRead) {
   }
 }
 
+namespace {
+
+// An OFX 1 statement of one or more bank accounts, each with its currency and transactions
+// (TRNTYPE, DTPOSTED, TRNAMT, NAME), written out in full.
+struct OfxStatement {
+  const char* account;
+  const char* currency;
+  std::vector<std::array<const char*, 4>> transactions;
+};
+
+QByteArray ofxOf(const std::vector<OfxStatement>& statements) {
+  QString text = QStringLiteral(
+      "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:UTF-8\r\nCHARSET:CSUNICODE\r\n"
+      "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0"
+      "<SEVERITY>INFO</STATUS><DTSERVER>20240531120000<LANGUAGE>JPN</SONRS></SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1>\r\n");
+  int id = 0;
+  for (const OfxStatement& st : statements) {
+    text += QStringLiteral("<STMTTRNRS><TRNUID>%1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n<STMTRS><CURDEF>%2\r\n"
+                           "<BANKACCTFROM><BANKID>0001<BRANCHID>001<ACCTID>%3<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n"
+                           "<BANKTRANLIST><DTSTART>20240501<DTEND>20240531\r\n")
+                .arg(id)
+                .arg(u(st.currency), u(st.account));
+    for (const auto& t : st.transactions)
+      text += QStringLiteral("<STMTTRN><TRNTYPE>%1<DTPOSTED>%2<TRNAMT>%3<FITID>%4<NAME>%5</STMTTRN>\r\n")
+                  .arg(u(t[0]), u(t[1]), u(t[2]))
+                  .arg(++id)
+                  .arg(u(t[3]));
+    text += QStringLiteral("</BANKTRANLIST><LEDGERBAL><BALAMT>1000<DTASOF>20240531</LEDGERBAL></STMTRS></STMTTRNRS>\r\n");
+  }
+  text += QStringLiteral("</BANKMSGSRSV1>\r\n</OFX>\r\n");
+  return text.toUtf8();
+}
+
+}  // namespace
+
+// A statement in another currency is refused whole, naming it; a file of several accounts is
+// read for the one asked for, listing them when none is; TRNTYPE DEBIT or CREDIT decides the
+// direction where the sign of TRNAMT says the other, and the line says so.
+TEST(StatementOfx, CurrenciesAccountsAndTheDirectionOfALine) {
+  const OfxStatement yen{"1111", "JPY", {{{"DEBIT", "20240503", "-500", "コンビニ"}}, {{"CREDIT", "20240510", "3000", "振込"}}}};
+  const OfxStatement dollars{"2222", "USD", {{{"DEBIT", "20240503", "-12.50", "Coffee"}}, {{"CREDIT", "20240510", "100", "Pay"}}}};
+  const OfxStatement second{"3333", "JPY", {{{"DEBIT", "20240504", "-800", "書店"}}}};
+
+  Statement foreign;
+  stderrOf([&] { foreign = readStatement(ofxOf({dollars})); });
+  EXPECT_FALSE(foreign.ok);
+  EXPECT_TRUE(foreign.lines.isEmpty());
+  EXPECT_EQ(foreign.error, u("この明細の通貨は USD です。円（JPY）の明細だけを取り込めます（何も取り込んでいません）"));
+
+  const QByteArray two = ofxOf({yen, second});
+  Statement unasked;
+  stderrOf([&] { unasked = readStatement(two); });
+  EXPECT_FALSE(unasked.ok);
+  EXPECT_EQ(unasked.ofxAccounts, QStringList({"1111", "3333"}));
+  EXPECT_EQ(unasked.error, u("この OFX ファイルには口座が 2 つあります（1111、3333）。取り込む口座を選んでください"));
+  for (const char* id : {"1111", "3333"}) {
+    ReadOptions options;
+    options.ofxAccount = u(id);
+    Statement st;
+    stderrOf([&] { st = readStatement(two, options); });
+    ASSERT_TRUE(st.ok) << id << ": " << st.error.toStdString();
+    if (std::string(id) == "1111")
+      expectLines(st, {{1, QDate(2024, 5, 3), "コンビニ", 500, Direction::Out}, {2, QDate(2024, 5, 10), "振込", 3000, Direction::In}}, id);
+    else
+      expectLines(st, {{3, QDate(2024, 5, 4), "書店", 800, Direction::Out}}, id);
+  }
+  ReadOptions none;
+  none.ofxAccount = u("9999");
+  Statement missing;
+  stderrOf([&] { missing = readStatement(two, none); });
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, u("この OFX ファイルに口座 9999 はありません（1111、3333）"));
+  // One foreign account beside the yen one asked for does not matter; asked for, it is refused.
+  const QByteArray mixed = ofxOf({yen, dollars});
+  ReadOptions yenOnly;
+  yenOnly.ofxAccount = u("1111");
+  Statement st;
+  stderrOf([&] { st = readStatement(mixed, yenOnly); });
+  EXPECT_TRUE(st.ok) << st.error.toStdString();
+  ReadOptions dollarsOnly;
+  dollarsOnly.ofxAccount = u("2222");
+  stderrOf([&] { st = readStatement(mixed, dollarsOnly); });
+  EXPECT_FALSE(st.ok);
+  EXPECT_TRUE(st.error.contains(u("USD"))) << st.error.toStdString();
+
+  // TRNTYPE against the sign of TRNAMT.
+  const OfxStatement disagreeing{"1111", "JPY",
+                                 {{{"DEBIT", "20240503", "1200", "カード"}},
+                                  {{"CREDIT", "20240504", "-300", "返金"}},
+                                  {{"POS", "20240505", "-400", "売店"}},
+                                  {{"OTHER", "20240506", "500", "利息"}},
+                                  {{"FEE", "20240507", "-110", ""}}}};
+  Statement typed;
+  stderrOf([&] { typed = readStatement(ofxOf({disagreeing})); });
+  ASSERT_TRUE(typed.ok) << typed.error.toStdString();
+  expectLines(typed,
+              {{1, QDate(2024, 5, 3), "カード", 1200, Direction::Out},
+               {2, QDate(2024, 5, 4), "返金", 300, Direction::In},
+               {3, QDate(2024, 5, 5), "売店", 400, Direction::Out},
+               {4, QDate(2024, 5, 6), "利息", 500, Direction::In},
+               // Without NAME and MEMO the line still comes in.
+               {5, QDate(2024, 5, 7), "（摘要なし）", 110, Direction::Out}},
+              "TRNTYPE");
+  EXPECT_EQ(typed.notes, QStringList({u("1件目：TRNTYPE は DEBIT、金額は 1200 です。TRNTYPE に従い出金にしました"),
+                                      u("2件目：TRNTYPE は CREDIT、金額は -300 です。TRNTYPE に従い入金にしました")}));
+}
+
 TEST(StatementOfx, LongNamesAndUnreadableFields) {
   // libofx keeps 96 bytes of a NAME: 40 kana are 120 bytes of UTF-8.
   const QString longName = QString(40, QChar(0x30A2));
@@ -537,11 +973,15 @@ TEST(StatementOfx, LongNamesAndUnreadableFields) {
   for (const QByteArray& bytes : {stmtfiles::ofx1(OfxAccount::Bank, list), stmtfiles::ofx2(OfxAccount::Bank, list)}) {
     const Statement st = readStatement(bytes);
     ASSERT_TRUE(st.ok) << st.error.toStdString();
-    ASSERT_EQ(st.lines.size(), 7);
+    // The line of 0 yen is left out, listed, not refused.
+    ASSERT_EQ(st.leftOut.size(), 1);
+    EXPECT_EQ(st.leftOut[0].number, 3);
+    EXPECT_EQ(st.leftOut[0].problem, u("金額が 0 円の行です"));
+    ASSERT_EQ(st.lines.size(), 6);
     const struct {
       int index;
       const char* problemHas;
-    } refused[] = {{1, "端数"}, {2, "0"}, {4, "2024"}, {5, "20240230"}, {6, "TRNAMT"}};
+    } refused[] = {{1, "端数"}, {3, "2024"}, {4, "20240230"}, {5, "TRNAMT"}};
     for (const auto& c : refused) {
       const Line& l = st.lines[c.index];
       EXPECT_TRUE(l.problem.contains(u(c.problemHas))) << c.index << ": " << l.problem.toStdString();
@@ -551,9 +991,9 @@ TEST(StatementOfx, LongNamesAndUnreadableFields) {
     EXPECT_EQ(st.lines[0].amount, 1234);
     EXPECT_TRUE(st.lines[0].problem.isEmpty());
     EXPECT_TRUE(st.lines[1].text.contains(u("-1234.50"))) << st.lines[1].text.toStdString();
-    EXPECT_TRUE(st.lines[3].problem.isEmpty());
-    EXPECT_EQ(st.lines[3].description, QString());
-    EXPECT_EQ(st.lines[3].number, 4);
+    EXPECT_TRUE(st.lines[2].problem.isEmpty());
+    EXPECT_EQ(st.lines[2].description, u("（摘要なし）"));
+    EXPECT_EQ(st.lines[2].number, 4);
   }
 }
 
