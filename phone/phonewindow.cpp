@@ -42,7 +42,7 @@ PhoneWindow::PhoneWindow(const ledger::Book& book, QWidget* parent)
   setModal(false);
 
   chkLan = named<QCheckBox>("chkLan", QStringLiteral("家のネットワークから受け付ける（スマホから使うとき）"));
-  chkLan->setChecked(true);
+  chkLan->setChecked(false);  // this computer only unless the user asks for the home network
   cmdStart = named<QPushButton>("cmdStart", QStringLiteral("開始"));
   lblAddress = named<QLabel>("lblAddress");
   lblAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -119,9 +119,13 @@ void PhoneWindow::pair() {
   }
   const QString address = phone::pairingAddress(phone::pageBase(server_->hosts()), ph);
   picCode->setPixmap(codePicture(phone::qrModules(address), 4));
-  lblPairing->setText(QStringLiteral("「%1」のカメラでこの QR コードを読み取り、開いたページをホーム画面に追加してください。"
-                                     "この QR コードはほかの人に見せないでください。")
-                          .arg(ph.name));
+  QString advice = QStringLiteral("「%1」のカメラでこの QR コードを読み取り、開いたページをホーム画面に追加してください。"
+                                  "この QR コードはほかの人に見せないでください。")
+                       .arg(ph.name);
+  if (!chkLan->isChecked())
+    advice += QStringLiteral("\nいまはこのパソコンからしか開けません。スマホで使うには「停止」し、"
+                             "「家のネットワークから受け付ける」を選んで「開始」してから、もう一度登録してください。");
+  lblPairing->setText(advice);
   txtName->setText(QStringLiteral("スマホ %1").arg(phones_.phones().size() + 1));
   showPhones();
 }

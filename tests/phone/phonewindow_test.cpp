@@ -66,7 +66,7 @@ TEST_F(PhoneWindowTest, APairedPhonesEntryShowsInTheMainWindowAndAForgottenPhone
   w.mnuPhone->trigger();
   PhoneWindow* phoneWindow = w.findChild<PhoneWindow*>();
   ASSERT_NE(phoneWindow, nullptr);
-  phoneWindow->chkLan->setChecked(false);
+  EXPECT_FALSE(phoneWindow->chkLan->isChecked());  // by default only this computer is served
   QTest::mouseClick(phoneWindow->cmdStart, Qt::LeftButton);
   ASSERT_NE(phoneWindow->server(), nullptr);
   EXPECT_TRUE(phoneWindow->lblAddress->text().startsWith("待ち受け中: http://127.0.0.1:"));
@@ -76,6 +76,7 @@ TEST_F(PhoneWindowTest, APairedPhonesEntryShowsInTheMainWindowAndAForgottenPhone
   QTest::mouseClick(phoneWindow->cmdPair, Qt::LeftButton);
   ASSERT_FALSE(phoneWindow->picCode->pixmap().isNull());
   EXPECT_EQ(phoneWindow->lstPhones->count(), 1);
+  EXPECT_TRUE(phoneWindow->lblPairing->text().contains("いまはこのパソコンからしか開けません"));
   const phone::PhoneList phones = phone::PhoneList::load(book);
   ASSERT_EQ(phones.phones().size(), 1);
   const phone::Phone ph = phones.phones().first();
