@@ -128,7 +128,7 @@ TEST_F(BackupWindowTest, AnUnreadableBackupCannotBeChosenForARestoreAndTheWindow
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   };
-  writeFile(QStringLiteral("quilmo-20240502-100000.zip"), QByteArray("PK\x03\x04 cut short", 17));
+  writeFile(QStringLiteral("quilmo-20240502-100000.zip"), QByteArray("PK\x03\x04 cut short"));
   writeFile(QStringLiteral("quilmo-20240503-100000.zip"), QByteArray());
   const QList<backup::BackupInfo> listed = backup::listBackups(folder);
   ASSERT_EQ(listed.size(), 3);
