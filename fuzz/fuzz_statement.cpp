@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const statement::Statement st = statement::readStatement(in);
   if (!st.ok) fuzz::require(!st.error.isEmpty());
   checkLines(st);
-  if (st.ok) fuzz::require(st.headerRecognised);
+  // A statement is read by its header's names, or by columns found from its rows, which the
+  // user is told of.
+  if (st.ok) fuzz::require(st.headerRecognised || (st.columnsGuessed && !st.columnsNote.isEmpty()));
   // Picked columns, from the first byte: date, description, and out/in or one amount.
   if (size > 0) {
     const int pick = data[0];
