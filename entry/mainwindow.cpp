@@ -525,10 +525,7 @@ void MainWindow::activate() {
       platform::endProgram(this, QStringLiteral("menuna.datがありません"));
       return;
     }
-    for (int n = 1; n <= names->size(); ++n) {
-      Combo1->addItem(names->at(n - 1));
-      if (n != 15 && n != 16) Combo5->addItem(names->at(n - 1));
-    }
+    fillCategories(*names);
     Combo1->setCurrentIndex(-1);
   }
 
@@ -537,6 +534,16 @@ void MainWindow::activate() {
     Text5->setText(*rate);
   }
   MSFlexGrid1->setRow(0);
+}
+
+// The category picker gets every category; the grid's category editor all but the transfers.
+void MainWindow::fillCategories(const QStringList& names) {
+  Combo1->clear();
+  Combo5->clear();
+  for (int n = 1; n <= names.size(); ++n) {
+    Combo1->addItem(names.at(n - 1));
+    if (n != 15 && n != 16) Combo5->addItem(names.at(n - 1));
+  }
 }
 
 void MainWindow::loadAccounts() { loadAccounts(ledger::AccountList::read(book_)); }

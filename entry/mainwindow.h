@@ -70,6 +70,8 @@ class MainWindow : public QMainWindow {
   void loadPartnerAccounts();
   // The same two from an account list already read.
   void loadAccounts(const ledger::AccountList& accounts);
+  // Fills the category picker and the grid's category editor from the menu's names.
+  void fillCategories(const QStringList& names);
   void loadPartnerAccounts(const ledger::AccountList& accounts);
 
   // The two-digit number of the account the window last showed or wrote.

@@ -59,12 +59,7 @@ void MainWindow::showChangesOfOtherPrograms() {
   if (const auto names = entry::readCategoryNames(book_); names && itemsOf(Combo1) != *names) {
     const int category = Combo1->currentIndex();
     const QSignalBlocker b1(Combo1), b5(Combo5);
-    Combo1->clear();
-    Combo5->clear();
-    for (int n = 1; n <= names->size(); ++n) {
-      Combo1->addItem(names->at(n - 1));
-      if (n != 15 && n != 16) Combo5->addItem(names->at(n - 1));
-    }
+    fillCategories(*names);
     Combo1->setCurrentIndex(category < Combo1->count() ? category : -1);
   }
 

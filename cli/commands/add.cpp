@@ -43,6 +43,8 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
   named.product = p.value(QStringLiteral("product"));
   named.amount = p.value(QStringLiteral("amount"));
   named.partner = p.value(QStringLiteral("to"));
+  // The account list and the menu are read under the book's lock, with the entry written after.
+  ledger::Operation op(book, QStringLiteral("入力"));
   const ledger::NamedEntryResult given = ledger::entryFromNames(book, named);
   if (!given.entry) {
     say(o.err, given.partnerNotTransfer ? QStringLiteral("--to は口座間移動（項目15・16）にだけ使えます") : given.refusal);
@@ -51,7 +53,7 @@ int runAdd(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
   const ledger::NewEntry& e = *given.entry;
 
   Problems problems;
-  ledger::Operation op(book, QStringLiteral("入力 %1%2%3").arg(e.month->mm(), e.day, e.product));
+  op.setName(QStringLiteral("入力 %1%2%3").arg(e.month->mm(), e.day, e.product));
   const ledger::EntryResult r = ledger::recordEntry(book, e, problems);
   using Outcome = ledger::EntryResult::Outcome;
   if (r.outcome != Outcome::Recorded) {
