@@ -44,6 +44,8 @@ const char kMainHelp[] =
     "  recurring [--month YYYY-MM]          引去の一覧を月に記録する（画面の「引去処理」と同じ処理）\n"
     "  undo                                 帳簿の最後の操作を元に戻す（ほかのプログラムの操作ならその名前も示す）\n"
     "  redo                                 最後に元に戻した操作をやり直す\n"
+    "  reconcile [--account 口座 --date YYYY-MM-DD --balance 金額 | --remove]\n"
+    "                                       明細の残高を記録して帳簿と照合する（記録の一覧、削除）\n"
     "  serve [--port N] [--lan] [--pair 名前]\n"
     "                                       スマホのブラウザから記録するページを出す\n"
     "\n"
@@ -58,7 +60,7 @@ const QList<const Command*>& commands() {
   static const QList<const Command*> all{&reportCommand(), &checkCommand(), &exportCommand(), &addCommand(),
                                          &searchCommand(), &balancesCommand(), &backupCommand(), &backupsCommand(),
                                          &restoreCommand(), &importCommand(), &recurringCommand(), &undoCommand(),
-                                         &redoCommand(), &serveCommand()};
+                                         &redoCommand(), &reconcileCommand(), &serveCommand()};
   return all;
 }
 

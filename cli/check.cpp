@@ -16,6 +16,7 @@
 #include "ledger/numbers.h"
 #include "ledger/rollforward.h"
 #include "ledger/journal.h"
+#include "ledger/statementbalances.h"
 #include "recurring/recurring_logic.h"
 #include "settings/settings_logic.h"
 
@@ -164,6 +165,27 @@ void checkTransfers(const BookContents& book, const AccountList& accounts, QList
 
 namespace {
 CheckResult checkBookOnce(const ledger::Book& book);
+
+// The balances kept from statements (and recorded by hand) against the book's balance of their
+// day: one finding for each that the book does not reach, and for each line that is no balance.
+void checkStatementBalances(const ledger::Book& book, const AccountList& accounts, CheckResult& r) {
+  if (!fileExists(book, kStatementBalancesFile)) return;
+  ++r.filesChecked;
+  const QString name = resolveName(book, kStatementBalancesFile);
+  const StatementBalances kept = StatementBalances::read(book);
+  if (!kept.ok) {
+    r.findings.append(Finding{name, 0, kept.problem});
+    return;
+  }
+  for (const int line : kept.unreadLines)
+    r.findings.append(Finding{name, line, QStringLiteral("残高の記録として読めません（口座,YYYY/MM/DD,残高,明細 か 手入力）")});
+  for (const StatementBalance& b : kept.balances) {
+    const BalanceComparison c = compareBalance(book, b);
+    if (c.agrees()) continue;
+    const QString account = accounts.nameOf(b.account).isEmpty() ? b.account : accounts.nameOf(b.account);
+    r.findings.append(Finding{name, b.line, QStringLiteral("%1：%2").arg(account, c.text())});
+  }
+}
 }  // namespace
 
 CheckResult checkBook(const ledger::Book& book) {
@@ -264,6 +286,7 @@ CheckResult checkBookOnce(const ledger::Book& book) {
   }
 
   checkTransfers(contents, accounts, findings);
+  checkStatementBalances(book, accounts, r);
   return r;
 }
 }  // namespace

@@ -43,6 +43,7 @@ const Command& recurringCommand();
 const Command& serveCommand();
 const Command& undoCommand();
 const Command& redoCommand();
+const Command& reconcileCommand();
 
 // Appends a line of text, UTF-8.
 void say(QByteArray& to, const QString& text);

@@ -477,6 +477,7 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
     }
     plan.lines.append(std::move(l));
   }
+  plan.closing = st.closing;
   request.wanted = &wanted;
   QHash<QString, Learned> learned;
   scanMonths(book, listMonthFiles(book), request, *facts, &learned);
@@ -688,6 +689,26 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   }
   QString ruleProblem;
   if (!rememberRules(book, rules, &ruleProblem)) return fail(ruleProblem);
+  // The statement's balance is kept with the lines (one undo takes both back) and held against
+  // the book as the lines left it.
+  if (plan.closing) {
+    const ledger::StatementBalance kept{plan.account, plan.closing->date, plan.closing->balance,
+                                        ledger::BalanceOrigin::Statement};
+    QString balanceProblem;
+    if (!ledger::recordStatementBalance(book, kept, QString(), &balanceProblem))
+      return fail(op.failed() ? op.failure() : balanceProblem);
+    r.balance = ledger::compareBalance(book, kept);
+  }
+  // Balances kept earlier of the days the lines now change (a paper statement's, an earlier
+  // import's) are held against the book again: a statement read the wrong way round shows here.
+  QDate earliest;
+  for (const PlanLine& l : now.lines)
+    if (l.state == State::Add && (!earliest.isValid() || l.date < earliest)) earliest = l.date;
+  if (earliest.isValid()) {
+    for (const ledger::StatementBalance& b : ledger::StatementBalances::read(book).balances)
+      if (b.account == plan.account && b.date >= earliest && !(plan.closing && b.date == plan.closing->date))
+        r.rechecked << ledger::compareBalance(book, b);
+  }
   if (op.failed()) return fail(op.failure());
   op.commit();
 
@@ -703,7 +724,28 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   r.message = summaryText(r.added, r.skipped, r.refused);
   if (!r.problems.empty())
     r.message += QStringLiteral("\n取り込みましたが、残高の繰越で問題がありました:\n") + r.problems.text();
+  if (r.balance) r.message += QStringLiteral("\n%1：%2").arg(plan.accountName, r.balance->text());
+  for (const ledger::BalanceComparison& c : r.rechecked) r.message += QStringLiteral("\n%1：%2").arg(plan.accountName, c.text());
   return r;
+}
+
+bool ApplyResult::balancesAgree() const {
+  if (balance && !balance->agrees()) return false;
+  for (const ledger::BalanceComparison& c : rechecked)
+    if (!c.agrees()) return false;
+  return true;
+}
+
+std::optional<ledger::BalanceComparison> expectedBalance(const ledger::Book& book, const Plan& plan) {
+  if (!plan.ok || !plan.closing) return std::nullopt;
+  const ledger::StatementBalance kept{plan.account, plan.closing->date, plan.closing->balance,
+                                     ledger::BalanceOrigin::Statement};
+  ledger::BalanceComparison c = ledger::compareBalance(book, kept);
+  if (!c.book) return c;
+  for (const PlanLine& l : plan.lines)
+    if (l.state == State::Add && l.date.isValid() && l.date <= kept.date)
+      *c.book += static_cast<double>(l.amountIn()) - static_cast<double>(l.amountOut());
+  return c;
 }
 
 }  // namespace importing

@@ -47,6 +47,7 @@
 #include "import/statement.h"
 #include "ledger/book.h"
 #include "ledger/problems.h"
+#include "ledger/statementbalances.h"
 
 namespace importing {
 
@@ -150,6 +151,7 @@ struct Plan {
   QString accountName;     // "現金" or the account list's name
   QStringList categoryNames;  // the menu's names; category n is categoryNames[n - 1]
   QList<PlanLine> lines;   // in the statement's file order
+  std::optional<statement::ClosingBalance> closing;  // the statement's own balance (statement::Statement::closing)
   std::shared_ptr<const BookFacts> facts;
   // What replan last planned, in which month (an index of ledger::YearMonth): applyPlan plans the
   // lines again when they differ (any change to `lines` leaves them no longer sharing their data
@@ -195,12 +197,26 @@ struct ApplyResult {
   QList<PlanLine> lines;  // the plan's lines with their states as applied
   QString message;        // the summary for the user (or the failure and that nothing was written)
   ledger::Problems problems;  // problems the roll-forward met after the lines were written
+  // The statement's closing balance held against the book once the lines are written (empty
+  // when the statement gives none); `message` ends with its text.
+  std::optional<ledger::BalanceComparison> balance;
+  // The account's other kept balances (ledger/statementbalances.h) of the day of the earliest line
+  // written or later, held against the book again; `message` ends with their texts too.
+  QList<ledger::BalanceComparison> rechecked;
+  // Whether the statement's balance and every one rechecked agree with the book.
+  bool balancesAgree() const;
 };
+
+// The statement's closing balance held against the book as it would be once the plan's lines of
+// state Add are written: the account's balance now at the end of that day with every such line
+// of that day or before (empty when the statement gives no balance). For the preview and a dry run.
+std::optional<ledger::BalanceComparison> expectedBalance(const ledger::Book& book, const Plan& plan);
 
 // Writes every line of state Add as one operation of the journal, named "明細の取り込み" with
 // the account's name: the lines (and transfer partners) appended to their month files, missing
 // month files created, each touched account rolled forward once, and the rules of lines marked
-// "覚える" remembered. The book is read again inside the operation, so that lines written since
+// "覚える" remembered, and the statement's closing balance kept (ledger/statementbalances.h) and
+// compared with the book's (ApplyResult::balance). The book is read again inside the operation, so that lines written since
 // the plan was made count as already there. A failed write takes back everything and writes
 // nothing. One 元に戻す takes the whole import back. When a write fails, the journal's taken-back
 // observer (ledger/journal.h) is told too; `message` says the same for the user, so a window that

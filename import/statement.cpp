@@ -868,7 +868,12 @@ void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& s
       value = l.direction == Direction::Out ? -l.amount : l.amount;
     steps << Step{i, *b, value};
   }
-  if (steps.size() < 2) return;
+  if (steps.empty()) return;
+  // A single balance: the statement's closing balance, unless it could be what a card owes.
+  if (steps.size() < 2) {
+    if (!cardColumn) st.closing = ClosingBalance{st.lines[steps.first().line].date, steps.first().balance};
+    return;
+  }
   // How many lines fit the balance, read in an order, with a sign, and with the balance as money
   // held (it grows with money in) or as money owed (a card's: it grows with spending).
   const auto fits = [&](const QList<Step>& order, AmountSign with, bool owed) {
@@ -924,6 +929,8 @@ void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& s
     st.signNote = sign == AmountSign::Bank ? QStringLiteral("金額の向きを残高の動きから決めました（正が入金、負が出金）")
                                            : QStringLiteral("金額の向きを残高の動きから決めました（正が支払い、負が返金）");
   }
+  // The statement's own balance after its last line, as the account holds it.
+  st.closing = ClosingBalance{st.lines[steps.last().line].date, owed ? -steps.last().balance : steps.last().balance};
   for (qsizetype k = 1; k < steps.size(); ++k) {
     const qint64 delta = steps[k].balance - steps[k - 1].balance;
     qint64 change = c.amount < 0 ? steps[k].value : sign == AmountSign::Bank ? steps[k].value : -steps[k].value;
@@ -1157,6 +1164,8 @@ struct OfxAccountBlock {
   qsizetype at = 0;  // where the statement begins in the text
   QString id;        // ACCTID of its BANKACCTFROM or CCACCTFROM
   QString currency;  // CURDEF
+  QString ledgerBalance;  // LEDGERBAL's BALAMT as written ("" when none)
+  QString ledgerDate;     // LEDGERBAL's DTASOF as written
 };
 
 QString elementValue(const QString& block, const QString& tag);
@@ -1173,6 +1182,17 @@ QList<OfxAccountBlock> scanAccounts(const QString& text) {
   for (qsizetype i = 0; i < found.size(); ++i) {
     const qsizetype end = i + 1 < found.size() ? found[i + 1].at : text.size();
     QString block = text.mid(found[i].at, end - found[i].at);
+    // The balance stands after the transactions.
+    const qsizetype ledgerBal = block.indexOf(QStringLiteral("<LEDGERBAL>"), 0, Qt::CaseInsensitive);
+    if (ledgerBal >= 0) {
+      const QString bal = block.mid(ledgerBal + 11);
+      static const QRegularExpression balEnd(QStringLiteral("</LEDGERBAL>|<AVAILBAL>|</(?:CC)?STMTRS>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+      const QRegularExpressionMatch e = balEnd.match(bal);
+      const QString inner = e.hasMatch() ? bal.left(e.capturedStart()) : bal;
+      found[i].ledgerBalance = elementValue(inner, QStringLiteral("BALAMT"));
+      found[i].ledgerDate = elementValue(inner, QStringLiteral("DTASOF"));
+    }
     // The statement's own account and currency stand before its transactions.
     const qsizetype list = block.indexOf(QStringLiteral("<BANKTRANLIST>"), 0, Qt::CaseInsensitive);
     if (list >= 0) block.truncate(list);
@@ -1399,6 +1419,15 @@ Statement readOfx(const QByteArray& bytes, const ReadOptions& options) {
     st.error = QStringLiteral("この明細の通貨は %1 です。円（JPY）の明細だけを取り込めます（何も取り込んでいません）")
                    .arg(accounts[chosen].currency);
     return st;
+  }
+  // The statement's balance as of a day: whole yen, on a day the file writes as YYYYMMDD.
+  if (chosen >= 0) {
+    const OfxAccountBlock& a = accounts[chosen];
+    const std::optional<qint64> amount = parseAmount(a.ledgerBalance);
+    const QDate asOf = a.ledgerDate.size() >= 8 && allAsciiDigits(QStringView(a.ledgerDate).left(8))
+                           ? QDate::fromString(a.ledgerDate.left(8), QStringLiteral("yyyyMMdd"))
+                           : QDate();
+    if (amount && asOf.isValid()) st.closing = ClosingBalance{asOf, *amount};
   }
   const auto accountOf = [&](qsizetype at) {
     qsizetype index = -1;

@@ -49,6 +49,14 @@ enum class AmountSign {
   Bank,  // negative = money out (Out), positive = money in (In)
 };
 
+// The balance a statement gives for the account at the end of a day: what the account holds (a
+// card's amount owed is negative, as the book keeps it).
+struct ClosingBalance {
+  QDate date;
+  qint64 balance = 0;
+  bool operator==(const ClosingBalance&) const = default;
+};
+
 struct Statement {
   bool ok = false;         // false: nothing could be read (`error` says why, for the user)
   QString error;
@@ -67,6 +75,9 @@ struct Statement {
                                    // that overruled the sign of TRNAMT)
   Columns columns;         // CSV: the columns read
   QList<Line> lines;       // in file order, refused ones included
+  std::optional<ClosingBalance> closing;  // CSV: the running balance column's last balance, in date
+                                          // order; OFX: LEDGERBAL (BALAMT as of DTASOF). Empty when
+                                          // the statement gives none.
   QList<Line> leftOut;     // records that are no statement line (a line of 0 yen, in OFX too; a card-holder
                            // line between two cards' lines, a total), in file order, `problem`
                            // saying which; listed for the user, not imported and not an error

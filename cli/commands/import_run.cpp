@@ -197,7 +197,9 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     const int skipped = plan.count(importing::State::Present) + plan.count(importing::State::Unticked);
     say(o.out, importing::summaryText(plan.count(importing::State::Add), skipped, plan.count(importing::State::Refused)) + leftOut +
                    QStringLiteral("（--dry-run のため何も書き込んでいません）"));
-    return plan.count(importing::State::Refused) > 0 ? kFindings : kOk;
+    const auto expected = importing::expectedBalance(book, plan);
+    if (expected) say(o.out, QStringLiteral("取り込むと %1：%2").arg(plan.accountName, expected->text()));
+    return plan.count(importing::State::Refused) > 0 || (expected && !expected->agrees()) ? kFindings : kOk;
   }
 
   const importing::ApplyResult r = importing::applyPlan(book, plan);
@@ -207,9 +209,18 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
   }
   print(r.lines);
   say(o.out, importing::summaryText(r.added, r.skipped, r.refused) + leftOut);
+  // The statement's balance and the kept balances the import touched, against the book.
+  if (r.balance) say(o.out, QStringLiteral("%1：%2").arg(plan.accountName, r.balance->text()));
+  for (const ledger::BalanceComparison& c : r.rechecked) say(o.out, QStringLiteral("%1：%2").arg(plan.accountName, c.text()));
   if (!r.problems.empty()) {
     say(o.err, QStringLiteral("取り込みましたが、残高の繰越で問題がありました:"));
     for (const QString& problem : r.problems.messages) say(o.err, problem);
+    return kFindings;
+  }
+  if (!r.balancesAgree()) {
+    say(o.err, QStringLiteral("帳簿の残高が明細と合いません。明細の行が抜けているか、金額の向きが違う（--amount-sign）か、"
+                              "帳簿に前からの残高がないかもしれません（元に戻すには quilmo-cli undo）。"
+                              "直したあとは quilmo-cli check で確かめ直せます"));
     return kFindings;
   }
   return r.refused > 0 ? kFindings : kOk;

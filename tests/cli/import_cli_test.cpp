@@ -60,7 +60,8 @@ TEST_F(ImportCliTest, PrintsWhatItDidWithEachLineAndTheCounts) {
   EXPECT_EQ(out, QStringLiteral("既にあります 2行目 2024/05/03 食費（学習） コンビニ 出金 500\n"
                                 "追加 3行目 2024/05/07 支出Ｏ（既定） スーパー 出金 1200\n"
                                 "追加 4行目 2024/05/10 収入（既定） キユウヨ 入金 250000\n"
-                                "追加 2 件、スキップ 1 件、取り込めません 0 件\n"));
+                                "追加 2 件、スキップ 1 件、取り込めません 0 件\n"
+                                "銀行：2024/05/10 の残高は明細と合っています（255,300 円）\n"));
   EXPECT_EQ(err, "");
   EXPECT_EQ(bytesOf("G012405.d20"),
             crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0507スーパー,14, 1200", "0510キユウヨ,1, 250000"}));
@@ -73,7 +74,8 @@ TEST_F(ImportCliTest, PrintsWhatItDidWithEachLineAndTheCounts) {
   EXPECT_EQ(out, QStringLiteral("既にあります 2行目 2024/05/03 食費（学習） コンビニ 出金 500\n"
                                 "既にあります 3行目 2024/05/07 支出Ｏ（学習） スーパー 出金 1200\n"
                                 "既にあります 4行目 2024/05/10 収入（学習） キユウヨ 入金 250000\n"
-                                "追加 0 件、スキップ 3 件、取り込めません 0 件\n"));
+                                "追加 0 件、スキップ 3 件、取り込めません 0 件\n"
+                                "銀行：2024/05/10 の残高は明細と合っています（255,300 円）\n"));
   EXPECT_EQ(testbook::snapshot(book), after);
 }
 
@@ -103,7 +105,8 @@ TEST_F(ImportCliTest, DryRunPrintsTheSameAndWritesNothing) {
   EXPECT_EQ(out, QStringLiteral("既にあります 2行目 2024/05/03 食費（学習） コンビニ 出金 500\n"
                                 "追加 3行目 2024/05/07 支出Ｏ（既定） スーパー 出金 1200\n"
                                 "追加 4行目 2024/05/10 収入（既定） キユウヨ 入金 250000\n"
-                                "追加 2 件、スキップ 1 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+                                "追加 2 件、スキップ 1 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"
+                                "取り込むと 銀行：2024/05/10 の残高は明細と合っています（255,300 円）\n"));
   EXPECT_EQ(testbook::snapshot(book), before);
   EXPECT_FALSE(QDir(book.filePath(ledger::kJournalFolder)).exists());
 }
@@ -147,21 +150,23 @@ TEST_F(ImportCliTest, LinesThatAreNoPurchasesAreListedAsLeftOutAndTheExitIsZero)
 }
 
 TEST_F(ImportCliTest, TheSignOfOneAmountColumnComesFromTheBalanceOrTheUser) {
-  // A transit card's history: money in is positive, and a running balance.
+  // A history as a transit card's: money in is positive, and a running balance (here the bank's:
+  // 7,000 carried in).
   const QString csv = statementFile(cp932(QStringLiteral("年月日,お店,金額,残高\r\n"
-                                                         "2024/05/01,ﾁｬｰｼﾞ,3000,3000\r\n"
-                                                         "2024/05/02,ﾊﾞｲﾃﾝ,-150,2850\r\n")));
+                                                         "2024/05/01,ﾁｬｰｼﾞ,3000,10000\r\n"
+                                                         "2024/05/02,ﾊﾞｲﾃﾝ,-150,9850\r\n")));
   EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", csv}), 0) << err.toStdString();
   EXPECT_EQ(err, QStringLiteral("列を明細の行から選びました：日付 1列目（年月日）、摘要 2列目（お店）、金額 3列目（金額、正が入金、負が出金）\n"
                                 "違うときは --date-column、--description-column、--out-column・--in-column か --amount-column で指定してください\n"
                                 "金額の向きを残高の動きから決めました（正が入金、負が出金）。違うときは --amount-sign で指定してください\n"));
   EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/01 収入（既定） チャージ 入金 3000\n"
                                 "追加 3行目 2024/05/02 支出Ｏ（既定） バイテン 出金 150\n"
-                                "追加 2 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+                                "追加 2 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"
+                                "取り込むと 銀行：2024/05/02 の残高は明細と合っています（9,850 円）\n"));
   // Turned round by the user, the line after the first does not fit the balance: it is shown,
   // not imported.
   EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "out", csv}), 1) << err.toStdString();
-  EXPECT_TRUE(out.contains(QStringLiteral("取り込めません 3行目「2024/05/02,ﾊﾞｲﾃﾝ,-150,2850」：残高の動き（-150 円）と金額が合いません")))
+  EXPECT_TRUE(out.contains(QStringLiteral("取り込めません 3行目「2024/05/02,ﾊﾞｲﾃﾝ,-150,9850」：残高の動き（-150 円）と金額が合いません")))
       << out.toStdString();
   EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--amount-sign", "in", csv}), 0) << err.toStdString();
   EXPECT_FALSE(err.contains(QStringLiteral("残高の動きから"))) << err.toStdString();
@@ -170,19 +175,20 @@ TEST_F(ImportCliTest, TheSignOfOneAmountColumnComesFromTheBalanceOrTheUser) {
 }
 
 TEST_F(ImportCliTest, AnOfxFileOfSeveralAccountsIsReadForTheOneNamed) {
-  const auto statementOf = [](const char* id, const char* type, const char* amount, const char* name) {
+  const auto statementOf = [](const char* id, const char* type, const char* amount, const char* name, const char* balance) {
     return QStringLiteral("<STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>JPY"
                           "<BANKACCTFROM><BANKID>0001<BRANCHID>001<ACCTID>%1<ACCTTYPE>CHECKING</BANKACCTFROM>"
                           "<BANKTRANLIST><DTSTART>20240501<DTEND>20240531\r\n"
                           "<STMTTRN><TRNTYPE>%2<DTPOSTED>20240507<TRNAMT>%3<FITID>1<NAME>%4</STMTTRN>\r\n"
-                          "</BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20240531</LEDGERBAL></STMTRS></STMTTRNRS>\r\n")
-        .arg(QString::fromUtf8(id), QString::fromUtf8(type), QString::fromUtf8(amount), QString::fromUtf8(name));
+                          "</BANKTRANLIST><LEDGERBAL><BALAMT>%5<DTASOF>20240531</LEDGERBAL></STMTRS></STMTTRNRS>\r\n")
+        .arg(QString::fromUtf8(id), QString::fromUtf8(type), QString::fromUtf8(amount), QString::fromUtf8(name),
+             QString::fromUtf8(balance));
   };
   const QString text = QStringLiteral("OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:UTF-8\r\n"
                                       "CHARSET:CSUNICODE\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>"
                                       "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240531"
                                       "<LANGUAGE>JPN</SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1>\r\n") +
-                       statementOf("1111", "DEBIT", "300", "パン") + statementOf("2222", "DEBIT", "-900", "コメ") +
+                       statementOf("1111", "DEBIT", "300", "パン", "6200") + statementOf("2222", "DEBIT", "-900", "コメ", "5600") +
                        QStringLiteral("</BANKMSGSRSV1></OFX>\r\n");
   const QString ofx = statementFile(text.toUtf8(), QStringLiteral("two.ofx"));
   EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", ofx}), 2);
@@ -191,10 +197,12 @@ TEST_F(ImportCliTest, AnOfxFileOfSeveralAccountsIsReadForTheOneNamed) {
   EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--ofx-account", "1111", ofx}), 0) << err.toStdString();
   EXPECT_EQ(err, QStringLiteral("1件目：TRNTYPE は DEBIT、金額は 300 です。TRNTYPE に従い出金にしました\n"));
   EXPECT_EQ(out, QStringLiteral("追加 1行目 2024/05/07 支出Ｏ（既定） パン 出金 300\n"
-                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"
+                                "取り込むと 銀行：2024/05/31 の残高は明細と合っています（6,200 円）\n"));
   EXPECT_EQ(run({"import", "--dry-run", "--account", "銀行", "--ofx-account", "2222", ofx}), 0) << err.toStdString();
   EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） コメ 出金 900\n"
-                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"));
+                                "追加 1 件、スキップ 0 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"
+                                "取り込むと 銀行：2024/05/31 の残高は明細と合っています（5,600 円）\n"));
 }
 
 TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
@@ -274,7 +282,8 @@ TEST_F(ImportCliTest, TheExecutableRunsTheCommandsOfItsModule) {
   QByteArray output;
   EXPECT_EQ(start({"import", "--dry-run", "--account", "銀行", csv}, &output), 0);
   EXPECT_TRUE(output.endsWith(
-      QStringLiteral("追加 2 件、スキップ 1 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n").toUtf8()))
+      QStringLiteral("追加 2 件、スキップ 1 件、取り込めません 0 件（--dry-run のため何も書き込んでいません）\n"
+                     "取り込むと 銀行：2024/05/10 の残高は明細と合っています（255,300 円）\n").toUtf8()))
       << output.toStdString();
   EXPECT_EQ(start({"backup", "--to", backups.path()}, &output), 0);
   const QStringList zips = QDir(backups.path()).entryList({QStringLiteral("*.zip")});

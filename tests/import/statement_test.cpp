@@ -457,19 +457,24 @@ TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIs
     std::optional<AmountSign> sign;
     std::vector<const char*> directions;  // per line; "!" = refused by the balance
     std::optional<AmountSign> signRead;
+    ClosingBalance closing;  // the statement's own last balance, as the account holds it
   } cases[] = {
-      {"both-ways column by its name", signedBank, std::nullopt, {"Out", "In"}, AmountSign::Bank},
+      {"both-ways column by its name", signedBank, std::nullopt, {"Out", "In"}, AmountSign::Bank, {QDate(2024, 5, 25), 259670}},
       {"both-ways column turned round by the user: the balance refuses what does not fit",
-       signedBank, AmountSign::Card, {"Refund", "!"}, AmountSign::Card},
+       signedBank, AmountSign::Card, {"Refund", "!"}, AmountSign::Card, {QDate(2024, 5, 25), 259670}},
       {"columns found from the rows, plus for money in: the balance decides", plusIsIn, std::nullopt,
-       {"In", "Out", "Out"}, AmountSign::Bank},
+       {"In", "Out", "Out"}, AmountSign::Bank, {QDate(2024, 5, 3), 2650}},
       {"columns found from the rows, plus for spending: the balance decides", plusIsOut, std::nullopt,
-       {"Refund", "Out", "Out"}, AmountSign::Card},
-      {"newest first", newestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank},
-      {"newest first, every line of one day", sameDayNewestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank},
-      {"a card's amounts, newest first on one day", sameDayCard, std::nullopt, {"Out", "Out"}, AmountSign::Card},
+       {"Refund", "Out", "Out"}, AmountSign::Card, {QDate(2024, 5, 3), 2650}},
+      {"newest first", newestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank, {QDate(2024, 5, 3), 2650}},
+      {"newest first, every line of one day", sameDayNewestFirst, std::nullopt, {"Out", "Out", "In"}, AmountSign::Bank,
+       {QDate(2024, 5, 3), 2650}},
+      // The balance grows with the purchases: what is owed, which the card's account holds as
+      // a negative balance.
+      {"a card's amounts, newest first on one day", sameDayCard, std::nullopt, {"Out", "Out"}, AmountSign::Card,
+       {QDate(2024, 5, 3), -1500}},
       {"a line left out of the statement shows at the line after it", lineMissing, std::nullopt,
-       {"Out", "!", "In"}, std::nullopt},
+       {"Out", "!", "In"}, std::nullopt, {QDate(2024, 5, 4), 450}},
   };
   for (const auto& c : cases) {
     ReadOptions options;
@@ -487,7 +492,12 @@ TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIs
       }
     }
     EXPECT_EQ(st.sign, c.signRead) << c.what;
+    ASSERT_TRUE(st.closing.has_value()) << c.what;
+    EXPECT_EQ(st.closing->date, c.closing.date) << c.what;
+    EXPECT_EQ(st.closing->balance, c.closing.balance) << c.what;
   }
+  // Without a balance column a statement gives no closing balance.
+  EXPECT_FALSE(readStatement(stmtfiles::utf8("日付,摘要,出金,入金\n2024/05/01,A,100,\n")).closing.has_value());
   // The refusal names the change of the balance.
   const Statement missing = readStatement(lineMissing);
   EXPECT_EQ(missing.lines[1].problem,
@@ -910,6 +920,9 @@ TEST(StatementOfx, CurrenciesAccountsAndTheDirectionOfALine) {
     Statement st;
     stderrOf([&] { st = readStatement(two, options); });
     ASSERT_TRUE(st.ok) << id << ": " << st.error.toStdString();
+    // LEDGERBAL: the balance as of DTASOF.
+    ASSERT_TRUE(st.closing.has_value()) << id;
+    EXPECT_EQ(*st.closing, (ClosingBalance{QDate(2024, 5, 31), 1000})) << id;
     if (std::string(id) == "1111")
       expectLines(st, {{1, QDate(2024, 5, 3), "コンビニ", 500, Direction::Out}, {2, QDate(2024, 5, 10), "振込", 3000, Direction::In}}, id);
     else
@@ -1043,4 +1056,34 @@ TEST(StatementFile, FilesAreReadAndMissingOnesNamed) {
   const Statement folder = readStatementFile(dir.path());
   EXPECT_FALSE(folder.ok);
   EXPECT_FALSE(folder.error.isEmpty());
+}
+
+// LEDGERBAL is the statement's balance as of DTASOF, in both versions, with a time and zone
+// after the day and a fraction of zero; a file without it, or with a balance that is no whole
+// number of yen, gives none.
+TEST(StatementOfx, TheLedgerBalanceIsTheClosingBalance) {
+  const std::vector<stmtfiles::OfxTransaction> lines = {{"20240503", "-500", "コンビニ"}};
+  const QByteArray sgml = stmtfiles::ofx1(OfxAccount::Card, lines);
+  const QByteArray xml = stmtfiles::ofx2(OfxAccount::Bank, lines);
+  const auto with = [](QByteArray bytes, const char* amount, const char* asOf) {
+    return bytes.replace("<BALAMT>10000", QByteArray("<BALAMT>") + amount).replace("<DTASOF>20240531", QByteArray("<DTASOF>") + asOf);
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::optional<ClosingBalance> closing;
+  } cases[] = {
+      {"OFX 1", sgml, ClosingBalance{QDate(2024, 5, 31), 10000}},
+      {"OFX 2", xml, ClosingBalance{QDate(2024, 5, 31), 10000}},
+      {"owed on a card, a time and zone", with(sgml, "-5000.00", "20240530235959[+9:JST]"), ClosingBalance{QDate(2024, 5, 30), -5000}},
+      {"cents", with(xml, "10.50", "20240531"), std::nullopt},
+      {"no day", with(sgml, "100", "2024"), std::nullopt},
+      {"none", QByteArray(sgml).replace("<LEDGERBAL><BALAMT>10000<DTASOF>20240531</LEDGERBAL>\r\n", ""), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Statement st;
+    stderrOf([&] { st = readStatement(c.bytes); });
+    ASSERT_TRUE(st.ok) << c.what << ": " << st.error.toStdString();
+    EXPECT_EQ(st.closing, c.closing) << c.what;
+  }
 }
