@@ -1,5 +1,7 @@
 #include "entry/mainwindow.h"
 
+#include "ledger/statementbalances.h"
+
 #include <algorithm>
 
 #include <QAction>
@@ -176,6 +178,10 @@ void MainWindow::buildControls() {
   Labelx = label("Labelx", QStringLiteral("月"));
   Label3 = label("Label3", QStringLiteral("日"));
   Label11 = label("Label11", QString());
+  lblBalanceCheck = label("lblBalanceCheck", QString());
+  lblBalanceCheck->setStyleSheet(QStringLiteral("color: #b00020;"));
+  lblBalanceCheck->setMinimumWidth(0);
+  lblBalanceCheck->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Label9 = label("Label9", QStringLiteral("口座"));
   Combo2 = named<QComboBox>("Combo2");
   Combo2->setEditable(false);  // a list to choose from: no typed account that names no file
@@ -195,7 +201,8 @@ void MainWindow::buildControls() {
   }
   top->addSpacing(12);
   top->addWidget(Label11);
-  top->addStretch(1);
+  top->addSpacing(12);
+  top->addWidget(lblBalanceCheck, 1);
   top->addWidget(Label9);
   top->addWidget(Combo2);
   top->addSpacing(12);
@@ -624,7 +631,20 @@ void MainWindow::rebuildGrid(const entry::BalanceFile* knownBalance) {
     entry::saveShownBalance(book_, shownAccount, zandaka->text(), problems, knownBalance);
     reportProblems(problems);
   }
+  showBalanceCheck();
   tellYearWindow();
+}
+
+void MainWindow::showBalanceCheck() {
+  const quint64 count = ledger::changeCount(book_);
+  if (shownAccount == balanceCheckAccount_ && count == balanceCheckCount_) return;
+  balanceCheckAccount_ = shownAccount;
+  balanceCheckCount_ = count;
+  const QList<ledger::BalanceComparison> wrong = ledger::disagreements(book_, shownAccount);
+  lblBalanceCheck->setText(ledger::disagreementLine(wrong));
+  QStringList all;
+  for (const ledger::BalanceComparison& c : wrong) all << c.text();
+  lblBalanceCheck->setToolTip(all.join(QLatin1Char('\n')));
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* e) {

@@ -119,6 +119,7 @@ class MainWindow : public QMainWindow {
   QLabel* Labelx = nullptr;  // the "月" caption after the month field
   QLabel* Label3 = nullptr;  // the "日" caption after the day field
   QLabel* Label11 = nullptr;  // today's date with its weekday
+  QLabel* lblBalanceCheck = nullptr;  // kept statement balances of the shown account the book does not reach
   QLabel* Label9 = nullptr;  // the "口座" caption before the account picker
   QComboBox* Combo2 = nullptr;  // the account picker: cash first, then the accounts of the account list
   QLabel* Label12 = nullptr;  // the "残高" caption; asks for an account when deleting without one
@@ -186,6 +187,11 @@ class MainWindow : public QMainWindow {
   // rebuildGrid with the shown account's balance file as just read (null: not known).
   void rebuildGrid(const entry::BalanceFile* knownBalance);
   bool selectingAccount_ = false;
+  // Shows the shown account's kept statement balances that the book does not reach; compared
+  // again only when the account or the book changed since.
+  void showBalanceCheck();
+  QString balanceCheckAccount_;
+  quint64 balanceCheckCount_ = ~quint64(0);
 
   // ---- Changes of other programs (mainwindow_refresh.cpp) ----
  public:

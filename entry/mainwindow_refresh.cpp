@@ -63,7 +63,9 @@ void MainWindow::showChangesOfOtherPrograms() {
     Combo1->setCurrentIndex(category < Combo1->count() ? category : -1);
   }
 
-  // The month and the balance, with the row the user chose kept while the rows are the same.
+  // The month and the balance, with the row the user chose kept while the rows are the same; the
+  // kept statement balances are compared again (another program's change is not counted).
+  balanceCheckCount_ = ~quint64(0);
   rebuildGrid();
   if (MSFlexGrid1->rows() == rows) {
     MSFlexGrid1->setRow(row);

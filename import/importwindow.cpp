@@ -324,6 +324,8 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   lblSummary->setWordWrap(true);
   lblStatus = named<QLabel>("lblStatus");
   lblStatus->setWordWrap(true);
+  lblBalance = named<QLabel>("lblBalance");
+  lblBalance->setWordWrap(true);
   cmdImport = named<QPushButton>("cmdImport", QStringLiteral("取り込む"));
   cmdClose = named<QPushButton>("cmdClose", QStringLiteral("閉じる"));
   // No button takes Enter: Enter in the path field reads the file, it never imports.
@@ -358,6 +360,7 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   top->setColumnStretch(1, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(lblSummary, 1);
+  bottom->addWidget(lblBalance, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(lblStatus, 1);
   buttons->addWidget(cmdImport);
@@ -568,7 +571,13 @@ void ImportWindow::showPlan(bool newRows) {
   QString summary = statement_ ? previewSummary(*statement_, plan_) : QString();
   if (statement_ && !plan_.ok) summary += QStringLiteral("　") + plan_.error;
   lblSummary->setText(summary);
+  showBalance(QStringLiteral("取り込むと："), statement_ ? importing::expectedBalance(book_, plan_) : std::nullopt);
   cmdImport->setEnabled(plan_.ok && plan_.count(State::Add) > 0);
+}
+
+void ImportWindow::showBalance(const QString& lead, const std::optional<ledger::BalanceComparison>& balance) {
+  lblBalance->setText(balance ? lead + balance->text() : QString());
+  lblBalance->setStyleSheet(balance && !balance->agrees() ? QStringLiteral("color: #b00020;") : QString());
 }
 
 void ImportWindow::fitRowHeights() {
@@ -664,5 +673,11 @@ void ImportWindow::cmdImport_Click() {
   // What was written now counts as already there.
   replanFromBook(false);
   showPlan(false);
+  // The statement's balance against the book as the import left it; a balance kept earlier that
+  // the import put out of step is shown instead (the main window keeps showing it too).
+  std::optional<ledger::BalanceComparison> shown = done.balance;
+  for (const ledger::BalanceComparison& c : done.rechecked)
+    if (!c.agrees() || !shown) shown = c;
+  showBalance(QStringLiteral("取り込み後："), shown);
   if (!done.problems.empty()) platform::message(this, done.message, true);
 }

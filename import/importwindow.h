@@ -82,6 +82,7 @@ class ImportWindow : public QDialog {
   QTableView* grdPreview = nullptr;    // one row per statement line
   QLabel* lblSummary = nullptr;        // the statement's format and size, and what 取り込む would do
   QLabel* lblStatus = nullptr;         // what the last 取り込む did
+  QLabel* lblBalance = nullptr;        // the statement's own balance against the book's, before and after 取り込む
   QPushButton* cmdImport = nullptr;    // "取り込む"
   QPushButton* cmdClose = nullptr;     // "閉じる"
 
@@ -102,6 +103,8 @@ class ImportWindow : public QDialog {
   // Makes the rows whose state text does not fit the state column on one line tall enough for
   // it to wrap, and the others one line tall again.
   void fitRowHeights();
+  // Shows a balance comparison in lblBalance ("" clears it), in red when the book does not agree.
+  void showBalance(const QString& lead, const std::optional<ledger::BalanceComparison>& balance);
   // Shows the column pickers for the statement's header row, or hides them.
   void showColumnPickers(const statement::Statement& read, bool show);
   // The account the picker names (two digits).

@@ -180,6 +180,21 @@ QList<BalanceComparison> compareBalances(const Book& book, const QString& accoun
   return out;
 }
 
+QList<BalanceComparison> disagreements(const Book& book, const QString& account) {
+  QList<BalanceComparison> out;
+  // Most books keep none: the file's absence is known from the folder's listing.
+  if (!fileExists(book, kStatementBalancesFile)) return out;
+  for (const BalanceComparison& c : compareBalances(book, account))
+    if (!c.agrees()) out << c;
+  return out;
+}
+
+QString disagreementLine(const QList<BalanceComparison>& wrong) {
+  if (wrong.isEmpty()) return QString();
+  if (wrong.size() == 1) return wrong.first().text();
+  return QStringLiteral("明細と合わない残高が %1 件あります（最後：%2）").arg(wrong.size()).arg(wrong.last().text());
+}
+
 QString yenText(qint64 yen) { return QLocale(QLocale::English).toString(yen); }
 
 }  // namespace ledger

@@ -86,6 +86,13 @@ BalanceComparison compareBalance(const Book& book, const StatementBalance& balan
 // Every kept balance of the account (every account when empty) held against the book, in file order.
 QList<BalanceComparison> compareBalances(const Book& book, const QString& account = QString());
 
+// The account's kept balances that the book does not reach (or that cannot be compared), in file
+// order: what a window shows beside the account's balance.
+QList<BalanceComparison> disagreements(const Book& book, const QString& account);
+// One line for them: empty when there are none; the one's text; else "明細と合わない残高が N 件
+// あります（最後：…）" with the last one's text.
+QString disagreementLine(const QList<BalanceComparison>& wrong);
+
 // "1,234" / "-1,234".
 QString yenText(qint64 yen);
 

@@ -395,3 +395,22 @@ TEST_F(EntryWindowTest, TheDateFieldsTakeDigitsOnly) {
     EXPECT_EQ(field->text(), "12") << field->objectName().toStdString();
   }
 }
+
+// A balance kept from a statement (or recorded by hand) that the book does not reach is shown
+// beside the date, for the account shown; the entry that mends it takes it away.
+TEST_F(EntryWindowTest, AKeptStatementBalanceTheBookDoesNotReachShowsUntilAnEntryMendsIt) {
+  writeLinesCrLf("明細残高.dat", {"00,2024/05/05,802,手入力", "01,2024/05/01,4000,明細"});
+  auto w = open();
+  EXPECT_EQ(w->lblBalanceCheck->text(), "2024/05/05 の残高が明細と 198 円違います（帳簿 1,000 円、明細 802 円）");
+  chooseCategory(*w, 2);
+  typeText(w->text4, "パン");
+  w->Text2->setText("99*2");
+  QTest::keyClick(w->text4, Qt::Key_Return);
+  ASSERT_EQ(bytesOf("G002405.D20"), crlf({"0501繰越,1,1000", "0505パン,3, 198"}));
+  EXPECT_EQ(w->lblBalanceCheck->text(), "");
+  // The bank's own kept balance shows with the bank.
+  w->Combo2->setCurrentIndex(1);
+  emit w->Combo2->activated(1);
+  EXPECT_EQ(w->lblBalanceCheck->text(), "2024/05/01 の残高が明細と 1,000 円違います（帳簿 5,000 円、明細 4,000 円）");
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("/").toStdString();
+}

@@ -266,6 +266,8 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
             (QStringList{u("支出Ｏ"), u("食費"), u("支出Ｏ"), u("支出Ｏ"), u("収入"), ""}));
   EXPECT_EQ(column(w->grdPreview, ColSource), (QStringList{u("既定"), u("学習"), u("既定"), u("既定"), u("既定"), ""}));
   EXPECT_EQ(w->lblSummary->text(), u("CSV（CP932）・6 行　取り込むと：") + summaryText(4, 1, 1));
+  // The statement's balance column: the book would reach its last balance.
+  EXPECT_EQ(w->lblBalance->text(), u("取り込むと：2024/05/10 の残高は明細と合っています（329,900 円）"));
   EXPECT_TRUE(w->cmdImport->isEnabled());
   // A refused row can be neither put in a category nor marked a transfer.
   const QAbstractItemModel* model = w->grdPreview->model();
@@ -287,6 +289,9 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(model->index(2, ColTransfer).data().toString(), u("→ 現金"));
   EXPECT_EQ(w->plan().lines[2].transferPartner, std::optional<QString>("00"));
   EXPECT_EQ(w->lblSummary->text(), u("CSV（CP932）・6 行　取り込むと：") + summaryText(3, 2, 1));
+  // Leaving a line out leaves the book short of the statement's balance, which the window says.
+  const QString short1500 = u("2024/05/10 の残高が明細と 1,500 円違います（帳簿 331,400 円、明細 329,900 円）");
+  EXPECT_EQ(w->lblBalance->text(), u("取り込むと：") + short1500);
   screenshot("import-2-changed");
 
   const QByteArray cashApril = bytesOf("G002404.d20"), cashMay = bytesOf("G002405.d20");
@@ -309,6 +314,8 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(bytesOf(kRulesFile), crlf({u("スーパーマルエツ,4")}));
   // The window says what was done, and the preview now finds every written line in the book.
   EXPECT_TRUE(w->lblStatus->text().contains(summaryText(3, 2, 1))) << w->lblStatus->text().toStdString();
+  EXPECT_EQ(w->lblBalance->text(), u("取り込み後：") + short1500);
+  EXPECT_EQ(bytesOf(ledger::kStatementBalancesFile), crlf({u("01,2024/05/10,329900,明細")}));
   EXPECT_EQ(states(w->grdPreview), (QStringList{u("既にあります"), u("既にあります"), u("既にあります"),
                                                 u("取り込まない"), u("既にあります"), u("取り込めません：") + refusal}));
   EXPECT_EQ(model->index(1, ColSource).data().toString(), u("変更"));
@@ -319,6 +326,8 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(main.nen->text(), "24");
   EXPECT_EQ(main.gatu->text(), "05");
   EXPECT_TRUE(gridProducts(main).contains(u("キユウヨ"))) << gridProducts(main).join(" ").toStdString();
+  // It shows the statement's balance that the book does not reach, until the book is mended.
+  EXPECT_EQ(main.lblBalanceCheck->text(), short1500);
   // The undo item names the import as soon as it is done, as it names an entry or a restore.
   QApplication::processEvents();
   EXPECT_EQ(main.mnuUndo->text(), u("元に戻す(&U): 明細の取り込み 銀行"));
@@ -330,7 +339,9 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(bytesOf("G002404.d20"), cashApril);
   EXPECT_EQ(bytesOf("G002405.d20"), cashMay);
   EXPECT_FALSE(exists(kRulesFile));
+  EXPECT_FALSE(exists(ledger::kStatementBalancesFile));
   EXPECT_FALSE(gridProducts(main).contains(u("キユウヨ")));
+  EXPECT_EQ(main.lblBalanceCheck->text(), QString());
   // The open import window plans again: the lines are to be added again, the changes kept.
   EXPECT_EQ(states(w->grdPreview), (QStringList{u("既にあります"), u("追加"), u("追加"), u("取り込まない"), u("追加"),
                                                 u("取り込めません：") + refusal}));
