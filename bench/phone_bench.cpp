@@ -11,9 +11,11 @@
 // each, the ratio of the medians and the median of the rounds' own ratios, then checks that both
 // books hold the same month file and balance. Not a test: timings depend on the machine.
 //
-//   phone_bench [rounds] [entries-per-block]     default 11 rounds of 10 entries
+//   phone_bench [rounds] [entries-per-block] [folder]
+//       default 11 rounds of 10 entries, the two books in temporary folders under the system's one
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
   const int block = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
   ledger::setToday(QDate(2026, 5, 15));
-  QTemporaryDir viaPage, viaAdd;
+  const QString under = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
+  QTemporaryDir viaPage(under + QStringLiteral("/phone-bench-page-XXXXXX")), viaAdd(under + QStringLiteral("/phone-bench-add-XXXXXX"));
   if (!viaPage.isValid() || !viaAdd.isValid()) qFatal("no folder");
   const ledger::Book pageBook = ledger::Book::at(viaPage.path()), addBook = ledger::Book::at(viaAdd.path());
   writeBook(pageBook);
