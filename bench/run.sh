@@ -18,6 +18,9 @@
 #      roll-forward of those 24 months alone (bench/import_bench, a book of its own);
 #   9. the main window's first paint against a bare Qt window of the same size showing the same
 #      number of rows (bench/firstpaint.py), under xvfb-run and offscreen;
+#  10. an entry from the phone page (signed as the page signs it, over HTTP to the phone page's
+#      server, through its gate, written) against `quilmo-cli add` of the same entry in the same
+#      process (bench/phone_bench, two equal books of its own);
 # and how often each operation lists the data folder. The commands compared are run in turn,
 # round after round (RUNS rounds, default 7, at least 5), so that a busy machine slows them
 # alike; min and median of each and the ratios of the medians are printed. Not a test: nothing
@@ -35,7 +38,8 @@ for tool in hledger ledger python3; do
   command -v "$tool" >/dev/null || { echo "$tool がありません（bash scripts/install-deps.sh）" >&2; exit 2; }
 done
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="${QUILMO_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j2 --target quilmo-cli bench-bareloop bench-readloop grid_bench scale_bench import_bench >/dev/null
+cmake --build "$build" -j2 --target quilmo-cli bench-bareloop bench-readloop grid_bench scale_bench import_bench \
+  phone_bench >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python3 "$here/bench/generate_book.py" --out "$work/book" --journal "$work/book.journal" \
@@ -316,3 +320,7 @@ else
 fi
 if command -v valgrind >/dev/null; then paint+=(--instructions); fi
 QT_QPA_PLATFORM=offscreen "${paint[@]}"
+# --- 10. an entry from the phone page ------------------------------------------------------------
+echo
+echo "10. an entry from the phone page (signed, over HTTP, written) against quilmo-cli add in the same process"
+"$build/phone_bench" "$((runs > 11 ? runs : 11))" 10 "$work"

@@ -91,6 +91,7 @@ void PhoneWindow::startOrStop() {
   if (server_) {
     server_.reset();
     picCode->clear();
+    picCode->setMinimumSize(0, 0);
     lblPairing->clear();
     showState();
     return;
@@ -118,7 +119,10 @@ void PhoneWindow::pair() {
     return;
   }
   const QString address = phone::pairingAddress(phone::pageBase(server_->hosts()), ph);
-  picCode->setPixmap(codePicture(phone::qrModules(address), 4));
+  const QPixmap code = codePicture(phone::qrModules(address), 4);
+  picCode->setPixmap(code);
+  // Never squeezed by the wrapped texts around it: a camera cannot read a clipped code.
+  picCode->setMinimumSize(code.size());
   QString advice = QStringLiteral("「%1」のカメラでこの QR コードを読み取り、開いたページをホーム画面に追加してください。"
                                   "この QR コードはほかの人に見せないでください。")
                        .arg(ph.name);
@@ -128,6 +132,7 @@ void PhoneWindow::pair() {
   lblPairing->setText(advice);
   txtName->setText(QStringLiteral("スマホ %1").arg(phones_.phones().size() + 1));
   showPhones();
+  growToContent();
 }
 
 void PhoneWindow::forget() {
@@ -139,8 +144,16 @@ void PhoneWindow::forget() {
     return;
   }
   picCode->clear();
+  picCode->setMinimumSize(0, 0);
   lblPairing->setText(QStringLiteral("「%1」の登録を消しました。そのスマホからは記録できません。").arg(ph.name));
   showPhones();
+}
+
+void PhoneWindow::growToContent() {
+  // A layout of wrapped texts leaves the window's height as it was: it is made tall enough here
+  // for the code and the texts at the window's width.
+  layout()->activate();
+  if (const int h = heightForWidth(width()); h > height()) resize(width(), h);
 }
 
 void PhoneWindow::showPhones() {

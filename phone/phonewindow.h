@@ -44,6 +44,7 @@ class PhoneWindow : public QDialog {
   void forget();
   void showPhones();
   void showState();
+  void growToContent();
   ledger::Book book_;
   phone::PhoneList phones_;
   std::unique_ptr<phone::PhoneServer> server_;

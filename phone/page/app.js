@@ -68,7 +68,7 @@
     for (const e of q) {
       const li = document.createElement('li');
       const what = document.createElement('span');
-      what.textContent = e.date.slice(5) + ' ' + e.product + (e.problem ? '（' + e.problem + '）' : '');
+      what.textContent = e.date.slice(5).replace('-', '/') + ' ' + e.product + (e.problem ? '（' + e.problem + '）' : '');
       const amount = document.createElement('span');
       amount.className = 'amount';
       amount.textContent = e.amount;

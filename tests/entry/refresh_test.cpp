@@ -55,7 +55,8 @@ TEST_F(RefreshTest, AnEntryFromTheCommandLineShowsInTheOpenWindow) {
   MainWindow w(book);
   open(w);
   cli({"add", "--account", "現金", "--date", today, "--category", "食費", "--product", "米", "--amount", "500"});
-  QTRY_COMPARE_WITH_TIMEOUT(w.MSFlexGrid1->rows(), 4, kWait);
+  // gtest's own checks: QTRY_* only return from the test on a failure, which passes it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.MSFlexGrid1->rows() == 4; }, kWait)) << w.MSFlexGrid1->rows();
   EXPECT_EQ(w.MSFlexGrid1->textMatrix(1, 1), "米");
   EXPECT_EQ(w.zandaka->text(), "300");
   // The rows changed: the chosen row no longer names the same line, so none stays chosen.
@@ -70,7 +71,7 @@ TEST_F(RefreshTest, AChangeElsewhereKeepsTheChosenRowAndANewAccountJoinsTheLists
   w.text4->setText("途中");
   cli({"add", "--account", "銀行", "--date", today, "--category", "1", "--product", "給与", "--amount", "9000"});
   writeLinesCrLf("口座名.dat", {"銀行", "カード"});
-  QTRY_COMPARE_WITH_TIMEOUT(w.Combo2->count(), 3, kWait);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Combo2->count() == 3; }, kWait)) << w.Combo2->count();
   EXPECT_EQ(w.Combo2->itemText(2), "カード");
   EXPECT_EQ(w.Combo2->currentIndex(), 0);
   EXPECT_EQ(w.MSFlexGrid1->rows(), 3);
@@ -88,7 +89,7 @@ TEST_F(RefreshTest, ARowBeingEditedIsLeftUntilTheEditEnds) {
   EXPECT_EQ(w.MSFlexGrid1->rows(), 3);
   EXPECT_TRUE(w.Text1->isVisible());
   w.Text1->hide();
-  QTRY_COMPARE_WITH_TIMEOUT(w.MSFlexGrid1->rows(), 4, kWait);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.MSFlexGrid1->rows() == 4; }, kWait)) << w.MSFlexGrid1->rows();
 }
 
 TEST_F(RefreshTest, TheStampMovesWithEveryReplacedFileAndOnlyThen) {

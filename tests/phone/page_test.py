@@ -2,8 +2,8 @@
 """The phone page in a real browser (Debian's chromium, headless, at a phone's size) against
 `quilmo-cli serve`: the pairing address is taken from the fragment and leaves the address bar; a
 spending and a transfer recorded on the page are in the book byte for byte as `quilmo-cli add`
-writes them; two entries made while the network is off wait on the page, and both are written
-once when it is back.
+writes them; entries made while the network is off wait on the page, and each is written once
+when it is back; a long product and amount never make the page wider than the phone.
 
 Usage: page_test.py QUILMO-CLI"""
 import os
@@ -77,8 +77,10 @@ try:
 
     options = Options()
     options.binary_location = '/usr/bin/chromium'
-    for a in ('--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=360,780'):
+    for a in ('--headless=new', '--no-sandbox', '--disable-gpu'):
         options.add_argument(a)
+    # A phone's screen: a window cannot be made narrower than 500 px, the emulated device can.
+    options.add_experimental_option('mobileEmulation', {'deviceMetrics': {'width': 360, 'height': 780, 'pixelRatio': 1}})
     driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
     driver.get(address)
     check(wait_for(lambda: driver.find_element(By.ID, 'status').text == 'つながっています'), 'the page reaches the book')
@@ -109,15 +111,24 @@ try:
     before = files(book)
     record('食費', '米', '2000')
     record('食費', 'パン', '150')
-    check(wait_for(lambda: len(driver.find_elements(By.CSS_SELECTOR, '#waitingList li')) == 2),
-          'two entries wait while offline')
+    record('雑費', 'AMAZONMARKETPLACEJPORDER1234567890ABCDEF', '1200*2+350')
+    check(wait_for(lambda: len(driver.find_elements(By.CSS_SELECTOR, '#waitingList li')) == 3),
+          'three entries wait while offline')
     check(files(book) == before, 'nothing is written while offline')
+    # The long product wraps in the list of what waits; nothing reaches past the phone's width.
+    widths = driver.execute_script('return [innerWidth, document.documentElement.scrollWidth, '
+                                   'Math.max(...Array.from(document.querySelectorAll("li, li span"), '
+                                   'e => e.getBoundingClientRect().right))]')
+    check(widths[0] == 360 and widths[1] <= 360 and widths[2] <= 360,
+          'the page stays within 360 px (viewport, page width, rightmost line): %s' % widths)
     driver.execute_cdp_cmd('Network.emulateNetworkConditions',
                            {'offline': False, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
     driver.execute_script("window.dispatchEvent(new Event('online'))")
     check(wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, '#waitingList li'), 20), 'the waiting entries are sent')
-    for args in (['--product', '米', '--amount', '2000'], ['--product', 'パン', '--amount', '150']):
-        subprocess.run([cli, '-d', expected, 'add', '--account', '現金', '--date', today, '--category', '食費'] + args,
+    for args in (['--category', '食費', '--product', '米', '--amount', '2000'],
+                 ['--category', '食費', '--product', 'パン', '--amount', '150'],
+                 ['--category', '雑費', '--product', 'AMAZONMARKETPLACEJPORDER1234567890ABCDEF', '--amount', '1200*2+350']):
+        subprocess.run([cli, '-d', expected, 'add', '--account', '現金', '--date', today] + args,
                        check=True, env=env, stdout=subprocess.DEVNULL)
     # Sent again after a reload: the ids stop a second writing.
     driver.refresh()

@@ -1,8 +1,12 @@
 // The phone page's server on a real socket: a signed entry is written into the book exactly as
 // `quilmo-cli add` writes it, once however often it is sent; every kind of refused request
-// writes nothing; by default nothing listens beyond 127.0.0.1; the phones' secrets are kept in
-// the user's own folder, readable by the user alone.
+// writes nothing; by default nothing listens beyond 127.0.0.1 (the kernel's socket list, for the
+// server and for `quilmo-cli serve`); the phones' secrets are kept in the user's own folder,
+// readable by the user alone.
 #include <QDateTime>
+#include <QtEndian>
+#include <QSysInfo>
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,6 +30,37 @@ using namespace phone;
 namespace {
 
 const QByteArray kSecret = QByteArrayLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+
+// The addresses listening on `port` ("127.0.0.1:8421", "0.0.0.0:8421", "::1:8421"), as the
+// kernel lists its sockets (/proc/net/tcp and tcp6), IPv6 included.
+QStringList listeningOn(quint16 port) {
+  QStringList out;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile f(QString::fromLatin1(table));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    f.readLine();  // the heading
+    while (!f.atEnd()) {
+      // "sl local_address rem_address st ...", the address in hex as the kernel keeps it (32-bit
+      // words in the machine's byte order), the port in hex; state 0A is listening.
+      const QStringList cols = QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
+      if (cols.size() < 4 || cols[3] != QStringLiteral("0A")) continue;
+      if (cols[1].section(QLatin1Char(':'), 1, 1).toUShort(nullptr, 16) != port) continue;
+      QByteArray bytes = QByteArray::fromHex(cols[1].section(QLatin1Char(':'), 0, 0).toLatin1());
+      if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) std::reverse(bytes.begin() + i, bytes.begin() + i + 4);
+      QHostAddress address;
+      if (bytes.size() == 4) {
+        address = QHostAddress(qFromBigEndian<quint32>(bytes.constData()));
+      } else if (bytes.size() == 16) {
+        Q_IPV6ADDR v6;
+        std::copy(bytes.cbegin(), bytes.cend(), v6.c);
+        address = QHostAddress(v6);
+      }
+      out.append(QStringLiteral("%1:%2").arg(address.toString()).arg(port));
+    }
+  }
+  return out;
+}
 
 struct Reply {
   int status = 0;
@@ -229,9 +264,18 @@ TEST_F(PhoneServerTest, ThePageIsServedAndTheBookDescribedToASignedPage) {
 }
 
 TEST_F(PhoneServerTest, ByDefaultNothingListensBeyondTheMachineItself) {
+  ASSERT_TRUE(QFile::exists("/proc/net/tcp"));
+  const QString only = "127.0.0.1:" + QString::number(server->port());
+  EXPECT_EQ(listeningOn(server->port()).join(' ').toStdString(), only.toStdString());
+  // Asked for the home network, it does listen there: the socket list is read right.
+  PhoneServer lan(book, [](const QString&) { return QByteArray(); });
+  ASSERT_EQ(lan.start(true, 0), QString());
+  EXPECT_EQ(listeningOn(lan.port()).join(' ').toStdString(), "0.0.0.0:" + std::to_string(lan.port()));
+
+  // The same as `ss` lists them, where it is installed.
   QProcess ss;
   ss.start("ss", {"-ltnH"});
-  if (!ss.waitForFinished(10000) || ss.exitCode() != 0) GTEST_SKIP() << "ss is not available";
+  if (!ss.waitForFinished(10000) || ss.exitCode() != 0) return;
   const QString port = QString::number(server->port());
   QStringList listening;
   for (const QString& line : QString::fromUtf8(ss.readAllStandardOutput()).split('\n'))
@@ -274,6 +318,7 @@ TEST_F(PhoneServerTest, TheCommandLinePairsAPhoneAndServesTheBook) {
   EXPECT_TRUE(lines[0].startsWith("待ち受け中: http://127.0.0.1:")) << lines[0].toStdString();
   EXPECT_TRUE(lines[0].endsWith("（このパソコンからだけ）"));
   const QUrl address(lines[2]);
+  EXPECT_EQ(listeningOn(quint16(address.port())).join(' ').toStdString(), "127.0.0.1:" + std::to_string(address.port()));
   const QRegularExpressionMatch m = QRegularExpression("^p=([0-9a-f]{16})\\.([0-9a-f]{64})$").match(address.fragment());
   ASSERT_TRUE(m.hasMatch()) << lines[2].toStdString();
 

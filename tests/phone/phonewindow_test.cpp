@@ -75,6 +75,22 @@ TEST_F(PhoneWindowTest, APairedPhonesEntryShowsInTheMainWindowAndAForgottenPhone
 
   QTest::mouseClick(phoneWindow->cmdPair, Qt::LeftButton);
   ASSERT_FALSE(phoneWindow->picCode->pixmap().isNull());
+  // The whole code is shown, its quiet zone included: a camera cannot read a clipped one.
+  // (QTest::qWaitFor and gtest's own checks: QTRY_* only return from the test on a failure.)
+  const QSize code = phoneWindow->picCode->pixmap().size();
+  // The advice below it is whole too, and not drawn over by the code.
+  const QLabel* advice = phoneWindow->lblPairing;
+  const auto shown = [&] {
+    const QRect r = phoneWindow->picCode->contentsRect();
+    return r.width() >= code.width() && r.height() >= code.height() &&
+           !phoneWindow->picCode->geometry().intersects(advice->geometry()) &&
+           advice->height() >= advice->heightForWidth(advice->width());
+  };
+  EXPECT_TRUE(QTest::qWaitFor(shown, 2000))
+      << "the code's picture is " << code.width() << "x" << code.height() << ", its label "
+      << phoneWindow->picCode->contentsRect().width() << "x" << phoneWindow->picCode->contentsRect().height()
+      << " at " << phoneWindow->picCode->y() << "; the advice at " << advice->y() << ", " << advice->height()
+      << " high of " << advice->heightForWidth(advice->width());
   EXPECT_EQ(phoneWindow->lstPhones->count(), 1);
   EXPECT_TRUE(phoneWindow->lblPairing->text().contains("いまはこのパソコンからしか開けません"));
   const phone::PhoneList phones = phone::PhoneList::load(book);
@@ -82,7 +98,7 @@ TEST_F(PhoneWindowTest, APairedPhonesEntryShowsInTheMainWindowAndAForgottenPhone
   const phone::Phone ph = phones.phones().first();
 
   EXPECT_EQ(send(port, ph, "entry-from-phone-1"), 200);
-  QTRY_COMPARE_WITH_TIMEOUT(w.MSFlexGrid1->rows(), rows + 1, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.MSFlexGrid1->rows() == rows + 1; }, 5000)) << w.MSFlexGrid1->rows();
   EXPECT_EQ(w.MSFlexGrid1->textMatrix(1, 1), "おにぎり");
 
   // Closed, the window keeps serving; forgotten, the phone is refused.
