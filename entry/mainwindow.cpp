@@ -28,6 +28,7 @@
 #include "entry/bookwatch.h"
 #include "entry/otherwindows.h"
 #include "entry/startup_logic.h"
+#include "reconcile/reconcilewindow.h"
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
 #include "ledger/accounts.h"
@@ -405,6 +406,9 @@ void MainWindow::buildMenus() {
   mnuIkkatu = tools->addAction(QStringLiteral("引去処理"));
   mnuIkkatu->setObjectName(QStringLiteral("mnuIkkatu"));
   connect(mnuIkkatu, &QAction::triggered, this, &MainWindow::openRecurring);
+  mnuReconcile = tools->addAction(QStringLiteral("残高の照合(&B)..."));
+  mnuReconcile->setObjectName(QStringLiteral("mnuReconcile"));
+  connect(mnuReconcile, &QAction::triggered, this, &MainWindow::openReconcile);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
   mnuhlp = help->addAction(QStringLiteral("ヘルプ"));
@@ -712,6 +716,25 @@ void MainWindow::openRecurring() {
   }
   markProgramWindow(w);
   connect(w, &RecurringWindow::monthRun, this, &MainWindow::switchAccount);
+  platform::placeBeside(w, this);
+  w->show();
+}
+
+// Shows the window that records and lists statement balances, for the shown account; what it
+// records or removes shows at once beside the date.
+void MainWindow::openReconcile() {
+  if (platform::raiseOpen<ReconcileWindow>(this)) return;
+  auto* w = new ReconcileWindow(book_, Combo2->currentIndex() < 0 ? ledger::kCashAccount : twoDigits(Combo2->currentIndex()), this);
+  if (!w->load()) {
+    delete w;
+    return;
+  }
+  markProgramWindow(w);
+  connect(w, &ReconcileWindow::changed, this, [this] {
+    balanceCheckCount_ = ~quint64(0);
+    showBalanceCheck();
+    refreshUndoMenu();
+  });
   platform::placeBeside(w, this);
   w->show();
 }

@@ -174,6 +174,7 @@ class MainWindow : public QMainWindow {
   QAction* mnuYear = nullptr;  // "年間グラフ(&Y)"
   QAction* mnuOptions = nullptr;
   QAction* mnuIkkatu = nullptr;
+  QAction* mnuReconcile = nullptr;  // "残高の照合(&B)..."
   QAction* mnuhlp = nullptr;
   QAction* mnuHelpAbout = nullptr;
 
@@ -190,6 +191,8 @@ class MainWindow : public QMainWindow {
   // Shows the shown account's kept statement balances that the book does not reach; compared
   // again only when the account or the book changed since.
   void showBalanceCheck();
+  // Shows the window "残高の照合" for the shown account, modeless beside this one.
+  void openReconcile();
   QString balanceCheckAccount_;
   quint64 balanceCheckCount_ = ~quint64(0);
 

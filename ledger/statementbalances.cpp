@@ -195,6 +195,20 @@ QString disagreementLine(const QList<BalanceComparison>& wrong) {
   return QStringLiteral("明細と合わない残高が %1 件あります（最後：%2）").arg(wrong.size()).arg(wrong.last().text());
 }
 
+std::optional<qint64> parseYen(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d{1,15})$"));
+  QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
+  t.replace(QChar(0x2212), QLatin1Char('-'));
+  if (t.endsWith(QStringLiteral("円"))) t.chop(1);
+  t = t.trimmed();
+  if (!form.match(t).hasMatch()) return std::nullopt;
+  t.remove(QLatin1Char(','));
+  bool ok = false;
+  const qint64 v = t.toLongLong(&ok);
+  if (!ok || std::llabs(v) >= 1'000'000'000'000'000LL) return std::nullopt;
+  return v;
+}
+
 QString yenText(qint64 yen) { return QLocale(QLocale::English).toString(yen); }
 
 }  // namespace ledger

@@ -93,6 +93,10 @@ QList<BalanceComparison> disagreements(const Book& book, const QString& account)
 // あります（最後：…）" with the last one's text.
 QString disagreementLine(const QList<BalanceComparison>& wrong);
 
+// A balance as the user writes it: whole yen, "-" in front when negative, commas grouping three
+// digits ("123,456"), blanks around; full-width digits and signs too. Empty when it is no such amount.
+std::optional<qint64> parseYen(const QString& text);
+
 // "1,234" / "-1,234".
 QString yenText(qint64 yen);
 

@@ -35,18 +35,6 @@ std::optional<QDate> dateOf(const QString& text) {
   return std::nullopt;
 }
 
-std::optional<qint64> yenOf(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d{1,15})$"));
-  const QString t = text.trimmed();
-  if (!form.match(t).hasMatch()) return std::nullopt;
-  QString digits = t;
-  digits.remove(QLatin1Char(','));
-  bool ok = false;
-  const qint64 v = digits.toLongLong(&ok);
-  if (!ok || v >= 1'000'000'000'000'000LL || v <= -1'000'000'000'000'000LL) return std::nullopt;
-  return v;
-}
-
 int runReconcile(const ledger::Book& book, const QCommandLineParser& p, Output& o) {
   const bool listing = !p.isSet(QStringLiteral("balance")) && !p.isSet(QStringLiteral("remove"));
   if (listing && p.isSet(QStringLiteral("date"))) {
@@ -115,7 +103,7 @@ int runReconcile(const ledger::Book& book, const QCommandLineParser& p, Output& 
     say(o.out, QStringLiteral("%1 の %2 の残高の記録を削除しました").arg(accounts.nameOf(account), date->toString(QStringLiteral("yyyy/MM/dd"))));
     return kOk;
   }
-  const auto yen = yenOf(p.value(QStringLiteral("balance")));
+  const auto yen = ledger::parseYen(p.value(QStringLiteral("balance")));
   if (!yen) {
     say(o.err, QStringLiteral("--balance「%1」は円の金額ではありません").arg(p.value(QStringLiteral("balance"))));
     return kCannotRun;

@@ -141,4 +141,17 @@ TEST_F(StatementBalancesTest, WhatCannotBeKeptIsRefusedAndNothingWritten) {
   EXPECT_FALSE(ledger::StatementBalances::read(book).ok);
 }
 
+TEST(StatementBalanceText, BalancesAsUsersWriteThem) {
+  const struct {
+    const char* text;
+    std::optional<qint64> yen;
+  } cases[] = {
+      {"123456", 123456},     {"123,456", 123456},  {" -5,000 ", -5000},  {"０", 0},
+      {"１２３，４５６", 123456}, {"−300", -300},     {"1,200円", 1200},   {"12,34", std::nullopt},
+      {"1.5", std::nullopt},  {"", std::nullopt},   {"abc", std::nullopt}, {"1000000000000000", std::nullopt},
+      {"--1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ledger::parseYen(QString::fromUtf8(c.text)), c.yen) << c.text;
+}
+
 }  // namespace
