@@ -571,7 +571,10 @@ void ImportWindow::showPlan(bool newRows) {
   QString summary = statement_ ? previewSummary(*statement_, plan_) : QString();
   if (statement_ && !plan_.ok) summary += QStringLiteral("　") + plan_.error;
   lblSummary->setText(summary);
-  showBalance(QStringLiteral("取り込むと："), statement_ ? importing::expectedBalance(book_, plan_) : std::nullopt);
+  // The statement's own balance against the book's as it would be after 取り込む, or as it is when
+  // there is nothing (more) to import.
+  showBalance(plan_.count(State::Add) > 0 ? QStringLiteral("取り込むと、") : QStringLiteral("いまの帳簿では、"),
+              statement_ ? importing::expectedBalance(book_, plan_) : std::nullopt);
   cmdImport->setEnabled(plan_.ok && plan_.count(State::Add) > 0);
 }
 
@@ -673,11 +676,5 @@ void ImportWindow::cmdImport_Click() {
   // What was written now counts as already there.
   replanFromBook(false);
   showPlan(false);
-  // The statement's balance against the book as the import left it; a balance kept earlier that
-  // the import put out of step is shown instead (the main window keeps showing it too).
-  std::optional<ledger::BalanceComparison> shown = done.balance;
-  for (const ledger::BalanceComparison& c : done.rechecked)
-    if (!c.agrees() || !shown) shown = c;
-  showBalance(QStringLiteral("取り込み後："), shown);
   if (!done.problems.empty()) platform::message(this, done.message, true);
 }

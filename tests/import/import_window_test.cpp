@@ -267,7 +267,7 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(column(w->grdPreview, ColSource), (QStringList{u("既定"), u("学習"), u("既定"), u("既定"), u("既定"), ""}));
   EXPECT_EQ(w->lblSummary->text(), u("CSV（CP932）・6 行　取り込むと：") + summaryText(4, 1, 1));
   // The statement's balance column: the book would reach its last balance.
-  EXPECT_EQ(w->lblBalance->text(), u("取り込むと：2024/05/10 の残高は明細と合っています（329,900 円）"));
+  EXPECT_EQ(w->lblBalance->text(), u("取り込むと、2024/05/10 の残高は明細と合っています（329,900 円）"));
   EXPECT_TRUE(w->cmdImport->isEnabled());
   // A refused row can be neither put in a category nor marked a transfer.
   const QAbstractItemModel* model = w->grdPreview->model();
@@ -291,7 +291,7 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(w->lblSummary->text(), u("CSV（CP932）・6 行　取り込むと：") + summaryText(3, 2, 1));
   // Leaving a line out leaves the book short of the statement's balance, which the window says.
   const QString short1500 = u("2024/05/10 の残高が明細と 1,500 円違います（帳簿 331,400 円、明細 329,900 円）");
-  EXPECT_EQ(w->lblBalance->text(), u("取り込むと：") + short1500);
+  EXPECT_EQ(w->lblBalance->text(), u("取り込むと、") + short1500);
   screenshot("import-2-changed");
 
   const QByteArray cashApril = bytesOf("G002404.d20"), cashMay = bytesOf("G002405.d20");
@@ -314,7 +314,7 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(bytesOf(kRulesFile), crlf({u("スーパーマルエツ,4")}));
   // The window says what was done, and the preview now finds every written line in the book.
   EXPECT_TRUE(w->lblStatus->text().contains(summaryText(3, 2, 1))) << w->lblStatus->text().toStdString();
-  EXPECT_EQ(w->lblBalance->text(), u("取り込み後：") + short1500);
+  EXPECT_EQ(w->lblBalance->text(), u("いまの帳簿では、") + short1500);
   EXPECT_EQ(bytesOf(ledger::kStatementBalancesFile), crlf({u("01,2024/05/10,329900,明細")}));
   EXPECT_EQ(states(w->grdPreview), (QStringList{u("既にあります"), u("既にあります"), u("既にあります"),
                                                 u("取り込まない"), u("既にあります"), u("取り込めません：") + refusal}));
