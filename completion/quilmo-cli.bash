@@ -13,7 +13,7 @@
 # Installed as .../bash-completion/completions/quilmo-cli; it uses bash-completion's helpers where
 # they are loaded and works without them.
 
-_quilmo_cli_commands="report check export balances add search backup backups restore import recurring undo redo serve"
+_quilmo_cli_commands="report check export balances add search backup backups restore import recurring undo redo reconcile serve"
 
 # The options of a command, as its --help lists them.
 _quilmo_cli_command_options() {
@@ -29,6 +29,7 @@ _quilmo_cli_command_options() {
     restore) echo "--dry-run" ;;
     import) echo "--account --dry-run --default-category --year --amount-sign --ofx-account --date-column --description-column --out-column --in-column --amount-column" ;;
     recurring) echo "--month" ;;
+    reconcile) echo "--account --date --balance --remove" ;;
     serve) echo "--port --lan --pair --phones --forget" ;;
   esac
 }
@@ -39,7 +40,7 @@ _quilmo_cli_takes_value() {
     -d | --data-dir | --from | --to | --layout | --encoding | --format | --account | --date | --category | \
       --product | --amount | --min | --max | --in | --default-category | --date-column | \
       --description-column | --out-column | --in-column | --amount-column | --month | --port | --pair | --forget | \
-      --year | --amount-sign | --ofx-account) return 0 ;;
+      --year | --amount-sign | --ofx-account | --balance) return 0 ;;
   esac
   return 1
 }
