@@ -388,6 +388,8 @@ TEST_P(ImportFaultTest, AFailurePartWayTakesBackEverything) {
                             line(2, may(7), QStringLiteral("パン"), 300), line(3, may(8), QStringLiteral("ATM"), 5000)});
   importing::setTransfer(p, 2, QStringLiteral("02"));
   ASSERT_TRUE(importing::setRemember(p, 1, true));
+  // The statement's own balance is kept with the lines, and taken back with them.
+  p.closing = statement::ClosingBalance{may(8), 12345};
   const FaultCase& c = GetParam();
   bool hit = false;
   ledger::setFaultHook([&](ledger::WriteStep step, const QString& name) {
@@ -411,7 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"first_month_file", ledger::WriteStep::Rename, "G012404.d20"},
                       FaultCase{"created_partner_month", ledger::WriteStep::Create, "G022405.D20"},
                       FaultCase{"balance_file_last", ledger::WriteStep::Rename, "Z01"},
-                      FaultCase{"rules_file", ledger::WriteStep::Create, importing::kRulesFile}),
+                      FaultCase{"rules_file", ledger::WriteStep::Create, importing::kRulesFile},
+                      FaultCase{"statement_balances", ledger::WriteStep::Create, ledger::kStatementBalancesFile}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, LinesWrittenSinceThePlanCountAsAlreadyThere) {
