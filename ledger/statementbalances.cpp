@@ -191,8 +191,8 @@ QList<BalanceComparison> disagreements(const Book& book, const QString& account)
 
 QString disagreementLine(const QList<BalanceComparison>& wrong) {
   if (wrong.isEmpty()) return QString();
-  if (wrong.size() == 1) return wrong.first().text();
-  return QStringLiteral("明細と合わない残高が %1 件あります（最後：%2）").arg(wrong.size()).arg(wrong.last().text());
+  if (wrong.size() == 1) return wrong.first().text().section(QStringLiteral("（"), 0, 0);
+  return QStringLiteral("残高が明細と合わない日が %1 つあります").arg(wrong.size());
 }
 
 std::optional<qint64> parseYen(const QString& text) {

@@ -89,8 +89,9 @@ QList<BalanceComparison> compareBalances(const Book& book, const QString& accoun
 // The account's kept balances that the book does not reach (or that cannot be compared), in file
 // order: what a window shows beside the account's balance.
 QList<BalanceComparison> disagreements(const Book& book, const QString& account);
-// One line for them: empty when there are none; the one's text; else "明細と合わない残高が N 件
-// あります（最後：…）" with the last one's text.
+// One short line for them (the window's room beside the date is small; the whole texts go in its
+// tooltip): empty when there are none; for one, its text without the amounts in brackets
+// ("2024/05/31 の残高が明細と 1,200 円違います"); else "残高が明細と合わない日が N つあります".
 QString disagreementLine(const QList<BalanceComparison>& wrong);
 
 // A balance as the user writes it: whole yen, "-" in front when negative, commas grouping three

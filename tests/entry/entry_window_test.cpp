@@ -401,7 +401,8 @@ TEST_F(EntryWindowTest, TheDateFieldsTakeDigitsOnly) {
 TEST_F(EntryWindowTest, AKeptStatementBalanceTheBookDoesNotReachShowsUntilAnEntryMendsIt) {
   writeLinesCrLf("明細残高.dat", {"00,2024/05/05,802,手入力", "01,2024/05/01,4000,明細"});
   auto w = open();
-  EXPECT_EQ(w->lblBalanceCheck->text(), "2024/05/05 の残高が明細と 198 円違います（帳簿 1,000 円、明細 802 円）");
+  EXPECT_EQ(w->lblBalanceCheck->text(), "2024/05/05 の残高が明細と 198 円違います");
+  EXPECT_EQ(w->lblBalanceCheck->toolTip(), "2024/05/05 の残高が明細と 198 円違います（帳簿 1,000 円、明細 802 円）");
   chooseCategory(*w, 2);
   typeText(w->text4, "パン");
   w->Text2->setText("99*2");
@@ -411,6 +412,6 @@ TEST_F(EntryWindowTest, AKeptStatementBalanceTheBookDoesNotReachShowsUntilAnEntr
   // The bank's own kept balance shows with the bank.
   w->Combo2->setCurrentIndex(1);
   emit w->Combo2->activated(1);
-  EXPECT_EQ(w->lblBalanceCheck->text(), "2024/05/01 の残高が明細と 1,000 円違います（帳簿 5,000 円、明細 4,000 円）");
+  EXPECT_EQ(w->lblBalanceCheck->text(), "2024/05/01 の残高が明細と 1,000 円違います");
   EXPECT_TRUE(messages.isEmpty()) << messages.join("/").toStdString();
 }

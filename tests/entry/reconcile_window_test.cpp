@@ -70,7 +70,7 @@ TEST_F(ReconcileWindowTest, ABalanceFromAPaperStatementIsKeptComparedAndShownInT
   ASSERT_EQ(w->lstBalances->topLevelItemCount(), 2);
   EXPECT_EQ(row(w->lstBalances, 0), (QStringList{"2024/05/09", "1,000", "1,000", "合っています", "手入力"}));
   EXPECT_EQ(row(w->lstBalances, 1), (QStringList{"2024/05/10", "900", "800", "-100", "手入力"}));
-  EXPECT_EQ(main.lblBalanceCheck->text(), "2024/05/10 の残高が明細と 100 円違います（帳簿 800 円、明細 900 円）");
+  EXPECT_EQ(main.lblBalanceCheck->text(), "2024/05/10 の残高が明細と 100 円違います");
   EXPECT_EQ(main.mnuUndo->text(), "元に戻す(&U): 残高の記録 現金");
 
   // Another account's list is its own.

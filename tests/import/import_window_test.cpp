@@ -327,7 +327,8 @@ TEST_F(ImportWindowTest, PreviewChangesImportThenTheMainWindowShowsItAndUndoTake
   EXPECT_EQ(main.gatu->text(), "05");
   EXPECT_TRUE(gridProducts(main).contains(u("キユウヨ"))) << gridProducts(main).join(" ").toStdString();
   // It shows the statement's balance that the book does not reach, until the book is mended.
-  EXPECT_EQ(main.lblBalanceCheck->text(), short1500);
+  EXPECT_EQ(main.lblBalanceCheck->toolTip(), short1500);
+  EXPECT_EQ(main.lblBalanceCheck->text(), u("2024/05/10 の残高が明細と 1,500 円違います"));
   // The undo item names the import as soon as it is done, as it names an entry or a restore.
   QApplication::processEvents();
   EXPECT_EQ(main.mnuUndo->text(), u("元に戻す(&U): 明細の取り込み 銀行"));

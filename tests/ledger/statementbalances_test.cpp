@@ -79,9 +79,8 @@ TEST_F(StatementBalancesTest, KeptBalancesAreComparedInPlainWords) {
   // What a window shows of them.
   const QList<ledger::BalanceComparison> wrong = ledger::disagreements(book, QStringLiteral("01"));
   ASSERT_EQ(wrong.size(), 2);
-  EXPECT_EQ(ledger::disagreementLine(wrong),
-            QStringLiteral("明細と合わない残高が 2 件あります（最後：2024/04/25 の残高が明細と 202,200 円違います（帳簿 201,000 円、明細 -1,200 円））"));
-  EXPECT_EQ(ledger::disagreementLine(wrong.mid(0, 1)), wrong[0].text());
+  EXPECT_EQ(ledger::disagreementLine(wrong), QStringLiteral("残高が明細と合わない日が 2 つあります"));
+  EXPECT_EQ(ledger::disagreementLine(wrong.mid(0, 1)), QStringLiteral("2024/05/19 の残高が明細と 1,200 円違います"));
   EXPECT_EQ(ledger::disagreementLine({}), QString());
   EXPECT_TRUE(ledger::disagreements(book, QStringLiteral("00")).isEmpty());
 }
