@@ -9,6 +9,7 @@
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/datastore.h"
+#include "ledger/fieldreader.h"
 #include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/ledgerline.h"
@@ -65,7 +66,7 @@ bool isPlainCategory(int category, int menuCount) {
 }
 
 // The category number a ledger line's category text holds, when it is a whole number.
-std::optional<int> categoryNumber(const QString& text) {
+std::optional<int> categoryNumber(QStringView text) {
   const double v = ledger::numberReading(text);
   if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > 99) return std::nullopt;
   return int(v);
@@ -73,10 +74,10 @@ std::optional<int> categoryNumber(const QString& text) {
 
 // A book line's product in the form statement products have. Lines typed in the book have no
 // comma and hold only CP932 characters; only half-width katakana need productOf.
-QString bookProductKey(const QString& product) {
+QString bookProductKey(QStringView product) {
   for (const QChar c : product)
-    if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) return statement::productOf(product);
-  return product.trimmed();
+    if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) return statement::productOf(product.toString());
+  return product.trimmed().toString();
 }
 
 // The most recent line of a product: its month, day and place in the reading order.
@@ -138,25 +139,27 @@ void scanMonths(const ledger::Book& book, const QList<MonthFileRef>& files, cons
       facts.unreadable.insert(monthKey(f.account, f.month.yymm()), file.error);
       continue;
     }
-    const QStringList lines = ledger::splitLines(file.text);
+    // The lines as views into the decoded text (blank lines passed over), each split into its
+    // fields once: no string of its own per line or field.
+    ledger::LineReader reader(file.text);
+    ledger::EntryLine entry;
     bool bad = false;
-    for (const QString& text : lines) {
-      if (text.trimmed().isEmpty()) continue;
-      const std::optional<ledger::LedgerLine> line = ledger::readLedgerLine(text);
-      if (!line || ledger::opensQuote(text)) {
+    while (reader.next(&entry)) {
+      if (!entry.isEntry() || ledger::opensQuote(entry.text)) {
         bad = true;
         continue;
       }
+      const ledger::LedgerLineView* line = &entry.entry();
       if (line->isCarryOver()) continue;
       ++seq;
       if (dupFile) {
-        const QString d = line->day();
+        const QStringView d = line->day();
         const double a = ledger::numberReading(line->f3);
         if (d.size() == 2 && d[0].isDigit() && d[1].isDigit() && std::isfinite(a) && a == std::floor(a) &&
             std::fabs(a) < 1e15) {
           const bool in = ledger::isIncomeCategory(line->f2) ? a >= 0 : a < 0;
           facts.existing[DupKey{f.month.index(), d.toInt(), in, qint64(std::llround(std::fabs(a)))}].append(
-              line->product());
+              line->product().toString());
         }
       }
       if (learned && !ledger::isTransferCategory(line->f2)) {
@@ -164,7 +167,7 @@ void scanMonths(const ledger::Book& book, const QList<MonthFileRef>& files, cons
         if (!request.wanted->contains(product)) continue;
         const auto category = categoryNumber(line->f2);
         if (!category || !isPlainCategory(*category, facts.menuCount)) continue;
-        const QString d = line->day();
+        const QStringView d = line->day();
         const Learned here{f.month.index(), d.size() == 2 && d[0].isDigit() && d[1].isDigit() ? d.toInt() : 0, seq,
                            *category};
         auto it = learned->find(product);
@@ -219,6 +222,13 @@ struct MonthTexts {
 class MonthCache {
  public:
   explicit MonthCache(const BookFacts& facts) : facts_(facts) {}
+  // Why a product cannot stand in a ledger line (empty when it can), worked out once a product:
+  // a statement names the same shops again and again.
+  const QString& productProblem(const QString& product) {
+    auto it = productProblems_.constFind(product);
+    if (it == productProblems_.constEnd()) it = productProblems_.insert(product, ledger::productTextProblem(product));
+    return it.value();
+  }
   // The month of a date; empty outside the book's years.
   std::optional<MonthTexts> of(const QDate& date) {
     const int key = date.year() * 12 + date.month() - 1;
@@ -235,6 +245,7 @@ class MonthCache {
  private:
   const BookFacts& facts_;
   QHash<int, std::optional<MonthTexts>> cache_;
+  QHash<QString, QString> productProblems_;
 };
 
 // Works out one line: its category name, ledger lines and, when it cannot be written, why.
@@ -255,7 +266,7 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, MonthCache&
   l.monthFile = month->file;
   if (month->month > thisMonth) return refuse(QStringLiteral("今月より後の日付です（記録できるのは今月までです）"));
   if (l.product.isEmpty()) return refuse(QStringLiteral("摘要がありません"));
-  if (const QString p = ledger::productTextProblem(l.product); !p.isEmpty()) return refuse(p);
+  if (const QString& p = months.productProblem(l.product); !p.isEmpty()) return refuse(p);
   if (const QString p = ledger::amountValueProblem(double(l.amount)); !p.isEmpty()) return refuse(p);
   if (l.category == 0) return refuse(kNoCategory);
   if (!month->unreadable.isEmpty()) return refuse(month->unreadable);

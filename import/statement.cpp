@@ -403,18 +403,27 @@ std::optional<QDate> parseDate(const QString& original) {
     if (!date.isValid()) return std::nullopt;
     return date;
   };
+  // The numbers of these forms are read digit by digit: a statement's every line has a date,
+  // read several times over, and a list of parts and a locale-aware conversion cost far more.
+  const auto number = [](QStringView digits) {
+    int v = 0;
+    for (const QChar c : digits) v = v * 10 + (c.unicode() - u'0');
+    return v;
+  };
+  const QStringView v(t);
   // 20240503
-  if (t.size() == 8 && allAsciiDigits(t))
-    return day(QStringView(t).left(4).toInt(), QStringView(t).mid(4, 2).toInt(), QStringView(t).mid(6, 2).toInt());
+  if (t.size() == 8 && allAsciiDigits(t)) return day(number(v.left(4)), number(v.mid(4, 2)), number(v.mid(6, 2)));
   // 2024/05/03, 2024-5-3, 2024.05.03: one separator twice.
-  if (t.size() >= 8 && allAsciiDigits(QStringView(t).left(4))) {
-    const QChar sep = t[4];
+  if (t.size() >= 8 && allAsciiDigits(v.left(4))) {
+    const QChar sep = v[4];
     if (sep == QLatin1Char('/') || sep == QLatin1Char('-') || sep == QLatin1Char('.')) {
-      const QList<QStringView> parts = QStringView(t).split(sep);
-      if (parts.size() != 3) return std::nullopt;
-      for (qsizetype k = 1; k < 3; ++k)
-        if (parts[k].isEmpty() || parts[k].size() > 2 || !allAsciiDigits(parts[k])) return std::nullopt;
-      return day(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+      const qsizetype second = v.indexOf(sep, 5);
+      if (second < 0 || v.indexOf(sep, second + 1) >= 0) return std::nullopt;
+      const QStringView month = v.mid(5, second - 5);
+      const QStringView dayOfMonth = v.mid(second + 1);
+      for (const QStringView part : {month, dayOfMonth})
+        if (part.isEmpty() || part.size() > 2 || !allAsciiDigits(part)) return std::nullopt;
+      return day(number(v.left(4)), number(month), number(dayOfMonth));
     }
   }
   static const QRegularExpression kanji(QStringLiteral("^([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日$"));

@@ -141,9 +141,9 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
   QList<Target> targets;
   QHash<QString, int> byName;
   // Many lines share a month: its file name is worked out once (keyed by account and month).
-  QHash<QString, int> byMonth;
+  QHash<std::pair<QString, int>, int> byMonth;
   for (const NewLine& l : lines) {
-    const QString monthKey = l.account + QLatin1Char('/') + QString::number(l.month.index());
+    const std::pair<QString, int> monthKey{l.account, l.month.index()};
     int at = byMonth.value(monthKey, -1);
     if (at < 0) {
       const auto name = monthFileName(l.account, l.month, Ext::Upper);
@@ -166,7 +166,13 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
   // Everything is checked and composed before the first file is touched.
   for (Target& t : targets) {
     QString added;
-    for (const QString& line : t.lines) added += line + QStringLiteral("\r\n");
+    qsizetype size = 0;
+    for (const QString& line : t.lines) size += line.size() + 2;
+    added.reserve(size);
+    for (const QString& line : t.lines) {
+      added += line;
+      added += QLatin1String("\r\n");
+    }
     QByteArray addedBytes;
     if (!encodeCp932(added, &addedBytes)) {
       problems.add(QStringLiteral("%1 に書けない文字「%2」があります（Shift-JISにない文字）")
