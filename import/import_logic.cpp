@@ -662,14 +662,6 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   r.lines = now.lines;
 
   QList<ledger::NewLine> posted;
-  QStringList names;  // the month files written, each once
-  QSet<QString> named;  // account + YYMM
-  const auto nameMonth = [&](const QString& account, const MonthTexts& m) {
-    if (const QString key = monthKey(account, m.yymm); !named.contains(key)) {
-      named.insert(key);
-      names.append(account == plan.account ? m.file : *ledger::monthFileName(account, m.month));
-    }
-  };
   QList<Rule> rules;
   for (const int i : writeOrder(now.lines)) {
     const PlanLine& l = now.lines[i];
@@ -678,11 +670,7 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
     if (l.state != State::Add) continue;
     const MonthTexts m = *months.of(l.date);
     posted.append(ledger::NewLine{plan.account, m.month, l.ledgerLine});
-    nameMonth(plan.account, m);
-    if (l.transferPartner) {
-      posted.append(ledger::NewLine{*l.transferPartner, m.month, l.partnerLine});
-      nameMonth(*l.transferPartner, m);
-    }
+    if (l.transferPartner) posted.append(ledger::NewLine{*l.transferPartner, m.month, l.partnerLine});
   }
 
   auto fail = [&](const QString& why) {
@@ -692,11 +680,10 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
     r.message = QStringLiteral("明細を取り込めませんでした。何も書き込んでいません。\n%1").arg(why);
     return r;
   };
-  if (!posted.isEmpty()) {
-    // The month files go into the journal in one step before the first of them changes.
-    ledger::willChange(book, names);
-    if (!ledger::postLines(book, posted, r.problems)) return fail(op.failed() ? op.failure() : r.problems.text());
-  }
+  // postLines puts the month files (and what the roll-forward rewrites) into the journal in one
+  // step before the first of them changes.
+  if (!posted.isEmpty() && !ledger::postLines(book, posted, r.problems))
+    return fail(op.failed() ? op.failure() : r.problems.text());
   QString ruleProblem;
   if (!rememberRules(book, rules, &ruleProblem)) return fail(ruleProblem);
   if (op.failed()) return fail(op.failure());

@@ -9,6 +9,8 @@
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 
+#include <cstring>
+
 namespace ledger {
 
 MonthRead readMonthForWrite(const Book& book, const QString& name) {
@@ -30,9 +32,8 @@ MonthRead readMonthForWrite(const Book& book, const QString& name) {
     r.problem = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(r.name);
     return r;
   }
-  r.problem = unreadableLineProblem(r.name, text);
+  r.problem = checkedEntries(r.name, text, &r.entries);
   if (!r.problem.isEmpty()) return r;
-  r.entries = entriesFromText(text).entries;
   r.ok = true;
   return r;
 }
@@ -60,7 +61,12 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const YearMonth& monthOfFi
   bool seen = false;
   QByteArray bytes;
   qsizetype copied = 0;  // the bytes of `in` before this are in `bytes`
-  for (qsizetype found = in.indexOf(carryMark); found >= 0;) {
+  // The C library's search for a short needle reads the bytes far faster than a byte array's own.
+  const auto find = [&](qsizetype from) -> qsizetype {
+    const void* at = ::memmem(in.constData() + from, size_t(n - from), carryMark.constData(), size_t(carryMark.size()));
+    return at ? static_cast<const char*>(at) - in.constData() : -1;
+  };
+  for (qsizetype found = find(0); found >= 0;) {
     qsizetype begin = found;
     while (begin > 0 && !isEnd(in[begin - 1])) --begin;
     qsizetype end = found + carryMark.size();
@@ -79,7 +85,7 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const YearMonth& monthOfFi
         copied = end;
       }
     }
-    found = end < n ? in.indexOf(carryMark, end) : -1;
+    found = end < n ? find(end) : -1;
   }
   if (copied == 0)
     bytes = in;
@@ -167,6 +173,19 @@ bool saveBalance(const Book& book, const QString& account, double balance, Probl
   return w.ok;
 }
 
+QStringList rollForwardFiles(const QString& account, const YearMonth& from) {
+  QStringList names;
+  const YearMonth stop = YearMonth::thisMonth();
+  if (!balanceFileName(account) || from > stop) return names;
+  for (YearMonth m = from; m < stop;) {
+    m = m.next();
+    names.append(*monthFileName(account, m));
+  }
+  names.append(*balanceFileName(account));
+  names.append(kScratchFile);
+  return names;
+}
+
 void rollForward(const Book& book, const QString& account, const YearMonth& from, Problems& problems,
                  const KnownMonths* known) {
   const YearMonth stop = YearMonth::thisMonth();
@@ -181,16 +200,7 @@ void rollForward(const Book& book, const QString& account, const YearMonth& from
   }
   double v = monthNet(first.entries);
   // The files this roll-forward may change go into a running operation's journal together.
-  if (operationRunning(book)) {
-    QStringList names;
-    for (YearMonth m = from; m < stop;) {
-      m = m.next();
-      names.append(*monthFileName(account, m));
-    }
-    names.append(*balanceFileName(account));
-    names.append(kScratchFile);
-    willChange(book, names);
-  }
+  if (operationRunning(book)) willChange(book, rollForwardFiles(account, from));
   QByteArray lastWritten;
   bool lastExisted = false;
   for (YearMonth m = from; m < stop;) {
