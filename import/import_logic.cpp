@@ -229,17 +229,18 @@ class MonthCache {
     if (it == productProblems_.constEnd()) it = productProblems_.insert(product, ledger::productTextProblem(product));
     return it.value();
   }
-  // The month of a date; empty outside the book's years.
-  std::optional<MonthTexts> of(const QDate& date) {
-    const int key = date.year() * 12 + date.month() - 1;
+  // The month of a date; empty outside the book's years. The reference holds until the next call.
+  const std::optional<MonthTexts>& of(const QDate& date) {
+    int year = 0, month = 0;
+    date.getDate(&year, &month, nullptr);  // one conversion of the day number for both
+    const int key = year * 12 + month - 1;
     if (const auto it = cache_.constFind(key); it != cache_.constEnd()) return it.value();
     std::optional<MonthTexts> texts;
-    if (const auto m = ledger::YearMonth::of(date.year(), date.month())) {
+    if (const auto m = ledger::YearMonth::of(year, month)) {
       texts = MonthTexts{*m, m->yymm(), *ledger::monthFileName(facts_.account, *m), {}};
       texts->unreadable = facts_.unreadable.value(monthKey(facts_.account, texts->yymm));
     }
-    cache_.insert(key, texts);
-    return texts;
+    return cache_.insert(key, texts).value();
   }
 
  private:
@@ -261,7 +262,7 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, MonthCache&
   };
   l.state = State::Add;
   if (!l.date.isValid()) return refuse(QStringLiteral("日付が読めません"));
-  const std::optional<MonthTexts> month = months.of(l.date);
+  const std::optional<MonthTexts>& month = months.of(l.date);
   if (!month) return refuse(QStringLiteral("日付が1990年から2089年の間にありません"));
   l.monthFile = month->file;
   if (month->month > thisMonth) return refuse(QStringLiteral("今月より後の日付です（記録できるのは今月までです）"));
@@ -460,6 +461,7 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
   }
 
   QSet<QString> wanted;
+  QSet<int> monthsSeen;  // YearMonth::index() of the months in request.dupMonths
   ScanRequest request;
   request.account = options.account;
   plan.lines.reserve(st.lines.size());
@@ -484,7 +486,11 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
     l.reason = s.problem;
     if (s.problem.isEmpty()) {
       if (!l.product.isEmpty()) wanted.insert(l.product);
-      if (const auto m = ledger::YearMonth::of(l.date.year(), l.date.month())) request.dupMonths.insert(m->yymm());
+      // The lines of a statement fall in a few months: each month's text is made once.
+      if (const auto m = ledger::YearMonth::of(l.date.year(), l.date.month()); m && !monthsSeen.contains(m->index())) {
+        monthsSeen.insert(m->index());
+        request.dupMonths.insert(m->yymm());
+      }
     }
     plan.lines.append(std::move(l));
   }
@@ -637,12 +643,16 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   // files are taken from it here).
   MonthCache months(*plan.facts);
   QSet<QString> monthsOfInterest;  // account + YYMM
+  QSet<int> monthsSeen;  // YearMonth::index() of the months whose account file is already of interest
   for (const PlanLine& l : plan.lines) {
     if (!l.date.isValid()) continue;
-    const std::optional<MonthTexts> m = months.of(l.date);
+    const std::optional<MonthTexts>& m = months.of(l.date);
     if (!m) continue;
-    request.dupMonths.insert(m->yymm);
-    monthsOfInterest.insert(monthKey(plan.account, m->yymm));
+    if (!monthsSeen.contains(m->month.index())) {
+      monthsSeen.insert(m->month.index());
+      request.dupMonths.insert(m->yymm);
+      monthsOfInterest.insert(monthKey(plan.account, m->yymm));
+    }
     if (l.transferPartner) monthsOfInterest.insert(monthKey(*l.transferPartner, m->yymm));
   }
   QList<MonthFileRef> files = listMonthFiles(book);
@@ -668,7 +678,7 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
     if (l.remember && !l.transferPartner && isPlainCategory(l.category, fresh->menuCount) && !l.product.isEmpty())
       rules.append(Rule{l.product, l.category});
     if (l.state != State::Add) continue;
-    const MonthTexts m = *months.of(l.date);
+    const MonthTexts& m = *months.of(l.date);
     posted.append(ledger::NewLine{plan.account, m.month, l.ledgerLine});
     if (l.transferPartner) posted.append(ledger::NewLine{*l.transferPartner, m.month, l.partnerLine});
   }

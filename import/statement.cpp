@@ -323,9 +323,11 @@ QList<Record> splitCsvRecords(const QString& text) {
   const qsizetype n = text.size();
   qsizetype i = 0;
   int line = 1;
+  qsizetype width = 0;  // the fields of the record before: most records of a file have as many
   while (i < n) {
     Record rec;
     rec.line = line;
+    rec.fields.reserve(width);
     const qsizetype start = i;
     for (;;) {
       // One field: quoted when its first character after any blanks is a double quote.
@@ -362,7 +364,7 @@ QList<Record> splitCsvRecords(const QString& text) {
         field = text.mid(i, k - i);
         i = k;
       }
-      rec.fields << field;
+      rec.fields << std::move(field);
       if (i < n && s[i] == QLatin1Char(',')) {
         ++i;
         continue;
@@ -376,7 +378,8 @@ QList<Record> splitCsvRecords(const QString& text) {
       }
       break;
     }
-    records << rec;
+    width = rec.fields.size();
+    records << std::move(rec);
   }
   return records;
 }
@@ -417,8 +420,13 @@ std::optional<QDate> parseDate(const QString& original) {
   if (t.size() >= 8 && allAsciiDigits(v.left(4))) {
     const QChar sep = v[4];
     if (sep == QLatin1Char('/') || sep == QLatin1Char('-') || sep == QLatin1Char('.')) {
-      const qsizetype second = v.indexOf(sep, 5);
-      if (second < 0 || v.indexOf(sep, second + 1) >= 0) return std::nullopt;
+      qsizetype second = -1;
+      for (qsizetype k = 5; k < v.size(); ++k) {
+        if (v[k] != sep) continue;
+        if (second >= 0) return std::nullopt;  // a third separator
+        second = k;
+      }
+      if (second < 0) return std::nullopt;
       const QStringView month = v.mid(5, second - 5);
       const QStringView dayOfMonth = v.mid(second + 1);
       for (const QStringView part : {month, dayOfMonth})
