@@ -229,6 +229,14 @@ constexpr qint64 kAmountLimit = 1000000000000000LL;  // 10^15: the ledger's exac
 
 AmountRead readAmount(const QString& original) {
   AmountRead r;
+  // Up to 15 ASCII digits alone (what most statements write) read as they are: narrowing and
+  // trimming leave them so, and they hold no sign, yen mark, comma or fraction.
+  if (!original.isEmpty() && original.size() <= 15 && allAsciiDigits(original)) {
+    qint64 value = 0;
+    for (const QChar c : original) value = value * 10 + (c.unicode() - u'0');
+    r.value = value;
+    return r;
+  }
   QString t = trimBlanks(narrowed(original));
   const auto refuse = [&](const QString& why) {
     r.problem = why;
@@ -395,7 +403,13 @@ std::optional<qint64> parseAmount(const QString& text) { return readAmount(text)
 // ---- Dates ----
 
 std::optional<QDate> parseDate(const QString& original) {
-  QString t = trimBlanks(narrowed(original));
+  // A field of ASCII digits and date separators alone (what most statements write) is its own
+  // narrowed and trimmed form: it is taken as it is, without a normalised copy.
+  const bool plain = !original.isEmpty() && std::all_of(original.cbegin(), original.cend(), [](QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('/') || c == QLatin1Char('-') ||
+           c == QLatin1Char('.');
+  });
+  QString t = plain ? original : trimBlanks(narrowed(original));
   // A time of day after the date ("2024/05/03 12:34", "2024/05/03 12:34:56") is dropped.
   if (t.contains(QLatin1Char(':'))) {
     static const QRegularExpression time(QStringLiteral("\\s+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?$"));
