@@ -211,7 +211,8 @@ QList<int> writeOrder(const QList<PlanLine>& lines) {
 // Why a category text cannot be made (no category could be found).
 const QString kNoCategory = QStringLiteral("項目が決まりません（支出の項目が menuna.dat にありません）");
 
-// What a plan needs of a month, worked out once per month.
+// What a plan needs of a month, worked out once per month (and of a product or a category, once
+// per product or category).
 struct MonthTexts {
   ledger::YearMonth month;
   QString yymm;        // the month's key among the book's files
@@ -227,6 +228,12 @@ class MonthCache {
   const QString& productProblem(const QString& product) {
     auto it = productProblems_.constFind(product);
     if (it == productProblems_.constEnd()) it = productProblems_.insert(product, ledger::productTextProblem(product));
+    return it.value();
+  }
+  // A category number's text, made once a category.
+  const QString& categoryText(int category) {
+    auto it = categoryTexts_.constFind(category);
+    if (it == categoryTexts_.constEnd()) it = categoryTexts_.insert(category, QString::number(category));
     return it.value();
   }
   // The month of a date; empty outside the book's years. The reference holds until the next call.
@@ -247,6 +254,7 @@ class MonthCache {
   const BookFacts& facts_;
   QHash<int, std::optional<MonthTexts>> cache_;
   QHash<QString, QString> productProblems_;
+  QHash<int, QString> categoryTexts_;
 };
 
 // Works out one line: its category name, ledger lines and, when it cannot be written, why.
@@ -294,7 +302,7 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, MonthCache&
     e.partner = partner.toInt();
     e.partnerName = partnerName;
   } else {
-    e.category = QString::number(l.category);
+    e.category = months.categoryText(l.category);
     // The balance moves as the statement says: money in counts up in an income category and
     // down in any other, money out the other way round.
     const bool incomeCategory = ledger::isIncomeCategory(e.category);
