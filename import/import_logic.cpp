@@ -211,8 +211,7 @@ QList<int> writeOrder(const QList<PlanLine>& lines) {
 // Why a category text cannot be made (no category could be found).
 const QString kNoCategory = QStringLiteral("項目が決まりません（支出の項目が menuna.dat にありません）");
 
-// What a plan needs of a month, worked out once per month (and of a product or a category, once
-// per product or category).
+// What a plan needs of a month, worked out once per month.
 struct MonthTexts {
   ledger::YearMonth month;
   QString yymm;        // the month's key among the book's files
@@ -220,6 +219,8 @@ struct MonthTexts {
   QString unreadable;  // why that file cannot be written (empty when it can)
 };
 
+// The months' texts of a plan, and what it needs of each product and category, each worked out
+// once.
 class MonthCache {
  public:
   explicit MonthCache(const BookFacts& facts) : facts_(facts) {}
