@@ -402,7 +402,9 @@ std::optional<qint64> parseAmount(const QString& text) { return readAmount(text)
 
 // ---- Dates ----
 
-std::optional<QDate> parseDate(const QString& original) {
+namespace {
+
+std::optional<QDate> readDate(const QString& original) {
   // A field of ASCII digits and date separators alone (what most statements write) is its own
   // narrowed and trimmed form: it is taken as it is, without a normalised copy.
   const bool plain = !original.isEmpty() && std::all_of(original.cbegin(), original.cend(), [](QChar c) {
@@ -482,6 +484,22 @@ std::optional<QDate> parseDate(const QString& original) {
     return date;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QDate> parseDate(const QString& original) {
+  // A line's date field is read several times in a row (the checks for a total and a card-holder
+  // line, then the line itself): the last text read and its date are kept, one per thread. The date
+  // depends on the text alone.
+  thread_local QString lastText;
+  thread_local std::optional<QDate> lastDate;
+  thread_local bool read = false;
+  if (read && original == lastText) return lastDate;
+  lastDate = readDate(original);
+  lastText = original;
+  read = true;
+  return lastDate;
 }
 
 // ---- Products ----
