@@ -9,6 +9,7 @@
 #include "ledger/accounts.h"
 #include "ledger/categorymenu.h"
 #include "ledger/datastore.h"
+#include "ledger/fieldreader.h"
 #include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/ledgerline.h"
@@ -65,7 +66,7 @@ bool isPlainCategory(int category, int menuCount) {
 }
 
 // The category number a ledger line's category text holds, when it is a whole number.
-std::optional<int> categoryNumber(const QString& text) {
+std::optional<int> categoryNumber(QStringView text) {
   const double v = ledger::numberReading(text);
   if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > 99) return std::nullopt;
   return int(v);
@@ -73,10 +74,10 @@ std::optional<int> categoryNumber(const QString& text) {
 
 // A book line's product in the form statement products have. Lines typed in the book have no
 // comma and hold only CP932 characters; only half-width katakana need productOf.
-QString bookProductKey(const QString& product) {
+QString bookProductKey(QStringView product) {
   for (const QChar c : product)
-    if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) return statement::productOf(product);
-  return product.trimmed();
+    if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) return statement::productOf(product.toString());
+  return product.trimmed().toString();
 }
 
 // The most recent line of a product: its month, day and place in the reading order.
@@ -138,25 +139,27 @@ void scanMonths(const ledger::Book& book, const QList<MonthFileRef>& files, cons
       facts.unreadable.insert(monthKey(f.account, f.month.yymm()), file.error);
       continue;
     }
-    const QStringList lines = ledger::splitLines(file.text);
+    // The lines as views into the decoded text (blank lines passed over), each split into its
+    // fields once: no string of its own per line or field.
+    ledger::LineReader reader(file.text);
+    ledger::EntryLine entry;
     bool bad = false;
-    for (const QString& text : lines) {
-      if (text.trimmed().isEmpty()) continue;
-      const std::optional<ledger::LedgerLine> line = ledger::readLedgerLine(text);
-      if (!line || ledger::opensQuote(text)) {
+    while (reader.next(&entry)) {
+      if (!entry.isEntry() || ledger::opensQuote(entry.text)) {
         bad = true;
         continue;
       }
+      const ledger::LedgerLineView* line = &entry.entry();
       if (line->isCarryOver()) continue;
       ++seq;
       if (dupFile) {
-        const QString d = line->day();
+        const QStringView d = line->day();
         const double a = ledger::numberReading(line->f3);
         if (d.size() == 2 && d[0].isDigit() && d[1].isDigit() && std::isfinite(a) && a == std::floor(a) &&
             std::fabs(a) < 1e15) {
           const bool in = ledger::isIncomeCategory(line->f2) ? a >= 0 : a < 0;
           facts.existing[DupKey{f.month.index(), d.toInt(), in, qint64(std::llround(std::fabs(a)))}].append(
-              line->product());
+              line->product().toString());
         }
       }
       if (learned && !ledger::isTransferCategory(line->f2)) {
@@ -164,7 +167,7 @@ void scanMonths(const ledger::Book& book, const QList<MonthFileRef>& files, cons
         if (!request.wanted->contains(product)) continue;
         const auto category = categoryNumber(line->f2);
         if (!category || !isPlainCategory(*category, facts.menuCount)) continue;
-        const QString d = line->day();
+        const QStringView d = line->day();
         const Learned here{f.month.index(), d.size() == 2 && d[0].isDigit() && d[1].isDigit() ? d.toInt() : 0, seq,
                            *category};
         auto it = learned->find(product);
@@ -216,25 +219,43 @@ struct MonthTexts {
   QString unreadable;  // why that file cannot be written (empty when it can)
 };
 
+// The months' texts of a plan, and what it needs of each product and category, each worked out
+// once.
 class MonthCache {
  public:
   explicit MonthCache(const BookFacts& facts) : facts_(facts) {}
-  // The month of a date; empty outside the book's years.
-  std::optional<MonthTexts> of(const QDate& date) {
-    const int key = date.year() * 12 + date.month() - 1;
+  // Why a product cannot stand in a ledger line (empty when it can), worked out once a product:
+  // a statement names the same shops again and again.
+  const QString& productProblem(const QString& product) {
+    auto it = productProblems_.constFind(product);
+    if (it == productProblems_.constEnd()) it = productProblems_.insert(product, ledger::productTextProblem(product));
+    return it.value();
+  }
+  // A category number's text, made once a category.
+  const QString& categoryText(int category) {
+    auto it = categoryTexts_.constFind(category);
+    if (it == categoryTexts_.constEnd()) it = categoryTexts_.insert(category, QString::number(category));
+    return it.value();
+  }
+  // The month of a date; empty outside the book's years. The reference holds until the next call.
+  const std::optional<MonthTexts>& of(const QDate& date) {
+    int year = 0, month = 0;
+    date.getDate(&year, &month, nullptr);  // one conversion of the day number for both
+    const int key = year * 12 + month - 1;
     if (const auto it = cache_.constFind(key); it != cache_.constEnd()) return it.value();
     std::optional<MonthTexts> texts;
-    if (const auto m = ledger::YearMonth::of(date.year(), date.month())) {
+    if (const auto m = ledger::YearMonth::of(year, month)) {
       texts = MonthTexts{*m, m->yymm(), *ledger::monthFileName(facts_.account, *m), {}};
       texts->unreadable = facts_.unreadable.value(monthKey(facts_.account, texts->yymm));
     }
-    cache_.insert(key, texts);
-    return texts;
+    return cache_.insert(key, texts).value();
   }
 
  private:
   const BookFacts& facts_;
   QHash<int, std::optional<MonthTexts>> cache_;
+  QHash<QString, QString> productProblems_;
+  QHash<int, QString> categoryTexts_;
 };
 
 // Works out one line: its category name, ledger lines and, when it cannot be written, why.
@@ -250,12 +271,12 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, MonthCache&
   };
   l.state = State::Add;
   if (!l.date.isValid()) return refuse(QStringLiteral("日付が読めません"));
-  const std::optional<MonthTexts> month = months.of(l.date);
+  const std::optional<MonthTexts>& month = months.of(l.date);
   if (!month) return refuse(QStringLiteral("日付が1990年から2089年の間にありません"));
   l.monthFile = month->file;
   if (month->month > thisMonth) return refuse(QStringLiteral("今月より後の日付です（記録できるのは今月までです）"));
   if (l.product.isEmpty()) return refuse(QStringLiteral("摘要がありません"));
-  if (const QString p = ledger::productTextProblem(l.product); !p.isEmpty()) return refuse(p);
+  if (const QString& p = months.productProblem(l.product); !p.isEmpty()) return refuse(p);
   if (const QString p = ledger::amountValueProblem(double(l.amount)); !p.isEmpty()) return refuse(p);
   if (l.category == 0) return refuse(kNoCategory);
   if (!month->unreadable.isEmpty()) return refuse(month->unreadable);
@@ -282,7 +303,7 @@ void planOne(const BookFacts& f, const ledger::YearMonth& thisMonth, MonthCache&
     e.partner = partner.toInt();
     e.partnerName = partnerName;
   } else {
-    e.category = QString::number(l.category);
+    e.category = months.categoryText(l.category);
     // The balance moves as the statement says: money in counts up in an income category and
     // down in any other, money out the other way round.
     const bool incomeCategory = ledger::isIncomeCategory(e.category);
@@ -449,6 +470,7 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
   }
 
   QSet<QString> wanted;
+  QSet<int> monthsSeen;  // YearMonth::index() of the months in request.dupMonths
   ScanRequest request;
   request.account = options.account;
   plan.lines.reserve(st.lines.size());
@@ -473,7 +495,11 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
     l.reason = s.problem;
     if (s.problem.isEmpty()) {
       if (!l.product.isEmpty()) wanted.insert(l.product);
-      if (const auto m = ledger::YearMonth::of(l.date.year(), l.date.month())) request.dupMonths.insert(m->yymm());
+      // The lines of a statement fall in a few months: each month's text is made once.
+      if (const auto m = ledger::YearMonth::of(l.date.year(), l.date.month()); m && !monthsSeen.contains(m->index())) {
+        monthsSeen.insert(m->index());
+        request.dupMonths.insert(m->yymm());
+      }
     }
     plan.lines.append(std::move(l));
   }
@@ -627,12 +653,16 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   // files are taken from it here).
   MonthCache months(*plan.facts);
   QSet<QString> monthsOfInterest;  // account + YYMM
+  QSet<int> monthsSeen;  // YearMonth::index() of the months whose account file is already of interest
   for (const PlanLine& l : plan.lines) {
     if (!l.date.isValid()) continue;
-    const std::optional<MonthTexts> m = months.of(l.date);
+    const std::optional<MonthTexts>& m = months.of(l.date);
     if (!m) continue;
-    request.dupMonths.insert(m->yymm);
-    monthsOfInterest.insert(monthKey(plan.account, m->yymm));
+    if (!monthsSeen.contains(m->month.index())) {
+      monthsSeen.insert(m->month.index());
+      request.dupMonths.insert(m->yymm);
+      monthsOfInterest.insert(monthKey(plan.account, m->yymm));
+    }
     if (l.transferPartner) monthsOfInterest.insert(monthKey(*l.transferPartner, m->yymm));
   }
   QList<MonthFileRef> files = listMonthFiles(book);
@@ -652,27 +682,15 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   r.lines = now.lines;
 
   QList<ledger::NewLine> posted;
-  QStringList names;  // the month files written, each once
-  QSet<QString> named;  // account + YYMM
-  const auto nameMonth = [&](const QString& account, const MonthTexts& m) {
-    if (const QString key = monthKey(account, m.yymm); !named.contains(key)) {
-      named.insert(key);
-      names.append(account == plan.account ? m.file : *ledger::monthFileName(account, m.month));
-    }
-  };
   QList<Rule> rules;
   for (const int i : writeOrder(now.lines)) {
     const PlanLine& l = now.lines[i];
     if (l.remember && !l.transferPartner && isPlainCategory(l.category, fresh->menuCount) && !l.product.isEmpty())
       rules.append(Rule{l.product, l.category});
     if (l.state != State::Add) continue;
-    const MonthTexts m = *months.of(l.date);
+    const MonthTexts& m = *months.of(l.date);
     posted.append(ledger::NewLine{plan.account, m.month, l.ledgerLine});
-    nameMonth(plan.account, m);
-    if (l.transferPartner) {
-      posted.append(ledger::NewLine{*l.transferPartner, m.month, l.partnerLine});
-      nameMonth(*l.transferPartner, m);
-    }
+    if (l.transferPartner) posted.append(ledger::NewLine{*l.transferPartner, m.month, l.partnerLine});
   }
 
   auto fail = [&](const QString& why) {
@@ -682,11 +700,10 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
     r.message = QStringLiteral("明細を取り込めませんでした。何も書き込んでいません。\n%1").arg(why);
     return r;
   };
-  if (!posted.isEmpty()) {
-    // The month files go into the journal in one step before the first of them changes.
-    ledger::willChange(book, names);
-    if (!ledger::postLines(book, posted, r.problems)) return fail(op.failed() ? op.failure() : r.problems.text());
-  }
+  // postLines puts the month files (and what the roll-forward rewrites) into the journal in one
+  // step before the first of them changes.
+  if (!posted.isEmpty() && !ledger::postLines(book, posted, r.problems))
+    return fail(op.failed() ? op.failure() : r.problems.text());
   QString ruleProblem;
   if (!rememberRules(book, rules, &ruleProblem)) return fail(ruleProblem);
   // The statement's balance is kept with the lines (one undo takes both back) and held against

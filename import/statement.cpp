@@ -229,6 +229,14 @@ constexpr qint64 kAmountLimit = 1000000000000000LL;  // 10^15: the ledger's exac
 
 AmountRead readAmount(const QString& original) {
   AmountRead r;
+  // Up to 15 ASCII digits alone (what most statements write) read as they are: narrowing and
+  // trimming leave them so, and they hold no sign, yen mark, comma or fraction.
+  if (!original.isEmpty() && original.size() <= 15 && allAsciiDigits(original)) {
+    qint64 value = 0;
+    for (const QChar c : original) value = value * 10 + (c.unicode() - u'0');
+    r.value = value;
+    return r;
+  }
   QString t = trimBlanks(narrowed(original));
   const auto refuse = [&](const QString& why) {
     r.problem = why;
@@ -323,9 +331,11 @@ QList<Record> splitCsvRecords(const QString& text) {
   const qsizetype n = text.size();
   qsizetype i = 0;
   int line = 1;
+  qsizetype width = 0;  // the fields of the record before: most records of a file have as many
   while (i < n) {
     Record rec;
     rec.line = line;
+    rec.fields.reserve(width);
     const qsizetype start = i;
     for (;;) {
       // One field: quoted when its first character after any blanks is a double quote.
@@ -362,7 +372,7 @@ QList<Record> splitCsvRecords(const QString& text) {
         field = text.mid(i, k - i);
         i = k;
       }
-      rec.fields << field;
+      rec.fields << std::move(field);
       if (i < n && s[i] == QLatin1Char(',')) {
         ++i;
         continue;
@@ -376,7 +386,8 @@ QList<Record> splitCsvRecords(const QString& text) {
       }
       break;
     }
-    records << rec;
+    width = rec.fields.size();
+    records << std::move(rec);
   }
   return records;
 }
@@ -391,8 +402,16 @@ std::optional<qint64> parseAmount(const QString& text) { return readAmount(text)
 
 // ---- Dates ----
 
-std::optional<QDate> parseDate(const QString& original) {
-  QString t = trimBlanks(narrowed(original));
+namespace {
+
+std::optional<QDate> readDate(const QString& original) {
+  // A field of ASCII digits and date separators alone (what most statements write) is its own
+  // narrowed and trimmed form: it is taken as it is, without a normalised copy.
+  const bool plain = !original.isEmpty() && std::all_of(original.cbegin(), original.cend(), [](QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('/') || c == QLatin1Char('-') ||
+           c == QLatin1Char('.');
+  });
+  QString t = plain ? original : trimBlanks(narrowed(original));
   // A time of day after the date ("2024/05/03 12:34", "2024/05/03 12:34:56") is dropped.
   if (t.contains(QLatin1Char(':'))) {
     static const QRegularExpression time(QStringLiteral("\\s+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?$"));
@@ -403,18 +422,32 @@ std::optional<QDate> parseDate(const QString& original) {
     if (!date.isValid()) return std::nullopt;
     return date;
   };
+  // The numbers of these forms are read digit by digit: a statement's every line has a date,
+  // read several times over, and a list of parts and a locale-aware conversion cost far more.
+  const auto number = [](QStringView digits) {
+    int v = 0;
+    for (const QChar c : digits) v = v * 10 + (c.unicode() - u'0');
+    return v;
+  };
+  const QStringView v(t);
   // 20240503
-  if (t.size() == 8 && allAsciiDigits(t))
-    return day(QStringView(t).left(4).toInt(), QStringView(t).mid(4, 2).toInt(), QStringView(t).mid(6, 2).toInt());
+  if (t.size() == 8 && allAsciiDigits(t)) return day(number(v.left(4)), number(v.mid(4, 2)), number(v.mid(6, 2)));
   // 2024/05/03, 2024-5-3, 2024.05.03: one separator twice.
-  if (t.size() >= 8 && allAsciiDigits(QStringView(t).left(4))) {
-    const QChar sep = t[4];
+  if (t.size() >= 8 && allAsciiDigits(v.left(4))) {
+    const QChar sep = v[4];
     if (sep == QLatin1Char('/') || sep == QLatin1Char('-') || sep == QLatin1Char('.')) {
-      const QList<QStringView> parts = QStringView(t).split(sep);
-      if (parts.size() != 3) return std::nullopt;
-      for (qsizetype k = 1; k < 3; ++k)
-        if (parts[k].isEmpty() || parts[k].size() > 2 || !allAsciiDigits(parts[k])) return std::nullopt;
-      return day(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+      qsizetype second = -1;
+      for (qsizetype k = 5; k < v.size(); ++k) {
+        if (v[k] != sep) continue;
+        if (second >= 0) return std::nullopt;  // a third separator
+        second = k;
+      }
+      if (second < 0) return std::nullopt;
+      const QStringView month = v.mid(5, second - 5);
+      const QStringView dayOfMonth = v.mid(second + 1);
+      for (const QStringView part : {month, dayOfMonth})
+        if (part.isEmpty() || part.size() > 2 || !allAsciiDigits(part)) return std::nullopt;
+      return day(number(v.left(4)), number(month), number(dayOfMonth));
     }
   }
   static const QRegularExpression kanji(QStringLiteral("^([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日$"));
@@ -451,6 +484,22 @@ std::optional<QDate> parseDate(const QString& original) {
     return date;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QDate> parseDate(const QString& original) {
+  // A line's date field is read several times in a row (the checks for a total and a card-holder
+  // line, then the line itself): the last text read and its date are kept, one per thread. The date
+  // depends on the text alone.
+  thread_local QString lastText;
+  thread_local std::optional<QDate> lastDate;
+  thread_local bool read = false;
+  if (read && original == lastText) return lastDate;
+  lastDate = readDate(original);
+  lastText = original;
+  read = true;
+  return lastDate;
 }
 
 // ---- Products ----

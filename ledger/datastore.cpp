@@ -107,10 +107,13 @@ QString toCp932Forms(const QString& text) {
   // Linux input methods give these where Windows' code page has the look-alikes.
   static const char16_t from[] = {0x301C, 0x2212, 0x2016, 0x00A2, 0x00A3, 0x00AC, 0x2014};
   static const char16_t to[] = {0xFF5E, 0xFF0D, 0x2225, 0xFFE0, 0xFFE1, 0xFFE2, 0x2015};
+  // The text is read without being copied; a copy is made only when a character is replaced.
+  // Kana and kanji (above U+301C) are passed over with one comparison.
   QString out = text;
-  for (qsizetype i = 0; i < out.size(); ++i) {
-    const char16_t c = out[i].unicode();
-    if (c < 0xA2) continue;
+  const QChar* in = text.constData();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = in[i].unicode();
+    if (c < 0xA2 || c > 0x301C) continue;
     for (size_t k = 0; k < sizeof(from) / sizeof(from[0]); ++k)
       if (c == from[k]) out[i] = QChar(to[k]);
   }

@@ -87,7 +87,13 @@ struct LedgerLine {
   // Whether this is a carry-over line.
   bool isCarryOver() const;
   // The line as written into a month file: the fields joined by commas, without a line end.
-  QString text() const { return f1 + QLatin1Char(',') + f2 + QLatin1Char(',') + f3; }
+  QString text() const {
+    // One allocation for the whole line: the import forms thousands of lines at once.
+    QString line;
+    line.reserve(f1.size() + f2.size() + f3.size() + 2);
+    line.append(f1).append(QLatin1Char(',')).append(f2).append(QLatin1Char(',')).append(f3);
+    return line;
+  }
   // The same line as views into these fields.
   LedgerLineView view() const;
 };

@@ -9,6 +9,7 @@
 #include "ledger/datastore.h"
 #include "ledger/fieldreader.h"
 #include "ledger/helpers.h"
+#include "ledger/journal.h"
 #include "ledger/ledgerfiles.h"
 #include "ledger/ledgerline.h"
 #include "ledger/numbers.h"
@@ -16,15 +17,17 @@
 
 namespace ledger {
 
-QString unreadableLineProblem(const QString& fileName, const QString& text) {
+QString checkedEntries(const QString& fileName, const QString& text, QList<LedgerLine>* entries) {
   LineReader lines(text);
   EntryLine line;
   qsizetype records = 0;
+  QList<LedgerLine> found;
   while (lines.next(&line)) {
     if (!line.isEntry())
       return QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(fileName).arg(line.number);
     if (opensQuote(line.text))
       return QStringLiteral("%1 の %2 行目が読めません（引用符が閉じていません）").arg(fileName).arg(line.number);
+    if (entries) found.append(line.entry().toLine());
     ++records;
   }
   // Read as one text, a quote left open runs across line ends; the records must agree.
@@ -32,7 +35,14 @@ QString unreadableLineProblem(const QString& fileName, const QString& text) {
   scanFields(text, [&](QStringView) { ++fields; });
   if (fields % 3 != 0 || fields / 3 != records)
     return QStringLiteral("%1 に読めない行があります（引用符の対応が合いません）").arg(fileName);
+  // Every line is one record and no quote runs across a line end, so the fields of the whole text
+  // taken three by three are the lines' own: the entries are those entriesFromText gives.
+  if (entries) *entries = std::move(found);
   return QString();
+}
+
+QString unreadableLineProblem(const QString& fileName, const QString& text) {
+  return checkedEntries(fileName, text, nullptr);
 }
 
 std::optional<double> balanceBroughtForward(const Book& book, const QString& account, const YearMonth& month,
@@ -136,14 +146,17 @@ void settleCarryOvers(const Book& book, QList<Target>& targets) {
 
 // Writes the lines into their month files as one step (see postLines); no roll-forward. With
 // `settle`, the carry-overs of the month files are set as the roll-forward that follows sets them.
+// `recordFirst`: files the caller changes next in the same operation; once everything is checked,
+// they go into the running operation's journal together with the month files, in one flushed
+// step, before the first file is written.
 bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& problems, QList<Target>* done,
-                   bool settle = false) {
+                   bool settle = false, const QStringList* recordFirst = nullptr) {
   QList<Target> targets;
   QHash<QString, int> byName;
   // Many lines share a month: its file name is worked out once (keyed by account and month).
-  QHash<QString, int> byMonth;
+  QHash<std::pair<QString, int>, int> byMonth;
   for (const NewLine& l : lines) {
-    const QString monthKey = l.account + QLatin1Char('/') + QString::number(l.month.index());
+    const std::pair<QString, int> monthKey{l.account, l.month.index()};
     int at = byMonth.value(monthKey, -1);
     if (at < 0) {
       const auto name = monthFileName(l.account, l.month, Ext::Upper);
@@ -166,7 +179,13 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
   // Everything is checked and composed before the first file is touched.
   for (Target& t : targets) {
     QString added;
-    for (const QString& line : t.lines) added += line + QStringLiteral("\r\n");
+    qsizetype size = 0;
+    for (const QString& line : t.lines) size += line.size() + 2;
+    added.reserve(size);
+    for (const QString& line : t.lines) {
+      added += line;
+      added += QLatin1String("\r\n");
+    }
     QByteArray addedBytes;
     if (!encodeCp932(added, &addedBytes)) {
       problems.add(QStringLiteral("%1 に書けない文字「%2」があります（Shift-JISにない文字）")
@@ -183,8 +202,9 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
     if (settle) {
       // The file reads whole when what it holds does (readMonthForWrite saw to that) and the
       // added lines do.
-      t.readable = unreadableLineProblem(t.name, added).isEmpty();
-      if (t.readable) t.entries = month.entries + entriesFromText(added).entries;
+      QList<LedgerLine> addedEntries;
+      t.readable = checkedEntries(t.name, added, &addedEntries).isEmpty();
+      if (t.readable) t.entries = month.entries + addedEntries;
     }
     if (month.exists) {
       t.after = withLineEnd(month.bytes) + addedBytes;
@@ -205,6 +225,11 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
   }
 
   if (settle) settleCarryOvers(book, targets);
+  if (recordFirst) {
+    QStringList names;
+    for (const Target& t : targets) names.append(t.name);
+    willChange(book, names + *recordFirst);
+  }
 
   for (int i = 0; i < targets.size(); ++i) {
     const WriteResult w = writeBytes(book, targets[i].name, targets[i].after);
@@ -254,20 +279,23 @@ bool appendToMonth(const Book& book, const QString& account, const YearMonth& mo
 
 bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems) {
   if (lines.isEmpty()) return true;
-  QList<Target> targets;
-  if (!writeToMonths(book, lines, problems, &targets, true)) return false;
   // Each touched account rolls forward once, from its earliest touched month.
   QStringList accounts;
   QHash<QString, YearMonth> earliest;
-  for (const Target& t : targets) {
-    const auto seen = earliest.constFind(t.account);
+  for (const NewLine& l : lines) {
+    const auto seen = earliest.constFind(l.account);
     if (seen == earliest.constEnd()) {
-      accounts.append(t.account);
-      earliest.insert(t.account, t.month);
-    } else if (t.month < seen.value()) {
-      earliest.insert(t.account, t.month);
+      accounts.append(l.account);
+      earliest.insert(l.account, l.month);
+    } else if (l.month < seen.value()) {
+      earliest.insert(l.account, l.month);
     }
   }
+  // What the roll-forwards may change is recorded with the month files, before the first write.
+  QStringList rolled;
+  for (const QString& a : accounts) rolled += rollForwardFiles(a, earliest.value(a));
+  QList<Target> targets;
+  if (!writeToMonths(book, lines, problems, &targets, true, &rolled)) return false;
   // The roll-forward takes the files just written as they were composed instead of reading them
   // back (it finds the targets' carry-overs already set and rewrites none of them).
   KnownMonths known;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "ledger/ledgerline.h"
 #include "ledger/problems.h"
 #include "ledger/yearmonth.h"
 
@@ -46,13 +47,18 @@ struct NewLine {
 //  - A last line without its line end is ended with CR LF before the new lines follow it.
 //  - When any file cannot be written, the files already written go back to their previous
 //    content, so that no half of a transfer pair stays behind; false is returned.
-// The lines of one file keep their order. Returns true when every line was written (problems
-// of the roll-forward that followed may still have been added).
+// The lines of one file keep their order. Inside an operation, the month files and what the
+// roll-forwards may rewrite go into its journal in one step before the first file is written.
+// Returns true when every line was written (problems of the roll-forward that followed may still
+// have been added).
 bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems);
 
 // Why the month file's text cannot be trusted for writing: the first line that does not read as
 // exactly one three-field record (named with the file and the line number), or empty when the
 // whole text reads.
 QString unreadableLineProblem(const QString& fileName, const QString& text);
+// The same check; when the whole text reads, `entries` (when given) gets its entries, the same as
+// entriesFromText (ledger/fieldreader.h) gives, from the same pass over the lines.
+QString checkedEntries(const QString& fileName, const QString& text, QList<LedgerLine>* entries);
 
 }  // namespace ledger

@@ -151,7 +151,17 @@ QString plainForm(double value) {
 }
 
 QString blankOrMinus(double value) {
-  const QString plain = plainForm(value);
+  // A whole value (every amount a line is written with) is made in one allocation.
+  char16_t text[20];
+  const int at = wholeDigits(value, text);
+  if (at >= 0) {
+    QString out;
+    out.reserve(20 - at + 1);
+    if (text[at] != u'-') out.append(QLatin1Char(' '));
+    out.append(reinterpret_cast<const QChar*>(text + at), 20 - at);
+    return out;
+  }
+  const QString plain = QString::number(value, 'g', 15);
   return plain.startsWith(QLatin1Char('-')) ? plain : QLatin1Char(' ') + plain;
 }
 

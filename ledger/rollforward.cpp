@@ -9,35 +9,9 @@
 #include "ledger/ledgerops.h"
 #include "ledger/numbers.h"
 
+#include <cstring>
+
 namespace ledger {
-
-namespace {
-
-// One raw line of a file with the bytes of its line end, as views into the file's bytes.
-struct RawLine {
-  QByteArrayView body;
-  QByteArrayView end;
-};
-
-// Splits file bytes into lines at CR LF, CR or LF. CP932 never uses those bytes inside a
-// character, so the split is exact.
-QList<RawLine> rawLines(const QByteArray& bytes) {
-  QList<RawLine> out;
-  qsizetype start = 0;
-  const qsizetype n = bytes.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') continue;
-    qsizetype endLen = (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
-    out.append(RawLine{QByteArrayView(bytes).sliced(start, i - start), QByteArrayView(bytes).sliced(i, endLen)});
-    i += endLen - 1;
-    start = i + 1;
-  }
-  if (start < n) out.append(RawLine{QByteArrayView(bytes).sliced(start), QByteArrayView()});
-  return out;
-}
-
-}  // namespace
 
 MonthRead readMonthForWrite(const Book& book, const QString& name) {
   MonthRead r;
@@ -58,9 +32,8 @@ MonthRead readMonthForWrite(const Book& book, const QString& name) {
     r.problem = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(r.name);
     return r;
   }
-  r.problem = unreadableLineProblem(r.name, text);
+  r.problem = checkedEntries(r.name, text, &r.entries);
   if (!r.problem.isEmpty()) return r;
-  r.entries = entriesFromText(text).entries;
   r.ok = true;
   return r;
 }
@@ -74,32 +47,50 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const YearMonth& monthOfFi
     return out;
   }
   // Every line keeps its bytes but a carry-over line's amount. Only a line whose bytes hold those
-  // of "繰越" can be one (the two characters have one encoding each), so only such lines are
-  // decoded and read.
+  // of "繰越" can be one (the two characters have one encoding each, and neither holds a line-end
+  // byte), so the bytes are searched for them and only the lines found are decoded and read;
+  // the bytes between are taken over as they are.
   static const QByteArray carryMark = [] {
     QByteArray b;
     encodeCp932(QStringLiteral("繰越"), &b);
     return b;
   }();
+  const QByteArray& in = month.bytes;
+  const qsizetype n = in.size();
+  const auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
   bool seen = false;
   QByteArray bytes;
-  bytes.reserve(month.bytes.size() + 32);
-  for (const RawLine& raw : rawLines(month.bytes)) {
-    QByteArrayView body = raw.body;
-    QByteArray replaced;
-    if (!body.isEmpty() && body.contains(carryMark)) {
-      QString line;
-      decodeCp932(body.toByteArray(), &line);
-      const std::optional<LedgerLine> parsed = readLedgerLine(line);
-      if (parsed && parsed->isCarryOver()) {
-        const qsizetype at = amountFieldStart(line);
-        if (at >= 0 && encodeCp932(line.left(at) + carried, &replaced)) body = replaced;
-        seen = true;
+  qsizetype copied = 0;  // the bytes of `in` before this are in `bytes`
+  // The C library's search for a short needle reads the bytes far faster than a byte array's own.
+  const auto find = [&](qsizetype from) -> qsizetype {
+    const void* at = ::memmem(in.constData() + from, size_t(n - from), carryMark.constData(), size_t(carryMark.size()));
+    return at ? static_cast<const char*>(at) - in.constData() : -1;
+  };
+  for (qsizetype found = find(0); found >= 0;) {
+    qsizetype begin = found;
+    while (begin > 0 && !isEnd(in[begin - 1])) --begin;
+    qsizetype end = found + carryMark.size();
+    while (end < n && !isEnd(in[end])) ++end;
+    QString line;
+    decodeCp932(in.sliced(begin, end - begin), &line);
+    const std::optional<LedgerLine> parsed = readLedgerLine(line);
+    if (parsed && parsed->isCarryOver()) {
+      seen = true;
+      const qsizetype at = amountFieldStart(line);
+      QByteArray replaced;
+      if (at >= 0 && encodeCp932(line.left(at) + carried, &replaced)) {
+        if (bytes.isEmpty()) bytes.reserve(n + 32);
+        bytes.append(QByteArrayView(in).sliced(copied, begin - copied));
+        bytes.append(replaced);
+        copied = end;
       }
     }
-    bytes.append(body);
-    bytes.append(raw.end);
+    found = end < n ? find(end) : -1;
   }
+  if (copied == 0)
+    bytes = in;
+  else
+    bytes.append(QByteArrayView(in).sliced(copied));
   double net = 0.0;
   for (const LedgerLine& e : month.entries) {
     const double a = e.isCarryOver() ? balance : numberReading(e.f3);
@@ -182,6 +173,19 @@ bool saveBalance(const Book& book, const QString& account, double balance, Probl
   return w.ok;
 }
 
+QStringList rollForwardFiles(const QString& account, const YearMonth& from) {
+  QStringList names;
+  const YearMonth stop = YearMonth::thisMonth();
+  if (!balanceFileName(account) || from > stop) return names;
+  for (YearMonth m = from; m < stop;) {
+    m = m.next();
+    names.append(*monthFileName(account, m));
+  }
+  names.append(*balanceFileName(account));
+  names.append(kScratchFile);
+  return names;
+}
+
 void rollForward(const Book& book, const QString& account, const YearMonth& from, Problems& problems,
                  const KnownMonths* known) {
   const YearMonth stop = YearMonth::thisMonth();
@@ -196,16 +200,7 @@ void rollForward(const Book& book, const QString& account, const YearMonth& from
   }
   double v = monthNet(first.entries);
   // The files this roll-forward may change go into a running operation's journal together.
-  if (operationRunning(book)) {
-    QStringList names;
-    for (YearMonth m = from; m < stop;) {
-      m = m.next();
-      names.append(*monthFileName(account, m));
-    }
-    names.append(*balanceFileName(account));
-    names.append(kScratchFile);
-    willChange(book, names);
-  }
+  if (operationRunning(book)) willChange(book, rollForwardFiles(account, from));
   QByteArray lastWritten;
   bool lastExisted = false;
   for (YearMonth m = from; m < stop;) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 #include "ledger/fieldreader.h"
 #include "ledger/yearmonth.h"
@@ -58,6 +59,11 @@ bool saveBalance(const Book& book, const QString& account, double balance, Probl
 // lower case, as readMonthForWrite would read them back; the roll-forward takes them as they are
 // rather than reading and decoding them again.
 using KnownMonths = QHash<QString, MonthRead>;
+// The files rollForward(book, account, from, ...) may change, in the order it records them in a
+// running operation's journal: the account's month files after `from` up to the stop month, its
+// balance file and "file.tmp". Empty when it changes nothing. For a caller that records them in
+// advance together with files of its own (one flush to disk instead of two).
+QStringList rollForwardFiles(const QString& account, const YearMonth& from);
 void rollForward(const Book& book, const QString& account, const YearMonth& from, Problems& problems,
                     const KnownMonths* known = nullptr);
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 #include "import/statement.h"
@@ -660,7 +661,16 @@ TEST(StatementFields, DateForms) {
       {"S64.1.7", QDate(1989, 1, 7)},
       {"昭和64年1月7日", QDate(1989, 1, 7)},
       {"2024/02/29", QDate(2024, 2, 29)},
+      {"2024-12-31", QDate(2024, 12, 31)},
       // Refused.
+      {"2024/05/03/", QDate()},
+      {"2024/05/03/01", QDate()},
+      {"2024//03", QDate()},
+      {"2024/05/", QDate()},
+      {"2024/123/1", QDate()},
+      {"2024/1/123", QDate()},
+      {"2024.05-03", QDate()},
+      {"20240230", QDate()},
       {"2024/2/30", QDate()},
       {"2023/02/29", QDate()},
       {"2024/13/01", QDate()},
@@ -693,6 +703,29 @@ TEST(StatementFields, DateForms) {
 
 // ---- Amounts ----
 
+// parseDate keeps the last text it read and its date: a different text is read afresh, also one
+// that reads as no date, and another thread keeps a last text of its own.
+TEST(StatementFields, ADateReadAgainIsTheDateOfTheTextGiven) {
+  const struct {
+    const char* text;
+    QDate date;
+  } cases[] = {
+      {"2024/05/03", QDate(2024, 5, 3)}, {"2024/05/03", QDate(2024, 5, 3)}, {"2024/05/04", QDate(2024, 5, 4)},
+      {"合計", QDate()},                 {"合計", QDate()},                 {"2024/05/03", QDate(2024, 5, 3)},
+      {"", QDate()},                     {"20240503", QDate(2024, 5, 3)},   {"2024/5/3 ", QDate(2024, 5, 3)},
+  };
+  for (const auto& c : cases) {
+    const auto d = parseDate(u(c.text));
+    EXPECT_EQ(d.value_or(QDate()), c.date) << c.text;
+  }
+  std::optional<QDate> inOther;
+  std::thread other([&] { inOther = parseDate(QStringLiteral("2023/01/31")); });
+  other.join();
+  EXPECT_EQ(inOther.value_or(QDate()), QDate(2023, 1, 31));
+  EXPECT_EQ(parseDate(QStringLiteral("2024/5/3 ")).value_or(QDate()), QDate(2024, 5, 3));
+  EXPECT_EQ(parseDate(QStringLiteral("2023/01/31")).value_or(QDate()), QDate(2023, 1, 31));
+}
+
 TEST(StatementFields, AmountForms) {
   const struct {
     const char* text;
@@ -721,6 +754,8 @@ TEST(StatementFields, AmountForms) {
       {"  1,234  ", 1234},
       {"0", 0},
       {"999999999999999", 999999999999999LL},
+      {"000000000001234", 1234},
+      {"0000000000000001234", 1234},
       // Refused.
       {"", std::nullopt},
       {"abc", std::nullopt},

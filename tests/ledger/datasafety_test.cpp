@@ -12,6 +12,7 @@
 
 #include "common/testsupport.h"
 #include "ledger/datastore.h"
+#include "ledger/fieldreader.h"
 #include "ledger/ledgerops.h"
 #include "ledger/rollforward.h"
 
@@ -140,6 +141,37 @@ TEST_F(DataSafetyTest, UnreadableLinesAreFoundEvenWhenTheFieldCountIsAMultipleOf
   // In the last line it reads as three fields, but it would swallow any line appended after it.
   EXPECT_EQ(unreadableLineProblem("G002404.d20", "0401繰越,1,0\r\n0402a,3,\" 5\r\n"),
             "G002404.d20 の 2 行目が読めません（引用符が閉じていません）");
+}
+
+// The writers take a month's entries from the same pass that checks its lines: for every text that
+// reads whole they are the entries reading the text as one gives, field for field.
+TEST_F(DataSafetyTest, TheCheckedEntriesOfATextThatReadsWholeAreThoseOfTheWholeText) {
+  const char* texts[] = {
+      "0401繰越,1,0\r\n0411パン,3, 50\r\n",
+      "0401繰越,1,0\r\n\r\n\"0402a,b\",3, 5\r\n",
+      "0401繰越,1, 1000\n  0402 米 , 3 ,  2000  \r0403\"x\"\"y\",\" 16\", -5",
+      "   \r\n0405給料,1, 250000\r\n\t\r\n0406b,\"3\",\"1,000\"\r\n\r\n",
+      "",
+  };
+  for (const char* t : texts) {
+    const QString text = QString::fromUtf8(t);
+    QList<LedgerLine> entries = {LedgerLine{"x", "y", "z"}};
+    ASSERT_EQ(checkedEntries("G002404.d20", text, &entries), QString()) << t;
+    const LedgerRead whole = entriesFromText(text);
+    ASSERT_TRUE(whole.complete) << t;
+    ASSERT_EQ(entries.size(), whole.entries.size()) << t;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].f1, whole.entries[i].f1) << t;
+      EXPECT_EQ(entries[i].f2, whole.entries[i].f2) << t;
+      EXPECT_EQ(entries[i].f3, whole.entries[i].f3) << t;
+    }
+  }
+  // A text that does not read gives its problem and leaves the entries as they were.
+  QList<LedgerLine> entries = {LedgerLine{"x", "y", "z"}};
+  EXPECT_EQ(checkedEntries("G002404.d20", QString::fromUtf8("0401繰越,1,0\r\n0412x,3\r\n"), &entries),
+            "G002404.d20 の 2 行目が読めません（項目数が合いません）");
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0].f1, "x");
 }
 
 // Found by fuzzing: the roll-forward appended a carry-over line after such a last line, and the
