@@ -238,11 +238,11 @@ LayoutRead readWithKeptLayout(const ledger::Book& book, const QString& path, con
   r.statement = statement::readStatementFile(path, options);
   const auto key = layoutKeyOf(r.statement);
   if (!key) return r;
-  if (!options.columns || !options.sign) {
-    const Layouts layouts = Layouts::read(book);
-    if (!layouts.ok) {
-      r.statement.notes << layouts.problem + QStringLiteral("。前に指定した列や金額の向きは使わずに読みました");
-    } else if (const auto kept = layouts.of(*key)) {
+  // Read even when the options name everything, so that a file that does not read is told
+  // (nothing can be kept in it then).
+  const Layouts layouts = Layouts::read(book);
+  if (layouts.ok && (!options.columns || !options.sign)) {
+    if (const auto kept = layouts.of(*key)) {
       Layout use;
       if (!options.columns) use.columns = kept->columns;
       if (!options.sign) use.sign = kept->sign;
@@ -262,6 +262,13 @@ LayoutRead readWithKeptLayout(const ledger::Book& book, const QString& path, con
         }
       }
     }
+  }
+  if (!layouts.ok) {
+    QString note = layouts.problem + QStringLiteral("。前に指定した列や金額の向きは使わずに読みました");
+    if (r.statement.ok && (options.columns || (options.sign && r.statement.sign)))
+      note += QStringLiteral("。指定した列や金額の向きも覚えません");
+    r.statement.notes << note;
+    return r;
   }
   if (!r.statement.ok) return r;
   KeptLayout keep;

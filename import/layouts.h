@@ -95,8 +95,9 @@ struct LayoutRead {
 // Reads the statement file as statement::readStatementFile(path, options) does; where the
 // options leave the columns or the sign open and a layout is kept for the statement's header,
 // the file is read with the kept columns and/or sign, and a note says so. A layouts file that
-// cannot be read is passed over with a note saying so (the statement is read as if none was
-// kept); a kept layout the statement cannot be read with is passed over likewise.
+// cannot be read is passed over with a note saying so: the statement is read as if none was
+// kept, and nothing is to be kept (`keep` empty) so that the file is not rewritten. A kept
+// layout the statement cannot be read with is passed over, said so.
 LayoutRead readWithKeptLayout(const ledger::Book& book, const QString& path, const statement::ReadOptions& options);
 
 // "前に指定した列で読みました（日付 1列目（利用日）、摘要 3列目（利用店）、金額 4列目）",

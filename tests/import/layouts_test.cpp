@@ -221,17 +221,26 @@ TEST_F(LayoutTest, ALayoutsFileThatDoesNotReadIsPassedOverWithAWarningAndLeftAsI
       << keptNotes(r.statement)[0].toStdString();
   EXPECT_TRUE(r.used.empty());
 
-  // The import goes ahead; the file keeps its bytes.
+  // Columns named: read with them, but they cannot be kept in the file, and the note says so.
   r = importing::readWithKeptLayout(book, file, options);
-  ASSERT_TRUE(r.keep);
-  importing::Plan plan = importing::planImport(book, r.statement, importing::Options{QStringLiteral("01"), {}, r.keep});
+  ASSERT_TRUE(r.statement.ok);
+  EXPECT_EQ(r.statement.lines[0].description, u("カード"));
+  ASSERT_EQ(keptNotes(r.statement).size(), 1);
+  EXPECT_TRUE(keptNotes(r.statement)[0].endsWith(u("。前に指定した列や金額の向きは使わずに読みました。指定した列や金額の向きも覚えません")))
+      << keptNotes(r.statement)[0].toStdString();
+  EXPECT_FALSE(r.keep);
+
+  // The import goes ahead, also for a plan that was to keep a layout (the file broke after it was
+  // read); the file keeps its bytes.
+  const importing::KeptLayout layout{r.statement.header, {options.columns, {}}};
+  importing::Plan plan = importing::planImport(book, r.statement, importing::Options{QStringLiteral("01"), {}, layout});
   ASSERT_TRUE(plan.ok) << plan.error.toStdString();
   const importing::ApplyResult done = importing::applyPlan(book, plan);
   ASSERT_TRUE(done.ok) << done.message.toStdString();
   EXPECT_EQ(done.added, 2);
   EXPECT_EQ(bytesOf(importing::kLayoutsFile), broken);
   QString problem;
-  EXPECT_FALSE(importing::rememberLayout(book, *r.keep, &problem));
+  EXPECT_FALSE(importing::rememberLayout(book, layout, &problem));
   EXPECT_FALSE(problem.isEmpty());
   EXPECT_EQ(bytesOf(importing::kLayoutsFile), broken);
 }
