@@ -427,6 +427,7 @@ int Plan::count(State state) const {
 
 Plan planImport(const ledger::Book& book, const statement::Statement& st, const Options& options) {
   Plan plan;
+  plan.layout = options.layout;
   if (!st.ok) {
     plan.error = st.error.isEmpty() ? QStringLiteral("明細を読めませんでした") : st.error;
     return plan;
@@ -706,6 +707,9 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
     return fail(op.failed() ? op.failure() : r.problems.text());
   QString ruleProblem;
   if (!rememberRules(book, rules, &ruleProblem)) return fail(ruleProblem);
+  // A layouts file that does not read is left as it is (the reading said so); a failed write
+  // fails the operation, which the check below takes back.
+  if (plan.layout) rememberLayout(book, *plan.layout);
   // The statement's balance is kept with the lines (one undo takes both back) and held against
   // the book as the lines left it.
   if (plan.closing) {

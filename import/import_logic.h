@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 
+#include "import/layouts.h"
 #include "import/statement.h"
 #include "ledger/book.h"
 #include "ledger/problems.h"
@@ -138,6 +139,8 @@ QString stateText(const PlanLine& line);
 struct Options {
   QString account;                     // two digits ("00" = cash)
   std::optional<int> defaultCategory;  // for money out and refunds without a rule or a learned one
+  std::optional<KeptLayout> layout;    // the columns and sign the user chose for the statement's header,
+                                       // kept when the plan is applied (import/layouts.h)
 };
 
 // What planImport read from the book, kept so that a re-plan needs no second reading. Opaque.
@@ -152,6 +155,7 @@ struct Plan {
   QStringList categoryNames;  // the menu's names; category n is categoryNames[n - 1]
   QList<PlanLine> lines;   // in the statement's file order
   std::optional<statement::ClosingBalance> closing;  // the statement's own balance (statement::Statement::closing)
+  std::optional<KeptLayout> layout;  // Options::layout: kept by applyPlan
   std::shared_ptr<const BookFacts> facts;
   // What replan last planned, in which month (an index of ledger::YearMonth): applyPlan plans the
   // lines again when they differ (any change to `lines` leaves them no longer sharing their data
@@ -214,9 +218,11 @@ std::optional<ledger::BalanceComparison> expectedBalance(const ledger::Book& boo
 
 // Writes every line of state Add as one operation of the journal, named "明細の取り込み" with
 // the account's name: the lines (and transfer partners) appended to their month files, missing
-// month files created, each touched account rolled forward once, and the rules of lines marked
-// "覚える" remembered, and the statement's closing balance kept (ledger/statementbalances.h) and
-// compared with the book's (ApplyResult::balance). The book is read again inside the operation, so that lines written since
+// month files created, each touched account rolled forward once, the rules of lines marked
+// "覚える" remembered, the plan's layout kept (rememberLayout; a layouts file that cannot be
+// read is left as it is, the import going ahead without it), and the statement's closing
+// balance kept (ledger/statementbalances.h) and compared with the book's (ApplyResult::balance).
+// The book is read again inside the operation, so that lines written since
 // the plan was made count as already there. A failed write takes back everything and writes
 // nothing. One 元に戻す takes the whole import back. When a write fails, the journal's taken-back
 // observer (ledger/journal.h) is told too; `message` says the same for the user, so a window that

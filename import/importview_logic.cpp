@@ -107,6 +107,30 @@ QString previewSummary(const statement::Statement& statement, const Plan& plan) 
   return text;
 }
 
+bool hasDatesWithoutYear(const statement::Statement& statement) {
+  if (statement.format != statement::Format::Csv || statement.columns.date < 0) return false;
+  for (const statement::Line& l : statement.lines) {
+    if (!l.date.isValid()) continue;
+    const QList<statement::Record> records = statement::splitCsvRecords(l.text);
+    if (records.isEmpty()) continue;
+    // A date the reader read that has no year of its own took one from the statement.
+    const QString date = records.first().fields.value(statement.columns.date).trimmed();
+    if (!date.isEmpty() && !statement::parseDate(date)) return true;
+  }
+  return false;
+}
+
+std::optional<statement::AmountSign> signOfChoice(int choice) {
+  if (choice == 1) return statement::AmountSign::Card;
+  if (choice == 2) return statement::AmountSign::Bank;
+  return std::nullopt;
+}
+
+int choiceOfSign(const std::optional<statement::AmountSign>& sign) {
+  if (!sign) return 0;
+  return *sign == statement::AmountSign::Card ? 1 : 2;
+}
+
 QList<int> chooseCategory(Plan& plan, int row, int category) {
   if (row < 0 || row >= plan.lines.size()) return {};
   if (!setCategory(plan, row, category)) return {};

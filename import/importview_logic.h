@@ -92,6 +92,16 @@ QList<int> chooseCategory(Plan& plan, int row, int category);
 // ticked. Lines are matched by their place in the statement.
 void carryChoices(Plan& fresh, const Plan& previous, bool keepRemember);
 
+// ---- How the statement is read ----
+
+// Whether a CSV statement has a line whose date was written without a year ("4月30日", "10/28"),
+// for which the window offers to name the year (statement::ReadOptions::year).
+bool hasDatesWithoutYear(const statement::Statement& statement);
+
+// The amount sign picker's choices: 0 明細どおり (none named), 1 正が支払い, 2 正が入金.
+std::optional<statement::AmountSign> signOfChoice(int choice);
+int choiceOfSign(const std::optional<statement::AmountSign>& sign);
+
 // ---- After 取り込む ----
 
 // The months lines were written into (the account's, not the transfer partners'), oldest first.

@@ -16,12 +16,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "import/importview_logic.h"
+#include "import/layouts.h"
 #include "ledger/numbers.h"
 #include "ledger/accounts.h"
 #include "ledger/journal.h"
@@ -264,6 +266,15 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   cboOfxAccount = named<QComboBox>("cboOfxAccount");
   cboOfxAccount->setToolTip(QStringLiteral("口座が複数ある OFX ファイルで取り込む口座"));
   cboOfxAccount->hide();
+  spnYear = named<QSpinBox>("spnYear");
+  // The lowest value stands for no year named: the reader takes the year that puts a date within
+  // the twelve months up to the statement's last date with a year.
+  spnYear->setRange(1899, 2999);
+  spnYear->setSpecialValueText(QStringLiteral("自動"));
+  spnYear->setValue(spnYear->minimum());
+  spnYear->setKeyboardTracking(false);  // read again once the year is typed, not at each digit
+  spnYear->setToolTip(QStringLiteral("明細の日付に年がないとき（4月30日、10/28）の年"));
+  spnYear->setEnabled(false);
 
   fraColumns = named<QGroupBox>("fraColumns", QStringLiteral("列の指定"));
   lblColumns = named<QLabel>("lblColumns");
@@ -354,6 +365,11 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   accountRow->addWidget(signLabel);
   accountRow->addWidget(cboAmountSign);
   accountRow->addWidget(cboOfxAccount);
+  auto* yearLabel = new QLabel(QStringLiteral("年（年のない日付）(&Y)"));
+  yearLabel->setBuddy(spnYear);
+  accountRow->addSpacing(16);
+  accountRow->addWidget(yearLabel);
+  accountRow->addWidget(spnYear);
   accountRow->addSpacing(16);
   accountRow->addWidget(hint, 1);
   top->addLayout(accountRow, 1, 1, 1, 3);
@@ -377,7 +393,8 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   setTabOrder(cmdRead, cboAccount);
   setTabOrder(cboAccount, cboAmountSign);
   setTabOrder(cboAmountSign, cboOfxAccount);
-  setTabOrder(cboOfxAccount, cboDateColumn);
+  setTabOrder(cboOfxAccount, spnYear);
+  setTabOrder(spnYear, cboDateColumn);
   setTabOrder(cboDateColumn, cboDescriptionColumn);
   setTabOrder(cboDescriptionColumn, cboOutColumn);
   setTabOrder(cboOutColumn, cboInColumn);
@@ -395,7 +412,12 @@ ImportWindow::ImportWindow(const ledger::Book& book, QWidget* parent) : QDialog(
   connect(txtFile, &QLineEdit::returnPressed, this, &ImportWindow::cmdRead_Click);
   connect(cmdColumns, &QPushButton::clicked, this, &ImportWindow::cmdColumns_Click);
   connect(cboAccount, &QComboBox::activated, this, &ImportWindow::cboAccount_Click);
-  connect(cboAmountSign, &QComboBox::activated, this, &ImportWindow::cboReadOptions_Click);
+  connect(cboAmountSign, &QComboBox::activated, this, [this] {
+    // The user's own choice now, whatever a kept layout had shown.
+    signFromLayout_ = false;
+    cboReadOptions_Click();
+  });
+  connect(spnYear, &QSpinBox::valueChanged, this, &ImportWindow::cboReadOptions_Click);
   connect(cboOfxAccount, &QComboBox::activated, this, &ImportWindow::cboReadOptions_Click);
   connect(cmdImport, &QPushButton::clicked, this, &ImportWindow::cmdImport_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
@@ -446,6 +468,14 @@ void ImportWindow::cmdRead_Click() {
   pickedColumns_.reset();
   cboOfxAccount->clear();
   cboOfxAccount->hide();
+  {
+    // A file starts as it says, or with what is kept for its header: the sign and the year
+    // chosen for the last file go.
+    const QSignalBlocker blockYear(spnYear);
+    spnYear->setValue(spnYear->minimum());
+    cboAmountSign->setCurrentIndex(0);
+    signFromLayout_ = false;
+  }
   readStatement(std::nullopt);
 }
 
@@ -453,9 +483,11 @@ void ImportWindow::cboReadOptions_Click() { readStatement(pickedColumns_); }
 
 statement::ReadOptions ImportWindow::readOptions() const {
   statement::ReadOptions options;
-  if (cboAmountSign->currentIndex() == 1) options.sign = statement::AmountSign::Card;
-  if (cboAmountSign->currentIndex() == 2) options.sign = statement::AmountSign::Bank;
+  // A sign the picker shows from a kept layout is the layout's, not the user's: it comes again
+  // from the layout (and is not kept anew as chosen).
+  if (!signFromLayout_) options.sign = importing::signOfChoice(cboAmountSign->currentIndex());
   if (cboOfxAccount->count() > 0) options.ofxAccount = cboOfxAccount->currentText();
+  if (spnYear->value() != spnYear->minimum()) options.year = spnYear->value();
   return options;
 }
 
@@ -482,7 +514,15 @@ void ImportWindow::readStatement(const std::optional<statement::Columns>& column
   }
   statement::ReadOptions options = readOptions();
   options.columns = columns;
-  const statement::Statement read = statement::readStatementFile(path, options);
+  const importing::LayoutRead layoutRead = importing::readWithKeptLayout(book_, path, options);
+  const statement::Statement& read = layoutRead.statement;
+  keepLayout_ = layoutRead.keep;
+  usedLayout_ = layoutRead.used;
+  if (layoutRead.used.sign || signFromLayout_) {
+    cboAmountSign->setCurrentIndex(importing::choiceOfSign(layoutRead.used.sign));
+    signFromLayout_ = layoutRead.used.sign.has_value();
+  }
+  spnYear->setEnabled((read.ok && importing::hasDatesWithoutYear(read)) || spnYear->value() != spnYear->minimum());
   if (!read.ok) {
     clearPreview();
     // An OFX file of several accounts: the user chooses one.
@@ -504,8 +544,9 @@ void ImportWindow::readStatement(const std::optional<statement::Columns>& column
     platform::message(this, read.error, true);
     return;
   }
-  // Columns picked by the user, or found from the rows: the pickers stay, showing them.
-  showColumnPickers(read, columns.has_value() || read.columnsGuessed);
+  // Columns picked by the user, kept from before, or found from the rows: the pickers stay,
+  // showing them.
+  showColumnPickers(read, columns.has_value() || usedLayout_.columns.has_value() || read.columnsGuessed);
   statement_ = read;
   plan_ = importing::Plan{};
   replanFromBook(false);
@@ -532,6 +573,8 @@ void ImportWindow::showColumnPickers(const statement::Statement& read, bool show
   }
   lblColumns->setText(read.ok && read.columnsGuessed
                           ? read.columnsNote + QStringLiteral("。違うときは列を選び直してください。")
+                      : read.ok && usedLayout_.columns
+                          ? QStringLiteral("前に指定した列で読みました。違うときは列を選び直してください。")
                       : read.ok ? QStringLiteral("選んだ列で読みました。違うときは列を選び直してください。")
                               : QStringLiteral("見出しの行から列がわかりませんでした。日付・摘要・金額の列を選んで"
                                                "「この列で読む」を押してください。"));
@@ -542,6 +585,7 @@ void ImportWindow::replanFromBook(bool keepRemember) {
   if (!statement_) return;
   importing::Options options;
   options.account = account();
+  options.layout = keepLayout_;
   importing::Plan fresh = importing::planImport(book_, *statement_, options);
   if (fresh.ok && plan_.ok) carryChoices(fresh, plan_, keepRemember);
   plan_ = std::move(fresh);

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 
 namespace importing {
@@ -40,7 +41,7 @@ class ImportWindow : public QDialog {
   void cmdRead_Click();
   // "この列で読む": reads the statement again with the columns picked.
   void cmdColumns_Click();
-  // The amount sign or the OFX account chosen: the file is read again with it.
+  // The amount sign, the OFX account or the year chosen: the file is read again with it.
   void cboReadOptions_Click();
   // An account chosen in the picker: plans the statement again for it, keeping the changes made.
   void cboAccount_Click();
@@ -79,6 +80,8 @@ class ImportWindow : public QDialog {
   QPushButton* cmdColumns = nullptr;   // "この列で読む"
   QComboBox* cboAmountSign = nullptr;  // one amount column's sign: 明細どおり / 正が支払い / 正が入金
   QComboBox* cboOfxAccount = nullptr;  // the account of an OFX file of several, shown for such a file
+  QSpinBox* spnYear = nullptr;         // the year of dates written without one; its lowest value,
+                                       // shown as "自動", leaves it to the reader
   QTableView* grdPreview = nullptr;    // one row per statement line
   QLabel* lblSummary = nullptr;        // the statement's format and size, and what 取り込む would do
   QLabel* lblStatus = nullptr;         // what the last 取り込む did
@@ -116,6 +119,9 @@ class ImportWindow : public QDialog {
   QStringList accountNames_;  // 現金, then the account list: position = account number
   std::optional<statement::Statement> statement_;
   std::optional<statement::Columns> pickedColumns_;  // the columns the user picked for this file
+  std::optional<importing::KeptLayout> keepLayout_;  // what 取り込む keeps for the statement's header
+  importing::Layout usedLayout_;                     // what of a kept layout the statement was read with
+  bool signFromLayout_ = false;  // cboAmountSign shows the kept layout's sign, not one the user chose
   statement::ReadOptions readOptions() const;        // the sign and OFX account chosen
   importing::Plan plan_;
   importing::PreviewModel* model_ = nullptr;

@@ -547,7 +547,7 @@ bool removeFile(const Book& book, const QString& name) {
 bool isDataFileName(const QString& name) {
   static const QRegularExpression data(
       QStringLiteral("^(G\\d{6}\\.d20|Z\\d\\d|口座名\\.dat|menuna\\.dat|yosan\\.d20|shohizei\\.txt|ikaktu\\.txt|"
-                     "全合計\\.dat|file\\.tmp|quilmo15\\.hlp|取込規則\\.dat|明細残高\\.dat)$"),
+                     "全合計\\.dat|file\\.tmp|quilmo15\\.hlp|取込規則\\.dat|明細残高\\.dat|取込様式\\.dat)$"),
       QRegularExpression::CaseInsensitiveOption);
   return data.match(name).hasMatch();
 }

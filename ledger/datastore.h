@@ -91,8 +91,8 @@ WriteResult writeFileAt(const Book& book, const QString& path, const QByteArray&
 
 // Whether a bare file name is one of the account book's own data files (month ledger and
 // balance files, the account list, the menu, the budget, the tax rate, the recurring list, the
-// totals register, the help file, "file.tmp", the import's rules "取込規則.dat", the kept
-// statement balances "明細残高.dat"), without regard
+// totals register, the help file, "file.tmp", the import's rules "取込規則.dat" and layouts
+// "取込様式.dat", the kept statement balances "明細残高.dat"), without regard
 // to letter case.
 bool isDataFileName(const QString& name);
 

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/exchange.h"
 #include "import/import_logic.h"
+#include "import/layouts.h"
 #include "import/statement.h"
 #include "ledger/accounts.h"
 #include "ledger/datastore.h"
@@ -155,7 +156,11 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     }
   }
 
-  const statement::Statement st = statement::readStatementFile(path, readOptions);
+  // Columns and a sign not given are those kept for the statement's header, if any; what is
+  // given now is kept when the import is applied (never on a dry run).
+  const importing::LayoutRead read = importing::readWithKeptLayout(book, path, readOptions);
+  const statement::Statement& st = read.statement;
+  options.layout = read.keep;
   if (!st.ok) {
     say(o.err, st.error);
     if (st.ofxAccounts.size() > 1 && readOptions.ofxAccount.isEmpty())

@@ -228,6 +228,69 @@ TEST_F(ImportCliTest, ColumnsPickedByNumberReadAFileWithoutAKnownHeader) {
             crlf({"0501繰越,1, 7000", "0503コンビニ,2, 500", "0507パン,14, 300", "0508ヘンピン,14,-120"}));
 }
 
+TEST_F(ImportCliTest, ColumnsAndASignGivenOnceAreUsedForTheSameHeaderNextTimeUnlessOthersAreGiven) {
+  const QString header = QStringLiteral("when,what,note,money\r\n");
+  const QString first = statementFile(cp932(header + QStringLiteral("2024/05/07,ﾊﾟﾝ,ﾁｬｰｼﾞ,300\r\n"
+                                                                    "2024/05/08,ﾍﾝﾋﾟﾝ,ﾊﾞｲﾃﾝ,-120\r\n")));
+  const QStringList given{"--date-column", "1", "--description-column", "3", "--amount-column", "4", "--amount-sign", "in"};
+  // A dry run keeps nothing.
+  EXPECT_EQ(run(QStringList{"import", "--dry-run", "--account", "銀行"} + given + QStringList{first}), 0) << err.toStdString();
+  EXPECT_FALSE(exists(QStringLiteral("取込様式.dat")));
+
+  EXPECT_EQ(run(QStringList{"import", "--account", "銀行"} + given + QStringList{first}), 0) << err.toStdString();
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/07 収入（既定） チャージ 入金 300\n"
+                                "追加 3行目 2024/05/08 支出Ｏ（既定） バイテン 出金 120\n"
+                                "追加 2 件、スキップ 0 件、取り込めません 0 件\n"));
+  EXPECT_EQ(bytesOf(QStringLiteral("取込様式.dat")), crlf({"1\t3\t\t\t4\tin\twhen\twhat\tnote\tmoney"}));
+  const QByteArray kept = bytesOf(QStringLiteral("取込様式.dat"));
+
+  // The next statement of that header, without the options, is read as the user said, and
+  // the output says so.
+  const QString next = statementFile(cp932(header + QStringLiteral("2024/05/09,ﾊﾟﾝ,ｷﾌｷﾝ,500\r\n")), QStringLiteral("next.csv"));
+  const struct {
+    const char* name;
+    QStringList args;
+    QString err;
+    QString line;
+  } cases[] = {
+      {"nothing given: the kept columns and sign", {},
+       "前に指定した列と金額の向きで読みました（日付 1列目（when）、摘要 3列目（note）、金額 4列目（money）、正が入金）\n",
+       "追加 2行目 2024/05/09 収入（既定） キフキン 入金 500\n"},
+      {"a sign given: the kept columns", {"--amount-sign", "out"},
+       "前に指定した列で読みました（日付 1列目（when）、摘要 3列目（note）、金額 4列目（money））\n",
+       "追加 2行目 2024/05/09 支出Ｏ（既定） キフキン 出金 500\n"},
+      {"columns given: the kept sign", {"--date-column", "1", "--description-column", "2", "--amount-column", "4"},
+       "前に指定した金額の向きで読みました（正が入金）\n", "追加 2行目 2024/05/09 収入（既定） パン 入金 500\n"},
+      {"both given: nothing kept is used",
+       {"--date-column", "1", "--description-column", "2", "--amount-column", "4", "--amount-sign", "out"}, "",
+       "追加 2行目 2024/05/09 支出Ｏ（既定） パン 出金 500\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(QStringList{"import", "--dry-run", "--account", "銀行"} + c.args + QStringList{next}), 0) << err.toStdString();
+    EXPECT_EQ(err, c.err);
+    EXPECT_TRUE(out.startsWith(c.line)) << out.toStdString();
+    EXPECT_EQ(bytesOf(QStringLiteral("取込様式.dat")), kept);
+  }
+
+  // Imported with other columns, those are kept in the place of the first.
+  EXPECT_EQ(run({"import", "--account", "銀行", "--date-column", "1", "--description-column", "2", "--amount-column", "4", next}), 0)
+      << err.toStdString();
+  EXPECT_EQ(bytesOf(QStringLiteral("取込様式.dat")), crlf({"1\t2\t\t\t4\tin\twhen\twhat\tnote\tmoney"}));
+}
+
+TEST_F(ImportCliTest, ALayoutsFileThatDoesNotReadIsToldAndTheImportGoesAhead) {
+  const QByteArray broken = cp932(QStringLiteral("1\t3\t\t\t4\tin\twhen\twhat\tnote\tmoney\r\n")) + "\x81\x20\xff\r\n";
+  writeBytes(QStringLiteral("取込様式.dat"), broken);
+  const QString csv = statementFile(cp932(QStringLiteral("when,what,note,money\r\n2024/05/07,ﾊﾟﾝ,ﾁｬｰｼﾞ,300\r\n")));
+  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 0) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("。前に指定した列や金額の向きは使わずに読みました\n"))) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("追加 2行目 2024/05/07 支出Ｏ（既定） パン 出金 300\n"
+                                "追加 1 件、スキップ 0 件、取り込めません 0 件\n"));
+  EXPECT_EQ(bytesOf(QStringLiteral("取込様式.dat")), broken);
+}
+
 struct CannotRunCase {
   const char* name;
   QStringList args;  // "FILE" stands for a good statement file

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,17 +171,21 @@ TEST_F(ImportWindowTest, TheFileMenuOpensOneImportWindowForTheShownAccount) {
   EXPECT_EQ(w->cmdImport->text(), u("取り込む"));
   EXPECT_FALSE(w->cmdImport->isEnabled());  // nothing read yet
   EXPECT_FALSE(w->fraColumns->isVisible());
-  for (const char* name : {"txtFile", "cmdBrowse", "cmdRead", "cboAccount", "cboAmountSign", "cboOfxAccount", "fraColumns", "cboDateColumn",
+  for (const char* name : {"txtFile", "cmdBrowse", "cmdRead", "cboAccount", "cboAmountSign", "cboOfxAccount", "spnYear", "fraColumns", "cboDateColumn",
                            "cboDescriptionColumn", "cboOutColumn", "cboInColumn", "cboAmountColumn", "cmdColumns",
                            "grdPreview", "lblSummary", "lblStatus", "cmdImport", "cmdClose"})
     EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-  // Tab goes from the file to its buttons, the account, the amount sign, the preview, then 取り込む.
+  // Tab goes from the file to its buttons, the account, the amount sign, the year, the preview,
+  // then 取り込む.
   EXPECT_EQ(nextTabStop(w->txtFile), w->cmdBrowse);
   EXPECT_EQ(nextTabStop(w->cmdBrowse), w->cmdRead);
   EXPECT_EQ(nextTabStop(w->cmdRead), w->cboAccount);
   EXPECT_EQ(nextTabStop(w->cboAccount), w->cboAmountSign);
   EXPECT_EQ(nextTabStop(w->cboAmountSign), w->cboOfxAccount);
-  EXPECT_EQ(nextTabStop(w->cboOfxAccount), w->cboDateColumn);
+  EXPECT_EQ(nextTabStop(w->cboOfxAccount), w->spnYear);
+  QWidget* afterYear = nextTabStop(w->spnYear);
+  if (afterYear && afterYear->parentWidget() == w->spnYear) afterYear = nextTabStop(afterYear);  // its own text field
+  EXPECT_EQ(afterYear, w->cboDateColumn);
   EXPECT_EQ(nextTabStop(w->cmdColumns), w->grdPreview);
   EXPECT_EQ(nextTabStop(w->grdPreview), w->cmdImport);
   EXPECT_EQ(nextTabStop(w->cmdImport), w->cmdClose);
@@ -453,6 +458,106 @@ TEST_F(ImportWindowTest, TheAmountSignCanBeTurnedRoundAndAnOfxAccountChosen) {
   w->cmdRead->click();
   EXPECT_FALSE(w->cboOfxAccount->isVisible());
   EXPECT_EQ(w->grdPreview->model()->rowCount(), 1);
+}
+
+TEST_F(ImportWindowTest, ColumnsAndASignPickedAreKeptWhenImportedAndUsedForTheSameHeaderNextTime) {
+  const QByteArray header = stmtfiles::cp932("年月日,お店,メモ,金額\r\n");
+  const QString first = statementFile("odd.csv", header + stmtfiles::cp932("2024/04/03,パン屋,朝食,300\r\n"
+                                                                           "2024/04/05,返品,戻し,-120\r\n"));
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->selectAccount("01");
+  w->txtFile->setText(first);
+  w->cmdRead->click();
+  EXPECT_EQ(column(w->grdPreview, ColDescription), (QStringList{u("パン屋"), u("返品")}));
+  // The description from メモ, and positive is money in.
+  w->cboDescriptionColumn->setCurrentIndex(3);
+  w->cmdColumns->click();
+  w->cboAmountSign->setCurrentIndex(2);
+  emit w->cboAmountSign->activated(2);
+  EXPECT_EQ(column(w->grdPreview, ColDescription), (QStringList{u("朝食"), u("戻し")}));
+  EXPECT_EQ(column(w->grdPreview, ColIn), (QStringList{"300", ""}));
+  // The preview keeps nothing.
+  EXPECT_FALSE(exists(kLayoutsFile));
+
+  w->cmdImport->click();
+  EXPECT_EQ(messages, QStringList());
+  EXPECT_EQ(bytesOf(kLayoutsFile), crlf({u("1\t3\t\t\t4\tin\t年月日\tお店\tメモ\t金額")}));
+  EXPECT_EQ(bytesOf("G012404.d20"),
+            crlf({u("0401繰越,1,100000"), u("0403電気代,3, 5400"), u("0403朝食,1, 300"), u("0405戻し,14, 120")}));
+
+  // Another statement with that header: read with the kept columns and sign, which the pickers
+  // and the sign show, and the window says so.
+  const QString next = statementFile("next.csv", header + stmtfiles::cp932("2024/05/07,パン屋,昼食,-800\r\n"));
+  w->txtFile->setText(next);
+  w->cmdRead->click();
+  EXPECT_EQ(column(w->grdPreview, ColDescription), (QStringList{u("昼食")}));
+  EXPECT_EQ(column(w->grdPreview, ColOut), (QStringList{"800"}));
+  EXPECT_TRUE(w->fraColumns->isVisible());
+  EXPECT_EQ(w->cboDescriptionColumn->currentIndex(), 3);
+  EXPECT_EQ(w->cboAmountColumn->currentIndex(), 4);
+  EXPECT_EQ(w->cboAmountSign->currentIndex(), 2);
+  EXPECT_EQ(w->lblColumns->text(), u("前に指定した列で読みました。違うときは列を選び直してください。"));
+  EXPECT_TRUE(w->lblSummary->text().contains(
+      u("前に指定した列と金額の向きで読みました（日付 1列目（年月日）、摘要 3列目（メモ）、金額 4列目（金額）、正が入金）")))
+      << w->lblSummary->text().toStdString();
+  // A sign the user picks wins over the kept one.
+  w->cboAmountSign->setCurrentIndex(1);
+  emit w->cboAmountSign->activated(1);
+  EXPECT_EQ(column(w->grdPreview, ColIn), (QStringList{"800"}));
+  EXPECT_TRUE(w->lblSummary->text().contains(u("前に指定した列で読みました（日付 1列目（年月日）、摘要 3列目（メモ）、金額 4列目（金額））")))
+      << w->lblSummary->text().toStdString();
+  // Read anew, the file is read with the kept sign again; a file of another header after it is
+  // read as it says: the kept sign does not stay behind.
+  w->cmdRead->click();
+  EXPECT_EQ(w->cboAmountSign->currentIndex(), 2);
+  EXPECT_EQ(column(w->grdPreview, ColOut), (QStringList{"800"}));
+  w->txtFile->setText(statementFile("signed.csv", stmtfiles::utf8("日付,摘要,金額\n2024/04/03,パン屋,-300\n")));
+  w->cmdRead->click();
+  EXPECT_EQ(w->cboAmountSign->currentIndex(), 0);
+  EXPECT_EQ(column(w->grdPreview, ColOut), (QStringList{"300"}));
+
+  // One 元に戻す takes back the import and the kept layout.
+  main.mnuUndo->trigger();
+  EXPECT_FALSE(exists(kLayoutsFile));
+  EXPECT_EQ(bytesOf("G012404.d20"), crlf({u("0401繰越,1,100000"), u("0403電気代,3, 5400")}));
+}
+
+TEST_F(ImportWindowTest, TheYearOfDatesWrittenWithoutOneCanBeNamed) {
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->spnYear, nullptr);
+  EXPECT_FALSE(w->spnYear->isEnabled());
+  // A card statement without years: the twelve months up to today (2024-05-15).
+  const QString card = statementFile("card.csv", stmtfiles::cp932("利用日,利用店名,利用金額\r\n"
+                                                                  "4月30日,パン屋,300\r\n"
+                                                                  "12月24日,ケーキ屋,2000\r\n"));
+  w->txtFile->setText(card);
+  w->cmdRead->click();
+  EXPECT_EQ(column(w->grdPreview, ColDate), (QStringList{"2024/04/30", "2023/12/24"}));
+  EXPECT_TRUE(w->spnYear->isEnabled());
+  EXPECT_EQ(w->spnYear->value(), w->spnYear->minimum());
+  EXPECT_EQ(w->spnYear->text(), w->spnYear->specialValueText());
+
+  w->spnYear->setValue(2022);  // as the arrows or Enter in the field give it
+  EXPECT_EQ(column(w->grdPreview, ColDate), (QStringList{"2022/04/30", "2022/12/24"}));
+  // Picked columns are read with the year too.
+  w->cboDescriptionColumn->setCurrentIndex(2);
+  w->cboAmountColumn->setCurrentIndex(3);
+  w->cmdColumns->click();
+  EXPECT_EQ(column(w->grdPreview, ColDate), (QStringList{"2022/04/30", "2022/12/24"}));
+  w->spnYear->setValue(w->spnYear->minimum());
+  EXPECT_EQ(column(w->grdPreview, ColDate), (QStringList{"2024/04/30", "2023/12/24"}));
+
+  // Another file starts without a year; one whose dates have their years has no use for it.
+  w->spnYear->setValue(2022);
+  w->txtFile->setText(statementFile("bank.csv", stmtfiles::cp932(kBankStatement)));
+  w->cmdRead->click();
+  EXPECT_EQ(w->spnYear->value(), w->spnYear->minimum());
+  EXPECT_FALSE(w->spnYear->isEnabled());
+  EXPECT_EQ(column(w->grdPreview, ColDate).first(), "2024/04/03");
 }
 
 TEST_F(ImportWindowTest, AFailedWriteIsToldAndLeavesTheBookAsItWas) {

@@ -180,6 +180,46 @@ TEST(ImportView, ColumnPicksMakeColumnsOrSayWhatIsMissing) {
   }
 }
 
+TEST(ImportView, TheYearIsOfferedForAStatementWithDatesWrittenWithoutOne) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool offered;
+  } cases[] = {
+      {"month and day in Japanese", stmtfiles::cp932("利用日,利用店名,利用金額\r\n4月30日,パン屋,300\r\n"), true},
+      {"month/day", stmtfiles::utf8("日付,摘要,金額\n10/28,パン屋,-300\n"), true},
+      {"one of several lines", stmtfiles::utf8("日付,摘要,金額\n2024/04/03,パン屋,-300\n4/5,返品,120\n"), true},
+      {"a quoted date after a quoted line break",
+       stmtfiles::utf8("日付,摘要,金額\n2024/04/05,返品,120\n\"4/3\",\"パン屋\n本店\",-300\n"), true},
+      {"years everywhere", stmtfiles::utf8("日付,摘要,金額\n2024/04/03,パン屋,-300\n20240405,返品,120\n"), false},
+      {"era years", stmtfiles::cp932("日付,摘要,金額\r\nR6.4.3,パン屋,-300\r\n令和6年4月5日,返品,120\r\n"), false},
+      {"a day that is not one is no date without a year", stmtfiles::utf8("日付,摘要,金額\n2024/02/30,パン屋,-300\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const statement::Statement st = statement::readStatement(c.bytes);
+    ASSERT_TRUE(st.ok) << st.error.toStdString();
+    EXPECT_EQ(hasDatesWithoutYear(st), c.offered);
+  }
+  statement::Statement ofx;
+  ofx.ok = true;
+  ofx.format = statement::Format::Ofx;
+  ofx.lines.resize(1);
+  ofx.lines[0].date = QDate(2024, 4, 3);
+  ofx.lines[0].text = u("4/3");
+  EXPECT_FALSE(hasDatesWithoutYear(ofx));
+}
+
+TEST(ImportView, TheAmountSignPickerStandsForNoSignOrOneOfTheTwo) {
+  const std::pair<int, std::optional<statement::AmountSign>> choices[] = {
+      {0, std::nullopt}, {1, statement::AmountSign::Card}, {2, statement::AmountSign::Bank}};
+  for (const auto& [choice, sign] : choices) {
+    EXPECT_EQ(signOfChoice(choice), sign) << choice;
+    EXPECT_EQ(choiceOfSign(sign), choice) << choice;
+  }
+  EXPECT_EQ(signOfChoice(-1), std::nullopt);
+}
+
 TEST(ImportView, TheMainWindowKeepsItsMonthWhenLinesWentIntoItElseShowsTheNewest) {
   ApplyResult done;
   done.ok = true;
