@@ -894,35 +894,32 @@ const QStringList& balanceNames() {
 void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& sign, bool signKnown, bool cardColumn) {
   QStringList keys;
   for (const QString& h : st.header) keys << headerKey(h);
-  const int balance = findColumn(keys, balanceNames());
   const Columns& c = st.columns;
-  if (balance < 0 || balance == c.date || balance == c.description || balance == c.out || balance == c.in ||
-      balance == c.amount)
-    return;
+  const auto inUse = [&](int column) {
+    return column == c.date || column == c.description || column == c.out || column == c.in || column == c.amount;
+  };
   struct Step {
     qsizetype line;
     qint64 balance;
     qint64 value;  // a single column's amount as written, or money in less money out
   };
-  QList<Step> steps;
-  for (qsizetype i = 0; i < st.lines.size(); ++i) {
-    if (!st.lines[i].problem.isEmpty()) continue;
-    const auto b = readAmount(moneyAt(kept[i], balance)).value;
-    if (!b) continue;
-    const Line& l = st.lines[i];
-    qint64 value = 0;
-    if (c.amount >= 0)
-      value = readAmount(moneyAt(kept[i], c.amount)).value.value_or(0);
-    else
-      value = l.direction == Direction::Out ? -l.amount : l.amount;
-    steps << Step{i, *b, value};
-  }
-  if (steps.empty()) return;
-  // A single balance: the statement's closing balance, unless it could be what a card owes.
-  if (steps.size() < 2) {
-    if (!cardColumn) st.closing = ClosingBalance{st.lines[steps.first().line].date, steps.first().balance};
-    return;
-  }
+  // The lines (readable ones) with a balance in the column.
+  const auto stepsOf = [&](int column) {
+    QList<Step> out;
+    for (qsizetype i = 0; i < st.lines.size(); ++i) {
+      if (!st.lines[i].problem.isEmpty()) continue;
+      const auto b = readAmount(moneyAt(kept[i], column)).value;
+      if (!b) continue;
+      const Line& l = st.lines[i];
+      qint64 value = 0;
+      if (c.amount >= 0)
+        value = readAmount(moneyAt(kept[i], c.amount)).value.value_or(0);
+      else
+        value = l.direction == Direction::Out ? -l.amount : l.amount;
+      out << Step{i, *b, value};
+    }
+    return out;
+  };
   // How many lines fit the balance, read in an order, with a sign, and with the balance as money
   // held (it grows with money in) or as money owed (a card's: it grows with spending).
   const auto fits = [&](const QList<Step>& order, AmountSign with, bool owed) {
@@ -934,35 +931,75 @@ void checkAgainstBalance(Statement& st, const QList<Record>& kept, AmountSign& s
     }
     return n;
   };
-  // The order: by date; a statement all of one day may be listed either way, and is read in
-  // the order more lines fit.
-  QList<Step> reversed = steps;
-  std::reverse(reversed.begin(), reversed.end());
-  const QDate firstDate = st.lines[steps.first().line].date, lastDate = st.lines[steps.last().line].date;
   const QList<AmountSign> signs =
       c.amount >= 0 && !signKnown ? QList<AmountSign>{AmountSign::Card, AmountSign::Bank} : QList<AmountSign>{sign};
   // The balance of a card's own amount column (利用金額) may be what is owed; any other is what
   // the account holds.
   const QList<bool> kinds = cardColumn ? QList<bool>{false, true} : QList<bool>{false};
-  int best = -1;
-  bool owed = false;
-  QList<Step> chosen = steps;
-  AmountSign decided = sign;
-  for (const QList<Step>* order : {&steps, &reversed}) {
-    if (order == &steps && firstDate > lastDate) continue;
-    if (order == &reversed && firstDate < lastDate) continue;
-    for (AmountSign with : signs)
-      for (bool kind : kinds) {
-        const int n = fits(*order, with, kind);
-        if (n > best) {
-          best = n;
-          chosen = *order;
-          decided = with;
-          owed = kind;
+  // The reading most lines fit: the order (by date; a statement all of one day may be listed
+  // either way), the sign and the kind of balance.
+  struct Fit {
+    int lines = -1;
+    QList<Step> order;
+    AmountSign sign = AmountSign::Card;
+    bool owed = false;
+  };
+  const auto bestFit = [&](const QList<Step>& steps) {
+    QList<Step> reversed = steps;
+    std::reverse(reversed.begin(), reversed.end());
+    const QDate firstDate = st.lines[steps.first().line].date, lastDate = st.lines[steps.last().line].date;
+    Fit best{-1, steps, sign, false};
+    const QList<Step>* orders[] = {&steps, &reversed};
+    for (const QList<Step>* order : orders) {
+      if (order == &steps && firstDate > lastDate) continue;
+      if (order == &reversed && firstDate < lastDate) continue;
+      for (AmountSign with : signs)
+        for (bool kind : kinds) {
+          const int n = fits(*order, with, kind);
+          if (n > best.lines) best = Fit{n, *order, with, kind};
         }
-      }
+    }
+    return best;
+  };
+
+  int balance = findColumn(keys, balanceNames());
+  if (balance >= 0 && inUse(balance)) return;
+  QList<Step> steps;
+  Fit fit;
+  if (balance >= 0) {
+    steps = stepsOf(balance);
+  } else {
+    // No column is named as a balance: a column of amounts on every line whose every change is
+    // the line's own amount (a header of other names, or none) is the running balance.
+    qsizetype readable = 0;
+    for (const Line& l : st.lines) readable += l.problem.isEmpty() ? 1 : 0;
+    qsizetype width = 0;
+    for (const Record& r : kept) width = std::max(width, r.fields.size());
+    for (int column = 0; column < width && balance < 0; ++column) {
+      if (inUse(column)) continue;
+      const QList<Step> candidate = stepsOf(column);
+      if (candidate.size() < 2 || candidate.size() != readable) continue;
+      const Fit f = bestFit(candidate);
+      if (f.lines != candidate.size() - 1) continue;
+      balance = column;
+      steps = candidate;
+      fit = f;
+      st.notes << QStringLiteral("%1列目（%2）を残高の列として、各行の金額と照らし合わせました")
+                      .arg(column + 1)
+                      .arg(st.header.value(column));
+    }
+    if (balance < 0) return;
   }
-  steps = chosen;
+  if (steps.empty()) return;
+  // A single balance: the statement's closing balance, unless it could be what a card owes.
+  if (steps.size() < 2) {
+    if (!cardColumn) st.closing = ClosingBalance{st.lines[steps.first().line].date, steps.first().balance};
+    return;
+  }
+  if (fit.lines < 0) fit = bestFit(steps);
+  bool owed = fit.owed;
+  AmountSign decided = fit.sign;
+  steps = fit.order;
   if (c.amount >= 0 && !signKnown) {
     if (decided != sign) {
       // The lines were read the other way: positive money out becomes money in, and so on.

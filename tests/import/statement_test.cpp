@@ -448,6 +448,11 @@ TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIs
   const QByteArray sameDayCard = stmtfiles::utf8("利用日,利用店名,利用金額,残高\n"
                                                  "2024/05/03,書店,500,1500\n"
                                                  "2024/05/03,売店,1000,1000\n");
+  // A header of names no bank uses: the running balance is found from the rows.
+  const QByteArray unnamedBalance = stmtfiles::utf8("when,what,yen,bal\n"
+                                                    "2024/05/01,Coffee,-450,9550\n"
+                                                    "2024/05/02,Salary,1000,10550\n"
+                                                    "2024/05/03,Tea,-200,10350\n");
   const QByteArray lineMissing = stmtfiles::cp932("日付,摘要,出金,入金,残高\r\n"
                                                   "2024/05/01,A,100,,900\r\n"
                                                   "2024/05/03,C,300,,400\r\n"
@@ -474,6 +479,8 @@ TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIs
       // a negative balance.
       {"a card's amounts, newest first on one day", sameDayCard, std::nullopt, {"Out", "Out"}, AmountSign::Card,
        {QDate(2024, 5, 3), -1500}},
+      {"a balance column found from the rows decides the sign", unnamedBalance, std::nullopt, {"Out", "In", "Out"},
+       AmountSign::Bank, {QDate(2024, 5, 3), 10350}},
       {"a line left out of the statement shows at the line after it", lineMissing, std::nullopt,
        {"Out", "!", "In"}, std::nullopt, {QDate(2024, 5, 4), 450}},
   };
@@ -499,6 +506,17 @@ TEST(StatementBalance, TheSignComesFromTheHeaderTheUserOrTheBalanceAndEachLineIs
   }
   // Without a balance column a statement gives no closing balance.
   EXPECT_FALSE(readStatement(stmtfiles::utf8("日付,摘要,出金,入金\n2024/05/01,A,100,\n")).closing.has_value());
+  // A column found from the rows is a balance only when every line's amount is its change: a
+  // column of numbers that is not (a reference number) is left alone, and the card way stays.
+  const Statement numbered = readStatement(stmtfiles::utf8("when,what,yen,ref\n"
+                                                           "2024/05/01,Coffee,-450,1001\n"
+                                                           "2024/05/02,Salary,1000,1002\n"));
+  ASSERT_TRUE(numbered.ok) << numbered.error.toStdString();
+  EXPECT_FALSE(numbered.closing.has_value());
+  EXPECT_EQ(numbered.sign, AmountSign::Card);
+  EXPECT_TRUE(numbered.notes.isEmpty()) << numbered.notes.join("/").toStdString();
+  const Statement found = readStatement(unnamedBalance);
+  EXPECT_EQ(found.notes, QStringList{u("4列目（bal）を残高の列として、各行の金額と照らし合わせました")});
   // The refusal names the change of the balance.
   const Statement missing = readStatement(lineMissing);
   EXPECT_EQ(missing.lines[1].problem,
