@@ -17,5 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::require(ledger::productTextProblem(statement::productOf(line.description)).isEmpty());
   }
+  // LEDGERBAL gives a balance only on a real day.
+  if (st.closing) fuzz::require(st.closing->date.isValid());
   return 0;
 }

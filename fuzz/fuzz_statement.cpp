@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const statement::Statement st = statement::readStatement(in);
   if (!st.ok) fuzz::require(!st.error.isEmpty());
   checkLines(st);
+  // A closing balance is the balance after a line that was read, on that line's day.
+  if (st.closing) fuzz::require(st.closing->date.isValid());
   // A statement is read by its header's names, or by columns found from its rows, which the
   // user is told of.
   if (st.ok) fuzz::require(st.headerRecognised || (st.columnsGuessed && !st.columnsNote.isEmpty()));
