@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include "ledger/datastore.h"
+
 namespace cli {
 
 void say(QByteArray& to, const QString& text) { to += (text + QLatin1Char('\n')).toUtf8(); }
@@ -20,6 +22,15 @@ std::optional<QString> wordAfterCommand(const QCommandLineParser& p) {
 
 void warnInterrupted(const ledger::Book& book, Output& o) {
   for (const ledger::InterruptedAction& a : ledger::interruptedActions(book)) say(o.err, interruptedText(a));
+}
+
+void beginOn(const ledger::Book& book, Output& o, bool writes) {
+  if (!writes) {
+    ledger::setReadOnly(book, true);
+    warnInterrupted(book, o);
+  } else if (const QString recovered = ledger::recoverInterrupted(book).message; !recovered.isEmpty()) {
+    say(o.err, recovered);
+  }
 }
 
 }  // namespace cli

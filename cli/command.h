@@ -59,4 +59,9 @@ std::optional<QString> wordAfterCommand(const QCommandLineParser& p);
 // book may be half changed.
 void warnInterrupted(const ledger::Book& book, Output& o);
 
+// How a command that may write begins: one that only reads this time makes the book read-only and
+// warns of an action a crash cut short; one that writes takes such an action back first, as the
+// window does, and says so.
+void beginOn(const ledger::Book& book, Output& o, bool writes);
+
 }  // namespace cli

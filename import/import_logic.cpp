@@ -336,14 +336,12 @@ std::optional<Rule> parseRule(const QString& line) {
 
 Rules Rules::read(const ledger::Book& book) {
   Rules r;
-  const ledger::FileLines f = ledger::readLines(book, kRulesFile);
-  if (!f.exists) return r;
-  if (!f.ok) {
+  const std::optional<QStringList> lines = ledger::readOptionalLines(book, kRulesFile, &r.problem);
+  if (!lines) {
     r.ok = false;
-    r.problem = f.error.isEmpty() ? QStringLiteral("%1 を読めません").arg(kRulesFile) : f.error;
     return r;
   }
-  for (const QString& line : f.lines)
+  for (const QString& line : *lines)
     if (const auto rule = parseRule(line)) r.rules.append(*rule);
   return r;
 }

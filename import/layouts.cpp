@@ -154,14 +154,12 @@ std::optional<KeptLayout> parseLayoutLine(const QString& line) {
 
 Layouts Layouts::read(const ledger::Book& book) {
   Layouts r;
-  const ledger::FileLines f = ledger::readLines(book, kLayoutsFile);
-  if (!f.exists) return r;
-  if (!f.ok) {
+  const std::optional<QStringList> lines = ledger::readOptionalLines(book, kLayoutsFile, &r.problem);
+  if (!lines) {
     r.ok = false;
-    r.problem = f.error.isEmpty() ? QStringLiteral("%1 を読めません").arg(kLayoutsFile) : f.error;
     return r;
   }
-  for (const QString& line : f.lines)
+  for (const QString& line : *lines)
     if (const auto kept = parseLayoutLine(line)) r.layouts.append(*kept);
   return r;
 }

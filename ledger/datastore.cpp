@@ -286,6 +286,16 @@ FileLines readLines(const Book& book, const QString& name) {
   return result;
 }
 
+std::optional<QStringList> readOptionalLines(const Book& book, const QString& name, QString* problem) {
+  FileLines f = readLines(book, name);
+  if (!f.exists) return QStringList();
+  if (!f.ok) {
+    if (problem) *problem = f.error.isEmpty() ? QStringLiteral("%1 を読めません").arg(name) : f.error;
+    return std::nullopt;
+  }
+  return std::move(f.lines);
+}
+
 namespace {
 
 FaultHook& faultHook() {

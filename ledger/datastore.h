@@ -7,6 +7,7 @@
 // the old file whole; text that CP932 cannot hold is refused before anything is written.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <functional>
 
@@ -70,6 +71,10 @@ struct FileLines {
   QString error;
 };
 FileLines readLines(const Book& book, const QString& name);
+// The lines of a small file the book may do without (the import's rules and layouts, the kept
+// statement balances): none when it is missing; empty, with the reason in `problem`, when it exists
+// and cannot be read.
+std::optional<QStringList> readOptionalLines(const Book& book, const QString& name, QString* problem);
 
 // Replaces the file with `text` encoded as CP932, atomically. The file keeps the letter case of
 // an existing file's name; a new file gets `name` as given. A file that already holds exactly

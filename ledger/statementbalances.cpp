@@ -54,13 +54,7 @@ bool fail(QString* problem, const QString& why) {
 
 // The file's lines, or the reason it cannot be read.
 std::optional<QStringList> fileLines(const Book& book, QString* problem) {
-  const FileLines f = readLines(book, kStatementBalancesFile);
-  if (!f.exists) return QStringList();
-  if (!f.ok) {
-    if (problem) *problem = f.error.isEmpty() ? QStringLiteral("%1 を読めません").arg(kStatementBalancesFile) : f.error;
-    return std::nullopt;
-  }
-  return f.lines;
+  return readOptionalLines(book, kStatementBalancesFile, problem);
 }
 
 bool sameDay(const std::optional<StatementBalance>& b, const QString& account, const QDate& date) {

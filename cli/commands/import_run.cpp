@@ -127,12 +127,7 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
   if (p.isSet(QStringLiteral("ofx-account"))) readOptions.ofxAccount = p.value(QStringLiteral("ofx-account")).trimmed();
 
   const bool dryRun = p.isSet(QStringLiteral("dry-run"));
-  if (dryRun) {
-    ledger::setReadOnly(book, true);
-    warnInterrupted(book, o);
-  } else if (const QString recovered = ledger::recoverInterrupted(book).message; !recovered.isEmpty()) {
-    say(o.err, recovered);
-  }
+  beginOn(book, o, !dryRun);
 
   const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {

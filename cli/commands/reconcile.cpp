@@ -45,12 +45,7 @@ int runReconcile(const ledger::Book& book, const QCommandLineParser& p, Output& 
     say(o.err, QStringLiteral("--account を指定してください（quilmo-cli reconcile --help）"));
     return kCannotRun;
   }
-  if (listing) {
-    ledger::setReadOnly(book, true);
-    warnInterrupted(book, o);
-  } else if (const QString recovered = ledger::recoverInterrupted(book).message; !recovered.isEmpty()) {
-    say(o.err, recovered);
-  }
+  beginOn(book, o, !listing);
   const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {
     say(o.err, accounts.error);
