@@ -3,6 +3,7 @@
 // a new account; the row the user chose stays; and a row being edited is not disturbed until the
 // edit ends.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -78,6 +79,26 @@ TEST_F(RefreshTest, AChangeElsewhereKeepsTheChosenRowAndANewAccountJoinsTheLists
   EXPECT_EQ(w.MSFlexGrid1->row(), 2);
   EXPECT_EQ(w.Combo1->currentIndex(), 3);
   EXPECT_EQ(w.text4->text(), "途中");
+}
+
+// A balance recorded by another program that the book does not reach shows beside the date, and
+// goes when another program's entry mends the book.
+TEST_F(RefreshTest, AKeptBalanceFromAnotherProgramShowsAndGoesWhenTheBookReachesIt) {
+  MainWindow w(book);
+  open(w);
+  EXPECT_EQ(w.lblBalanceCheck->text(), "");
+  // The book holds 800 in cash today; the paper says 300.
+  QProcess p;
+  p.start(QStringLiteral(QUILMO_CLI_PATH),
+          QStringList{"-d", book.folder(), "reconcile", "--account", "現金", "--date", today, "--balance", "300"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+  const QString wrong = QDate::currentDate().toString("yyyy/MM/dd") + " の残高が明細と 500 円違います";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblBalanceCheck->text() == wrong; }, kWait))
+      << w.lblBalanceCheck->text().toStdString();
+  cli({"add", "--account", "現金", "--date", today, "--category", "食費", "--product", "米", "--amount", "500"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblBalanceCheck->text().isEmpty(); }, kWait))
+      << w.lblBalanceCheck->text().toStdString();
 }
 
 TEST_F(RefreshTest, ARowBeingEditedIsLeftUntilTheEditEnds) {
