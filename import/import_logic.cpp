@@ -679,11 +679,14 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
     asPlanned = fresh->unreadable.value(*key) == plan.facts->unreadable.value(*key);
   if (!asPlanned) replan(now);
   r.lines = now.lines;
+  // The lines are only read from here on: read through a const list, so that the copies sharing
+  // them (plan, now, r) stay shared rather than each copying its 2,000 lines.
+  const QList<PlanLine>& lines = now.lines;
 
   QList<ledger::NewLine> posted;
   QList<Rule> rules;
-  for (const int i : writeOrder(now.lines)) {
-    const PlanLine& l = now.lines[i];
+  for (const int i : writeOrder(lines)) {
+    const PlanLine& l = lines[i];
     if (l.remember && !l.transferPartner && isPlainCategory(l.category, fresh->menuCount) && !l.product.isEmpty())
       rules.append(Rule{l.product, l.category});
     if (l.state != State::Add) continue;
@@ -721,7 +724,7 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   // Balances kept earlier of the days the lines now change (a paper statement's, an earlier
   // import's) are held against the book again: a statement read the wrong way round shows here.
   QDate earliest;
-  for (const PlanLine& l : now.lines)
+  for (const PlanLine& l : lines)
     if (l.state == State::Add && (!earliest.isValid() || l.date < earliest)) earliest = l.date;
   if (earliest.isValid()) {
     for (const ledger::StatementBalance& b : ledger::StatementBalances::read(book).balances)
@@ -732,7 +735,7 @@ ApplyResult applyPlan(const ledger::Book& book, const Plan& plan) {
   op.commit();
 
   r.ok = true;
-  for (const PlanLine& l : r.lines) {
+  for (const PlanLine& l : lines) {
     if (l.state == State::Add)
       ++r.added;
     else if (l.state == State::Refused)
