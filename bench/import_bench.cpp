@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   const Folder fixture = bookFiles(dir.path());
   const QByteArray csv = statementCsv();
 
-  QList<double> imports, plans, rolls, ratios;
+  QList<double> imports, reads, plans, rolls, ratios;
   int added = 0;
   // The flushes to disk (files and folders) each side makes, counted through the store's hook.
   int flushes = 0, importFlushes = 0, rollFlushes = 0;
@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     flushes = 0;
     t.start();
     const statement::Statement st = statement::readStatement(csv);
+    reads.append(double(t.nsecsElapsed()) / 1e6);
     const importing::Plan plan = importing::planImport(book, st, importing::Options{QStringLiteral("01"), std::nullopt});
     plans.append(double(t.nsecsElapsed()) / 1e6);
     const importing::ApplyResult r = importing::applyPlan(book, plan);
@@ -198,7 +199,8 @@ int main(int argc, char** argv) {
               "same 24 months, %d runs each, in %s\n",
               added, runs, qPrintable(dir.path()));
   std::printf("  import        median %8.1f ms   min %8.1f ms\n", median(imports), *std::min_element(imports.begin(), imports.end()));
-  std::printf("    of which reading the CSV and the plan: median %8.1f ms\n", median(plans));
+  std::printf("    of which reading the CSV and the plan: median %8.1f ms (the CSV alone %.1f ms)\n", median(plans),
+              median(reads));
   std::printf("  roll-forward  median %8.1f ms   min %8.1f ms\n", median(rolls), *std::min_element(rolls.begin(), rolls.end()));
   std::printf("  flushes to disk: import %d, roll-forward %d\n", importFlushes, rollFlushes);
   std::printf("  ratio of the medians %.2fx, median of the runs' ratios %.2fx   (goal: within 2x)\n",
