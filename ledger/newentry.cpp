@@ -39,19 +39,27 @@ std::optional<QString> evaluateAmount(const QString& text, QString* problem) {
 }
 
 std::optional<EntryLines> formEntryLines(const NewEntry& e) {
-  const QString date = (e.month ? e.month->mm() : QString()) + e.day;
   EntryLines lines;
   // Only the exact texts "15" and "16" make a transfer.
   const bool out = e.category == transferCategoryText(Transfer::Out);
   if (out || e.category == transferCategoryText(Transfer::In)) {
     if (e.partnerName.isEmpty()) return std::nullopt;
+    const QString date = (e.month ? e.month->mm() : QString()) + e.day;
     const Transfer side = out ? Transfer::Out : Transfer::In;
     lines.transfer = true;
     lines.line = LedgerLine{transferFirstField(date, e.product, side, e.partnerName), e.category, e.amount}.text();
     lines.partnerLine = partnerLine(date, e.product, side, e.accountName, e.amount).text();
     return lines;
   }
-  lines.line = LedgerLine{date + e.product, e.category, e.amount}.text();
+  // MM + DD + product, category, amount, made in one allocation: an import forms a line for each
+  // of thousands of statement lines.
+  QString& line = lines.line;
+  line.reserve(2 + e.day.size() + e.product.size() + 1 + e.category.size() + 1 + e.amount.size());
+  if (e.month) {
+    const int m = e.month->month();
+    line.append(QLatin1Char(char('0' + m / 10))).append(QLatin1Char(char('0' + m % 10)));
+  }
+  line.append(e.day).append(e.product).append(QLatin1Char(',')).append(e.category).append(QLatin1Char(',')).append(e.amount);
   return lines;
 }
 
