@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   month.exists = true;
   month.ok = true;
   month.bytes = fuzz::bytes(data, size);
-  month.entries = read.entries;
+  for (const ledger::LedgerLine& e : read.entries) month.entries.append(ledger::EntryValue::of(e));
   const ledger::CarryRewrite r = ledger::rewriteCarryOver(month, *ledger::YearMonth::fromTexts("24", QStringLiteral("05")), 1234);
   QString back;
   fuzz::require(ledger::decodeCp932(r.bytes, &back));

@@ -129,5 +129,10 @@ double netOf(const QList<Line>& entries) {
 
 double monthNet(const QList<LedgerLine>& entries) { return netOf(entries); }
 double monthNet(const QList<LedgerLineView>& entries) { return netOf(entries); }
+double monthNet(const QList<EntryValue>& entries) {
+  double sum = 0.0;
+  for (const EntryValue& e : entries) sum += e.income ? e.amount : -e.amount;
+  return sum;
+}
 
 }  // namespace ledger

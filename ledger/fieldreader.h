@@ -17,6 +17,7 @@
 
 #include "ledger/book.h"
 #include "ledger/ledgerline.h"
+#include "ledger/numbers.h"
 #include <QStringList>
 
 namespace ledger {
@@ -136,5 +137,18 @@ LedgerTextRead readLedgerText(const Book& book, const QString& fileName);
 // The month net of entries: income lines add their amount, all other lines subtract it.
 double monthNet(const QList<LedgerLine>& entries);
 double monthNet(const QList<LedgerLineView>& entries);
+
+// What one ledger line brings to its month's balance, without texts of its own: the writers keep
+// this for every line of a month they write, since a carry-over is all they work out from them.
+struct EntryValue {
+  double amount = 0.0;     // the amount field as read (numberReading)
+  bool income = false;     // the category counts as income (isIncomeCategory)
+  bool carryOver = false;  // the month's carry-over line
+  static EntryValue of(const LedgerLineView& e) {
+    return EntryValue{numberReading(e.f3), isIncomeCategory(e.f2), e.isCarryOver()};
+  }
+  static EntryValue of(const LedgerLine& e) { return of(e.view()); }
+};
+double monthNet(const QList<EntryValue>& entries);
 
 }  // namespace ledger

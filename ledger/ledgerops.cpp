@@ -17,17 +17,17 @@
 
 namespace ledger {
 
-QString checkedEntries(const QString& fileName, const QString& text, QList<LedgerLine>* entries) {
+QString checkedEntries(const QString& fileName, const QString& text, QList<LedgerLineView>* entries) {
   LineReader lines(text);
   EntryLine line;
   qsizetype records = 0;
-  QList<LedgerLine> found;
+  QList<LedgerLineView> found;
   while (lines.next(&line)) {
     if (!line.isEntry())
       return QStringLiteral("%1 の %2 行目が読めません（項目数が合いません）").arg(fileName).arg(line.number);
     if (opensQuote(line.text))
       return QStringLiteral("%1 の %2 行目が読めません（引用符が閉じていません）").arg(fileName).arg(line.number);
-    if (entries) found.append(line.entry().toLine());
+    if (entries) found.append(line.entry());
     ++records;
   }
   // Read as one text, a quote left open runs across line ends; the records must agree.
@@ -90,7 +90,7 @@ struct Target {
   QByteArray after;
   // For settleCarryOvers: whether the file as it will be written reads whole, and its entries.
   bool readable = false;
-  QList<LedgerLine> entries;
+  QList<EntryValue> entries;
 };
 
 // Gives each account's later target months, before they are written, the carry-over that the
@@ -135,9 +135,9 @@ void settleCarryOvers(const Book& book, QList<Target>& targets) {
         target->after = rw.bytes;
         // A carry-over line the rewrite appended is one of the month's entries from now on, as
         // reading the file back would find.
-        const auto carryOver = [](const LedgerLine& e) { return e.isCarryOver(); };
+        const auto carryOver = [](const EntryValue& e) { return e.carryOver; };
         if (std::none_of(target->entries.cbegin(), target->entries.cend(), carryOver))
-          target->entries.append(*readLedgerLine(carryOverLine(current, blankOrMinus(balance))));
+          target->entries.append(EntryValue::of(*readLedgerLine(carryOverLine(current, blankOrMinus(balance)))));
       }
       balance = rw.net;
     }
@@ -202,9 +202,13 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
     if (settle) {
       // The file reads whole when what it holds does (readMonthForWrite saw to that) and the
       // added lines do.
-      QList<LedgerLine> addedEntries;
+      QList<LedgerLineView> addedEntries;
       t.readable = checkedEntries(t.name, added, &addedEntries).isEmpty();
-      if (t.readable) t.entries = month.entries + addedEntries;
+      if (t.readable) {
+        t.entries = month.entries;
+        t.entries.reserve(month.entries.size() + addedEntries.size() + 1);
+        for (const LedgerLineView& e : addedEntries) t.entries.append(EntryValue::of(e));
+      }
     }
     if (month.exists) {
       t.after = withLineEnd(month.bytes) + addedBytes;
@@ -220,7 +224,7 @@ bool writeToMonths(const Book& book, const QList<NewLine>& lines, Problems& prob
       QByteArray first;
       encodeCp932(carryLine + QStringLiteral("\r\n"), &first);
       t.after = first + addedBytes;
-      if (t.readable) t.entries.prepend(*readLedgerLine(carryLine));
+      if (t.readable) t.entries.prepend(EntryValue::of(*readLedgerLine(carryLine)));
     }
   }
 

@@ -58,7 +58,8 @@ bool postLines(const Book& book, const QList<NewLine>& lines, Problems& problems
 // whole text reads.
 QString unreadableLineProblem(const QString& fileName, const QString& text);
 // The same check; when the whole text reads, `entries` (when given) gets its entries, the same as
-// entriesFromText (ledger/fieldreader.h) gives, from the same pass over the lines.
-QString checkedEntries(const QString& fileName, const QString& text, QList<LedgerLine>* entries);
+// entriesFromText (ledger/fieldreader.h) gives, from the same pass over the lines, as views into
+// `text` (valid while it is).
+QString checkedEntries(const QString& fileName, const QString& text, QList<LedgerLineView>* entries);
 
 }  // namespace ledger

@@ -32,8 +32,11 @@ MonthRead readMonthForWrite(const Book& book, const QString& name) {
     r.problem = QStringLiteral("%1 にShift-JIS(CP932)でない文字があります").arg(r.name);
     return r;
   }
-  r.problem = checkedEntries(r.name, text, &r.entries);
+  QList<LedgerLineView> views;
+  r.problem = checkedEntries(r.name, text, &views);
   if (!r.problem.isEmpty()) return r;
+  r.entries.reserve(views.size());
+  for (const LedgerLineView& e : views) r.entries.append(EntryValue::of(e));
   r.ok = true;
   return r;
 }
@@ -92,9 +95,9 @@ CarryRewrite rewriteCarryOver(const MonthRead& month, const YearMonth& monthOfFi
   else
     bytes.append(QByteArrayView(in).sliced(copied));
   double net = 0.0;
-  for (const LedgerLine& e : month.entries) {
-    const double a = e.isCarryOver() ? balance : numberReading(e.f3);
-    net += isIncomeCategory(e.f2) ? a : -a;
+  for (const EntryValue& e : month.entries) {
+    const double a = e.carryOver ? balance : e.amount;
+    net += e.income ? a : -a;
   }
   if (!seen) {
     QByteArray line;

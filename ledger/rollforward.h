@@ -23,7 +23,7 @@ struct MonthRead {
   bool exists = false;
   bool ok = false;     // missing, or decoded and every line one three-field record
   QByteArray bytes;
-  QList<LedgerLine> entries;
+  QList<EntryValue> entries;  // what each line brings to the month's balance, in file order
   QString problem;     // names the file (and the line), for the user
 };
 MonthRead readMonthForWrite(const Book& book, const QString& name);

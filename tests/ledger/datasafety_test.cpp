@@ -155,7 +155,7 @@ TEST_F(DataSafetyTest, TheCheckedEntriesOfATextThatReadsWholeAreThoseOfTheWholeT
   };
   for (const char* t : texts) {
     const QString text = QString::fromUtf8(t);
-    QList<LedgerLine> entries = {LedgerLine{"x", "y", "z"}};
+    QList<LedgerLineView> entries = {LedgerLineView{u"x", u"y", u"z"}};
     ASSERT_EQ(checkedEntries("G002404.d20", text, &entries), QString()) << t;
     const LedgerRead whole = entriesFromText(text);
     ASSERT_TRUE(whole.complete) << t;
@@ -167,11 +167,11 @@ TEST_F(DataSafetyTest, TheCheckedEntriesOfATextThatReadsWholeAreThoseOfTheWholeT
     }
   }
   // A text that does not read gives its problem and leaves the entries as they were.
-  QList<LedgerLine> entries = {LedgerLine{"x", "y", "z"}};
+  QList<LedgerLineView> entries = {LedgerLineView{u"x", u"y", u"z"}};
   EXPECT_EQ(checkedEntries("G002404.d20", QString::fromUtf8("0401繰越,1,0\r\n0412x,3\r\n"), &entries),
             "G002404.d20 の 2 行目が読めません（項目数が合いません）");
   ASSERT_EQ(entries.size(), 1);
-  EXPECT_EQ(entries[0].f1, "x");
+  EXPECT_EQ(entries[0].f1, u"x");
 }
 
 // Found by fuzzing: the roll-forward appended a carry-over line after such a last line, and the

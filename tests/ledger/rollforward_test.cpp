@@ -178,7 +178,7 @@ TEST_F(RollForwardTest, RewritingACarryOverKeepsEveryOtherByteWhateverItsLineEnd
   month.ok = true;
   ASSERT_TRUE(encodeCp932(text, &month.bytes));
   const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-  for (const QString& l : lines) month.entries.append(*readLedgerLine(l));
+  for (const QString& l : lines) month.entries.append(EntryValue::of(*readLedgerLine(l)));
   const CarryRewrite rw = rewriteCarryOver(month, ym("24", QStringLiteral("05")), -300);
   QByteArray expected;
   ASSERT_TRUE(encodeCp932(QString(text).replace(QStringLiteral("0501繰越,1, 5"), QStringLiteral("0501繰越,1,-300")), &expected));
