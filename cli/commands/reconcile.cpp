@@ -3,6 +3,7 @@
 // The import keeps a downloaded statement's closing balance the same way; `check` holds the book
 // to every kept balance again.
 #include <QRegularExpression>
+#include <optional>
 
 #include "cli/command.h"
 #include "ledger/accounts.h"
@@ -46,6 +47,10 @@ int runReconcile(const ledger::Book& book, const QCommandLineParser& p, Output& 
     return kCannotRun;
   }
   beginOn(book, o, !listing);
+  // Recording and removing read the account list under the book's writer lock, as the write that
+  // follows does: the account a name stands for cannot change in between.
+  std::optional<ledger::Operation> op;
+  if (!listing) op.emplace(book, QStringLiteral("残高の記録"));
   const ledger::AccountList accounts = ledger::AccountList::read(book);
   if (!accounts.ok) {
     say(o.err, accounts.error);
@@ -90,6 +95,7 @@ int runReconcile(const ledger::Book& book, const QCommandLineParser& p, Output& 
     return kCannotRun;
   }
   if (p.isSet(QStringLiteral("remove"))) {
+    op->setName(QStringLiteral("残高の記録の削除"));
     QString problem;
     if (!ledger::removeStatementBalance(book, account, *date, &problem)) {
       say(o.err, problem);
@@ -104,8 +110,10 @@ int runReconcile(const ledger::Book& book, const QCommandLineParser& p, Output& 
     return kCannotRun;
   }
   const ledger::StatementBalance kept{account, *date, *yen, ledger::BalanceOrigin::Hand};
+  const QString action = QStringLiteral("残高の記録 %1").arg(accounts.nameOf(account));
+  op->setName(action);
   QString problem;
-  if (!ledger::recordStatementBalance(book, kept, QStringLiteral("残高の記録 %1").arg(accounts.nameOf(account)), &problem)) {
+  if (!ledger::recordStatementBalance(book, kept, action, &problem)) {
     say(o.err, problem);
     return kFindings;
   }

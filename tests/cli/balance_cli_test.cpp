@@ -124,6 +124,20 @@ TEST_F(BalanceCliTest, ReconcileListsReplacesAndRemovesKeptBalances) {
   EXPECT_EQ(out, QStringLiteral("記録された残高はありません\n"));
 }
 
+// Recording and removing are each one action of the book, named for undo (the account list is
+// read within it, under the writer lock).
+TEST_F(BalanceCliTest, ARecordAndARemovalAreEachUndoneAsOneNamedAction) {
+  ASSERT_EQ(run({"reconcile", "--account", "銀行", "--date", "2024-05-03", "--balance", "6500"}), 0) << err.toStdString();
+  ASSERT_EQ(run({"reconcile", "--remove", "--account", "銀行", "--date", "2024-05-03"}), 0) << err.toStdString();
+  EXPECT_EQ(bytesOf(ledger::kStatementBalancesFile), QByteArray());
+  EXPECT_EQ(run({"undo"}), 0);
+  EXPECT_EQ(out, QStringLiteral("元に戻しました: 残高の記録の削除\n"));
+  EXPECT_EQ(bytesOf(ledger::kStatementBalancesFile), crlf({"01,2024/05/03,6500,手入力"}));
+  EXPECT_EQ(run({"undo"}), 0);
+  EXPECT_EQ(out, QStringLiteral("元に戻しました: 残高の記録 銀行\n"));
+  EXPECT_FALSE(exists(ledger::kStatementBalancesFile));
+}
+
 TEST_F(BalanceCliTest, ReconcileRefusesWhatItCannotRecord) {
   const struct {
     QStringList args;
