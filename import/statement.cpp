@@ -16,6 +16,7 @@
 
 #include "ledger/clock.h"
 #include "ledger/datastore.h"
+#include "ledger/numbers.h"
 
 namespace statement {
 
@@ -219,80 +220,12 @@ std::optional<HeaderMatch> matchHeader(const QStringList& fields) {
 
 // ---- Amounts ----
 
-// An amount read, or why it could not be.
-struct AmountRead {
-  std::optional<qint64> value;
-  QString problem;  // "" when read
-};
+// An amount read, or why it could not be (the ledger's reading of a yen amount).
+using AmountRead = ledger::YenRead;
 
-constexpr qint64 kAmountLimit = 1000000000000000LL;  // 10^15: the ledger's exact limit
+constexpr qint64 kAmountLimit = ledger::kYenLimit;
 
-AmountRead readAmount(const QString& original) {
-  AmountRead r;
-  // Up to 15 ASCII digits alone (what most statements write) read as they are: narrowing and
-  // trimming leave them so, and they hold no sign, yen mark, comma or fraction.
-  if (!original.isEmpty() && original.size() <= 15 && allAsciiDigits(original)) {
-    qint64 value = 0;
-    for (const QChar c : original) value = value * 10 + (c.unicode() - u'0');
-    r.value = value;
-    return r;
-  }
-  QString t = trimBlanks(narrowed(original));
-  const auto refuse = [&](const QString& why) {
-    r.problem = why;
-    return r;
-  };
-  if (t.isEmpty()) return refuse(QStringLiteral("金額がありません"));
-  bool negative = false;
-  bool sawSign = false;
-  bool sawYen = false;
-  // Signs and the yen mark may come in either order in front: "-￥1,234", "￥-1,234".
-  for (;;) {
-    if (t.isEmpty()) break;
-    const QChar c = t[0];
-    if (!sawSign && (c == QLatin1Char('-') || c == QChar(0x2212) || c == QChar(0x25B3) ||
-                     c == QChar(0x25B2) || c == QLatin1Char('+'))) {
-      negative = c != QLatin1Char('+');
-      sawSign = true;
-    } else if (!sawYen && (c == QChar(0x00A5) || c == QLatin1Char('\\'))) {
-      sawYen = true;
-    } else {
-      break;
-    }
-    t = trimBlanks(t.mid(1));
-  }
-  if (t.endsWith(QChar(0x5186))) t = trimBlanks(t.chopped(1));  // 円
-  // Digits, in groups of three between commas when there are commas, and an optional
-  // fraction that must be zero.
-  const qsizetype dot = t.indexOf(QLatin1Char('.'));
-  const QStringView whole = dot < 0 ? QStringView(t) : QStringView(t).left(dot);
-  const QStringView fraction = dot < 0 ? QStringView() : QStringView(t).mid(dot + 1);
-  const auto unreadable = [&] { return refuse(QStringLiteral("金額「%1」が読めません").arg(trimBlanks(original))); };
-  if (whole.isEmpty() || !allAsciiDigits(fraction)) return unreadable();
-  QString digits;
-  if (whole.contains(QLatin1Char(','))) {
-    const QList<QStringView> groups = whole.split(QLatin1Char(','));
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-      const qsizetype len = groups[g].size();
-      if (!allAsciiDigits(groups[g]) || (g == 0 ? (len < 1 || len > 3) : len != 3)) return unreadable();
-      digits += groups[g];
-    }
-  } else {
-    if (!allAsciiDigits(whole)) return unreadable();
-    digits = whole.toString();
-  }
-  for (QChar c : fraction)
-    if (c != QLatin1Char('0'))
-      return refuse(QStringLiteral("金額「%1」に円未満の端数があります").arg(trimBlanks(original)));
-  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-  if (digits.size() > 15)
-    return refuse(QStringLiteral("金額「%1」が大きすぎます").arg(trimBlanks(original)));
-  const qint64 value = digits.toLongLong();
-  if (value >= kAmountLimit)
-    return refuse(QStringLiteral("金額「%1」が大きすぎます").arg(trimBlanks(original)));
-  r.value = negative ? -value : value;
-  return r;
-}
+AmountRead readAmount(const QString& original) { return ledger::readYen(original); }
 
 // ---- CSV records ----
 

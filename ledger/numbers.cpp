@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QByteArray>
+#include <QList>
 #include <cmath>
 #include <charconv>
 #include <string>
@@ -212,6 +213,97 @@ QString sharedDigitText(QStringView field) {
     return fixedText(2 * ((field[0].unicode() - u'0') * 10 + (field[1].unicode() - u'0')), 2);
   if (field.size() == 1 && digit(field[0])) return fixedText(2 * (field[0].unicode() - u'0') + 1, 1);
   return field.toString();
+}
+
+namespace {
+
+bool isBlankChar(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000) || c == QChar(0x00A0) || c.isSpace();
+}
+
+// Trimmed of ASCII blanks, the ideographic space and no-break spaces.
+QString trimBlanks(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && isBlankChar(text[begin])) ++begin;
+  while (end > begin && isBlankChar(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+
+bool allAsciiDigits(QStringView text) {
+  for (QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+}  // namespace
+
+YenRead readYen(const QString& original) {
+  YenRead r;
+  // Up to 15 ASCII digits alone (what most statements write) read as they are: narrowing and
+  // trimming leave them so, and they hold no sign, yen mark, comma or fraction.
+  if (!original.isEmpty() && original.size() <= 15 && allAsciiDigits(original)) {
+    qint64 value = 0;
+    for (const QChar c : original) value = value * 10 + (c.unicode() - u'0');
+    r.value = value;
+    return r;
+  }
+  // Full-width digits and signs are read as their ASCII forms.
+  QString t = trimBlanks(original.normalized(QString::NormalizationForm_KC));
+  const auto refuse = [&](const QString& why) {
+    r.problem = why;
+    return r;
+  };
+  if (t.isEmpty()) return refuse(QStringLiteral("金額がありません"));
+  bool negative = false;
+  bool sawSign = false;
+  bool sawYen = false;
+  // Signs and the yen mark may come in either order in front: "-￥1,234", "￥-1,234".
+  for (;;) {
+    if (t.isEmpty()) break;
+    const QChar c = t[0];
+    if (!sawSign && (c == QLatin1Char('-') || c == QChar(0x2212) || c == QChar(0x25B3) ||
+                     c == QChar(0x25B2) || c == QLatin1Char('+'))) {
+      negative = c != QLatin1Char('+');
+      sawSign = true;
+    } else if (!sawYen && (c == QChar(0x00A5) || c == QLatin1Char('\\'))) {
+      sawYen = true;
+    } else {
+      break;
+    }
+    t = trimBlanks(t.mid(1));
+  }
+  if (t.endsWith(QChar(0x5186))) t = trimBlanks(t.chopped(1));  // 円
+  // Digits, in groups of three between commas when there are commas, and an optional
+  // fraction that must be zero.
+  const qsizetype dot = t.indexOf(QLatin1Char('.'));
+  const QStringView whole = dot < 0 ? QStringView(t) : QStringView(t).left(dot);
+  const QStringView fraction = dot < 0 ? QStringView() : QStringView(t).mid(dot + 1);
+  const auto unreadable = [&] { return refuse(QStringLiteral("金額「%1」が読めません").arg(trimBlanks(original))); };
+  if (whole.isEmpty() || !allAsciiDigits(fraction)) return unreadable();
+  // A dot before three digits after one to three may group thousands, as where a comma is the
+  // decimal mark ("1.000" = 1000): neither reading is taken.
+  if (dot >= 0 && fraction.size() == 3 && whole.size() <= 3 && !whole.contains(QLatin1Char(','))) return unreadable();
+  QString digits;
+  if (whole.contains(QLatin1Char(','))) {
+    const QList<QStringView> groups = whole.split(QLatin1Char(','));
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+      const qsizetype len = groups[g].size();
+      if (!allAsciiDigits(groups[g]) || (g == 0 ? (len < 1 || len > 3) : len != 3)) return unreadable();
+      digits += groups[g];
+    }
+  } else {
+    if (!allAsciiDigits(whole)) return unreadable();
+    digits = whole.toString();
+  }
+  for (QChar c : fraction)
+    if (c != QLatin1Char('0'))
+      return refuse(QStringLiteral("金額「%1」に円未満の端数があります").arg(trimBlanks(original)));
+  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  if (digits.size() > 15) return refuse(QStringLiteral("金額「%1」が大きすぎます").arg(trimBlanks(original)));
+  const qint64 value = digits.toLongLong();
+  if (value >= kYenLimit) return refuse(QStringLiteral("金額「%1」が大きすぎます").arg(trimBlanks(original)));
+  r.value = negative ? -value : value;
+  return r;
 }
 
 }  // namespace ledger

@@ -3,6 +3,7 @@
 // writing one.
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace ledger {
 
@@ -39,5 +40,18 @@ QString twoDigits(int value);
 // many rows repeat, as a string over fixed characters that needs no copy of its own; any other
 // field as a string of its own. (twoDigits gives 0 to 99 the same way.)
 QString sharedDigitText(QStringView field);
+
+// Amounts of whole yen below this (10^15) are held exactly; it is the ledger's limit.
+constexpr qint64 kYenLimit = 1000000000000000LL;
+
+// A yen amount as statements and people write it, or why it cannot be read: digits (full-width
+// too), commas grouping three digits, a sign in front ("-", "−", "+", or "▲"/"△" for negative)
+// and a yen mark ("¥", "￥", "\\") in either order, "円" after it, a fraction only when it is zero
+// ("1,234.00"), blanks around. `problem` is "" when read.
+struct YenRead {
+  std::optional<qint64> value;
+  QString problem;
+};
+YenRead readYen(const QString& text);
 
 }  // namespace ledger

@@ -189,19 +189,7 @@ QString disagreementLine(const QList<BalanceComparison>& wrong) {
   return QStringLiteral("残高が明細と合わない日が %1 つあります").arg(wrong.size());
 }
 
-std::optional<qint64> parseYen(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d{1,15})$"));
-  QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
-  t.replace(QChar(0x2212), QLatin1Char('-'));
-  if (t.endsWith(QStringLiteral("円"))) t.chop(1);
-  t = t.trimmed();
-  if (!form.match(t).hasMatch()) return std::nullopt;
-  t.remove(QLatin1Char(','));
-  bool ok = false;
-  const qint64 v = t.toLongLong(&ok);
-  if (!ok || std::llabs(v) >= 1'000'000'000'000'000LL) return std::nullopt;
-  return v;
-}
+std::optional<qint64> parseYen(const QString& text) { return readYen(text).value; }
 
 QString yenText(qint64 yen) { return QLocale(QLocale::English).toString(yen); }
 

@@ -94,8 +94,9 @@ QList<BalanceComparison> disagreements(const Book& book, const QString& account)
 // ("2024/05/31 の残高が明細と 1,200 円違います"); else "残高が明細と合わない日が N つあります".
 QString disagreementLine(const QList<BalanceComparison>& wrong);
 
-// A balance as the user writes it: whole yen, "-" in front when negative, commas grouping three
-// digits ("123,456"), blanks around; full-width digits and signs too. Empty when it is no such amount.
+// A balance as the user writes it, in every form a statement's amount may take (readYen in
+// ledger/numbers.h: "123,456", "-5,000", "▲5,000", "￥123,456円", full-width digits). Empty when it
+// is no such amount.
 std::optional<qint64> parseYen(const QString& text);
 
 // "1,234" / "-1,234".

@@ -781,6 +781,10 @@ TEST(StatementFields, AmountForms) {
       {"12,3456", std::nullopt},
       {"12.5", std::nullopt},
       {"1,234.50", std::nullopt},
+      // A dot before three zeros may group thousands ("1.000" = 1000 where a comma is the
+      // decimal mark): neither reading is taken.
+      {"1.000", std::nullopt},
+      {"999.000", std::nullopt},
       {"1e3", std::nullopt},
       {"--1", std::nullopt},
       {"1 234", std::nullopt},

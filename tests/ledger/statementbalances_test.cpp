@@ -149,6 +149,10 @@ TEST(StatementBalanceText, BalancesAsUsersWriteThem) {
       {"１２３，４５６", 123456}, {"−300", -300},     {"1,200円", 1200},   {"12,34", std::nullopt},
       {"1.5", std::nullopt},  {"", std::nullopt},   {"abc", std::nullopt}, {"1000000000000000", std::nullopt},
       {"--1", std::nullopt},
+      // As statements and bank books write them, the same forms a statement's amount may take.
+      {"▲5,000", -5000},      {"△1,200", -1200},   {"￥123,456", 123456}, {"-¥2,000円", -2000},
+      {"+100", 100},          {"1,234.00", 1234},   {"1,234.50", std::nullopt}, {"¥", std::nullopt},
+      {"1.000", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ledger::parseYen(QString::fromUtf8(c.text)), c.yen) << c.text;
 }
