@@ -239,21 +239,32 @@ class MonthCache {
   }
   // The month of a date; empty outside the book's years. The reference holds until the next call.
   const std::optional<MonthTexts>& of(const QDate& date) {
+    // A statement's lines come day by day: the day asked for last is asked for again most often.
+    if (last_ && date.toJulianDay() == lastDay_) return *last_;
     int year = 0, month = 0;
     date.getDate(&year, &month, nullptr);  // one conversion of the day number for both
     const int key = year * 12 + month - 1;
-    if (const auto it = cache_.constFind(key); it != cache_.constEnd()) return it.value();
-    std::optional<MonthTexts> texts;
-    if (const auto m = ledger::YearMonth::of(year, month)) {
-      texts = MonthTexts{*m, m->yymm(), *ledger::monthFileName(facts_.account, *m), {}};
-      texts->unreadable = facts_.unreadable.value(monthKey(facts_.account, texts->yymm));
+    auto it = cache_.constFind(key);
+    if (it == cache_.constEnd()) {
+      std::optional<MonthTexts> texts;
+      if (const auto m = ledger::YearMonth::of(year, month)) {
+        texts = MonthTexts{*m, m->yymm(), *ledger::monthFileName(facts_.account, *m), {}};
+        texts->unreadable = facts_.unreadable.value(monthKey(facts_.account, texts->yymm));
+      }
+      it = cache_.insert(key, texts);
     }
-    return cache_.insert(key, texts).value();
+    // A QHash's values stay where they are until the next insertion, after which this is set
+    // again.
+    lastDay_ = date.toJulianDay();
+    last_ = &it.value();
+    return *last_;
   }
 
  private:
   const BookFacts& facts_;
   QHash<int, std::optional<MonthTexts>> cache_;
+  const std::optional<MonthTexts>* last_ = nullptr;  // the month of the day asked for last
+  qint64 lastDay_ = 0;
   QHash<QString, QString> productProblems_;
   QHash<int, QString> categoryTexts_;
 };
@@ -495,7 +506,9 @@ Plan planImport(const ledger::Book& book, const statement::Statement& st, const 
     if (s.problem.isEmpty()) {
       if (!l.product.isEmpty()) wanted.insert(l.product);
       // The lines of a statement fall in a few months: each month's text is made once.
-      if (const auto m = ledger::YearMonth::of(l.date.year(), l.date.month()); m && !monthsSeen.contains(m->index())) {
+      int year = 0, month = 0;
+      l.date.getDate(&year, &month, nullptr);
+      if (const auto m = ledger::YearMonth::of(year, month); m && !monthsSeen.contains(m->index())) {
         monthsSeen.insert(m->index());
         request.dupMonths.insert(m->yymm());
       }
