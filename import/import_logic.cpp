@@ -16,6 +16,7 @@
 #include "ledger/ledgerops.h"
 #include "ledger/newentry.h"
 #include "ledger/numbers.h"
+#include "ledger/statementbalances.h"
 #include "ledger/textchecks.h"
 #include "ledger/yearmonth.h"
 
@@ -781,6 +782,27 @@ std::optional<ledger::BalanceComparison> expectedBalance(const ledger::Book& boo
     if (l.state == State::Add && l.date.isValid() && l.date <= kept.date)
       *c.book += static_cast<double>(l.amountIn()) - static_cast<double>(l.amountOut());
   return c;
+}
+
+QString balanceBeforeHint(const ledger::Book& book, const Plan& plan, const ledger::BalanceComparison& closing) {
+  if (!plan.ok || !plan.closing || !closing.book || closing.agrees()) return QString();
+  QDate first;
+  qint64 moved = 0;
+  for (const PlanLine& l : plan.lines) {
+    // A line the reader refused has no day to count it on (one that does not fit the running
+    // balance, say): the statement's own lines then do not add up, and nothing is said.
+    if (!l.date.isValid()) return QString();
+    if (!first.isValid() || l.date < first) first = l.date;
+    if (l.date <= plan.closing->date) moved += l.amountIn() - l.amountOut();
+  }
+  if (!first.isValid() || first > plan.closing->date) return QString();
+  const qint64 before = plan.closing->balance - moved;
+  const std::optional<double> bookBefore = ledger::balanceAtEndOf(book, plan.account, first.addDays(-1));
+  if (!bookBefore) return QString();
+  const qint64 bookBeforeYen = std::llround(*bookBefore);
+  if (bookBeforeYen == before || closing.difference() != bookBeforeYen - before) return QString();
+  return QStringLiteral("明細では %1 より前の残高が %2 円です（帳簿は %3 円）。取り込んだ行は合っていて、違うのはその前の残高です")
+      .arg(first.toString(QStringLiteral("yyyy/MM/dd")), ledger::yenText(before), ledger::yenText(bookBeforeYen));
 }
 
 }  // namespace importing

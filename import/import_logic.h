@@ -216,6 +216,16 @@ struct ApplyResult {
 // of that day or before (empty when the statement gives no balance). For the preview and a dry run.
 std::optional<ledger::BalanceComparison> expectedBalance(const ledger::Book& book, const Plan& plan);
 
+// Said when the book misses the statement's closing balance by exactly what it misses before the
+// statement's first line: the balance before that day by the statement (its closing balance less
+// every line up to the closing day, whatever the line's state) against the book's at the end of
+// the day before. Nothing is said when a line the reader refused (without a day) is among them. The lines then agree and the balance the book starts from does not, as at a
+// first import into an account whose opening balance the book lacks. "明細では 2024/05/04 より前の
+// 残高が 10,000 円です（帳簿は 6,500 円）。取り込んだ行は合っていて、違うのはその前の残高です", or
+// empty in every other case. `closing` is the comparison of the statement's closing balance with
+// the book (expectedBalance before the import, ApplyResult::balance after it).
+QString balanceBeforeHint(const ledger::Book& book, const Plan& plan, const ledger::BalanceComparison& closing);
+
 // Writes every line of state Add as one operation of the journal, named "明細の取り込み" with
 // the account's name: the lines (and transfer partners) appended to their month files, missing
 // month files created, each touched account rolled forward once, the rules of lines marked

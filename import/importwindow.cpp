@@ -623,7 +623,13 @@ void ImportWindow::showPlan(bool newRows) {
 }
 
 void ImportWindow::showBalance(const QString& lead, const std::optional<ledger::BalanceComparison>& balance) {
-  lblBalance->setText(balance ? lead + balance->text() : QString());
+  QString text = balance ? lead + balance->text() : QString();
+  // Where only the balance before the statement differs, what it is by the statement.
+  if (balance) {
+    if (const QString hint = importing::balanceBeforeHint(book_, plan_, *balance); !hint.isEmpty())
+      text += QLatin1Char('\n') + hint;
+  }
+  lblBalance->setText(text);
   lblBalance->setStyleSheet(balance && !balance->agrees() ? QStringLiteral("color: #b00020;") : QString());
 }
 

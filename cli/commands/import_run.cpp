@@ -198,7 +198,11 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
     say(o.out, importing::summaryText(plan.count(importing::State::Add), skipped, plan.count(importing::State::Refused)) + leftOut +
                    QStringLiteral("（--dry-run のため何も書き込んでいません）"));
     const auto expected = importing::expectedBalance(book, plan);
-    if (expected) say(o.out, QStringLiteral("取り込むと %1：%2").arg(plan.accountName, expected->text()));
+    if (expected) {
+      say(o.out, QStringLiteral("取り込むと %1：%2").arg(plan.accountName, expected->text()));
+      if (const QString hint = importing::balanceBeforeHint(book, plan, *expected); !hint.isEmpty())
+        say(o.out, QStringLiteral("%1：%2").arg(plan.accountName, hint));
+    }
     return plan.count(importing::State::Refused) > 0 || (expected && !expected->agrees()) ? kFindings : kOk;
   }
 
@@ -212,6 +216,10 @@ int runImport(const ledger::Book& book, const QCommandLineParser& p, Output& o) 
   // The statement's balance and the kept balances the import touched, against the book.
   if (r.balance) say(o.out, QStringLiteral("%1：%2").arg(plan.accountName, r.balance->text()));
   for (const ledger::BalanceComparison& c : r.rechecked) say(o.out, QStringLiteral("%1：%2").arg(plan.accountName, c.text()));
+  if (r.balance) {
+    if (const QString hint = importing::balanceBeforeHint(book, plan, *r.balance); !hint.isEmpty())
+      say(o.out, QStringLiteral("%1：%2").arg(plan.accountName, hint));
+  }
   if (!r.problems.empty()) {
     say(o.err, QStringLiteral("取り込みましたが、残高の繰越で問題がありました:"));
     for (const QString& problem : r.problems.messages) say(o.err, problem);

@@ -83,6 +83,29 @@ TEST_F(BalanceCliTest, AStatementWithALineLeftOutEndsWithTheDifferenceAndExitOne
   EXPECT_EQ(run({"check"}), 0) << out.toStdString();
 }
 
+// The statement's lines agree with the book and only the balance before them differs (a first
+// import into an account whose opening balance the book lacks): the import says what the balance
+// before the first line is by the statement, so that the user knows what to mend.
+TEST_F(BalanceCliTest, WhenOnlyTheBalanceBeforeTheStatementDiffersTheImportSaysWhatItShouldBe) {
+  const QString csv = statementFile(QStringLiteral("日付,摘要,出金,入金,残高\r\n"
+                                                   "2024/05/04,ｽｰﾊﾟｰ,1000,,9000\r\n"
+                                                   "2024/05/06,ﾌﾘｺﾐ,,2000,11000\r\n"));
+  EXPECT_EQ(run({"import", "--account", "銀行", csv}), 1);
+  const QStringList lines = out.trimmed().split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[lines.size() - 2],
+            QStringLiteral("銀行：2024/05/06 の残高が明細と 3,500 円違います（帳簿 7,500 円、明細 11,000 円）"));
+  EXPECT_EQ(lines.last(), QStringLiteral("銀行：明細では 2024/05/04 より前の残高が 10,000 円です（帳簿は 6,500 円）。"
+                                         "取り込んだ行は合っていて、違うのはその前の残高です"));
+  // A line left out is no such case: no word of the balance before.
+  EXPECT_EQ(run({"undo"}), 0);
+  const QString gap = statementFile(QStringLiteral("日付,摘要,出金,入金,残高\r\n"
+                                                   "2024/05/07,ｽｰﾊﾟｰ,1200,,5300\r\n"
+                                                   "2024/05/09,ﾎﾝﾔ,800,,3500\r\n"));
+  EXPECT_EQ(run({"import", "--account", "銀行", gap}), 1);
+  EXPECT_FALSE(out.contains(QStringLiteral("より前の残高"))) << out.toStdString();
+}
+
 // A card statement without a balance column read the wrong way round (positive taken as money in):
 // the balance recorded by hand from the paper statement beforehand catches it at the import and
 // at every check after.

@@ -524,6 +524,28 @@ TEST_F(ImportWindowTest, ColumnsAndASignPickedAreKeptWhenImportedAndUsedForTheSa
   EXPECT_EQ(bytesOf("G012404.d20"), crlf({u("0401繰越,1,100000"), u("0403電気代,3, 5400")}));
 }
 
+// A first statement of the card account, whose book has no balance brought into May: the lines
+// agree and only the balance before them differs, which the window says with the amount.
+TEST_F(ImportWindowTest, WhenOnlyTheBalanceBeforeTheStatementDiffersTheWindowSaysWhatItShouldBe) {
+  MainWindow main(book);
+  ImportWindow* w = openFrom(main);
+  ASSERT_NE(w, nullptr);
+  w->cboAccount->setCurrentIndex(2);  // カード
+  w->cboAccount_Click();
+  w->txtFile->setText(statementFile("first.csv", stmtfiles::cp932("日付,摘要,出金,入金,残高\r\n"
+                                                                   "2024/05/04,ｽｰﾊﾟｰ,1000,,9000\r\n"
+                                                                   "2024/05/06,ﾌﾘｺﾐ,,2000,11000\r\n")));
+  w->cmdRead->click();
+  const QString before = u("明細では 2024/05/04 より前の残高が 10,000 円です（帳簿は 0 円）。"
+                           "取り込んだ行は合っていて、違うのはその前の残高です");
+  EXPECT_EQ(w->lblBalance->text(),
+            u("取り込むと、2024/05/06 の残高が明細と 10,000 円違います（帳簿 1,000 円、明細 11,000 円）\n") + before);
+  w->cmdImport->click();
+  screenshot("import-balance-before");
+  EXPECT_EQ(w->lblBalance->text(),
+            u("いまの帳簿では、2024/05/06 の残高が明細と 10,000 円違います（帳簿 1,000 円、明細 11,000 円）\n") + before);
+}
+
 TEST_F(ImportWindowTest, TheYearOfDatesWrittenWithoutOneCanBeNamed) {
   MainWindow main(book);
   ImportWindow* w = openFrom(main);
