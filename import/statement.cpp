@@ -1189,6 +1189,27 @@ struct OfxAccountBlock {
 
 QString elementValue(const QString& block, const QString& tag);
 
+// An OFX amount in whole yen: a sign, digits, and a fraction after "." or "," (OFX allows either
+// as the decimal mark and writes no grouping, so "500.000" is 500) that must be zero. Empty
+// otherwise.
+std::optional<qint64> ofxYen(const QString& written) {
+  QString t = written.trimmed();
+  bool negative = false;
+  if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+    negative = t.startsWith(QLatin1Char('-'));
+    t.remove(0, 1);
+  }
+  const qsizetype mark = std::max(t.indexOf(QLatin1Char('.')), t.indexOf(QLatin1Char(',')));
+  const QStringView whole = mark < 0 ? QStringView(t) : QStringView(t).left(mark);
+  const QStringView fraction = mark < 0 ? QStringView() : QStringView(t).mid(mark + 1);
+  if (whole.isEmpty() || whole.size() > 15 || !allAsciiDigits(whole) || !allAsciiDigits(fraction)) return std::nullopt;
+  for (const QChar c : fraction)
+    if (c != QLatin1Char('0')) return std::nullopt;
+  const qint64 value = whole.toLongLong();
+  if (value >= kAmountLimit) return std::nullopt;
+  return negative ? -value : value;
+}
+
 QList<OfxAccountBlock> scanAccounts(const QString& text) {
   QList<OfxAccountBlock> found;
   static const QRegularExpression open(QStringLiteral("<(?:CC)?STMTRS>"), QRegularExpression::CaseInsensitiveOption);
@@ -1442,7 +1463,7 @@ Statement readOfx(const QByteArray& bytes, const ReadOptions& options) {
   // The statement's balance as of a day: whole yen, on a day the file writes as YYYYMMDD.
   if (chosen >= 0) {
     const OfxAccountBlock& a = accounts[chosen];
-    const std::optional<qint64> amount = parseAmount(a.ledgerBalance);
+    const std::optional<qint64> amount = ofxYen(a.ledgerBalance);
     const QDate asOf = a.ledgerDate.size() >= 8 && allAsciiDigits(QStringView(a.ledgerDate).left(8))
                            ? QDate::fromString(a.ledgerDate.left(8), QStringLiteral("yyyyMMdd"))
                            : QDate();

@@ -1134,6 +1134,9 @@ TEST(StatementOfx, TheLedgerBalanceIsTheClosingBalance) {
       {"OFX 2", xml, ClosingBalance{QDate(2024, 5, 31), 10000}},
       {"owed on a card, a time and zone", with(sgml, "-5000.00", "20240530235959[+9:JST]"), ClosingBalance{QDate(2024, 5, 30), -5000}},
       {"cents", with(xml, "10.50", "20240531"), std::nullopt},
+      // OFX writes no grouping: a dot before three zeros is the decimal mark.
+      {"three places", with(xml, "500.000", "20240531"), ClosingBalance{QDate(2024, 5, 31), 500}},
+      {"a decimal comma", with(sgml, "-1200,00", "20240531"), ClosingBalance{QDate(2024, 5, 31), -1200}},
       {"no day", with(sgml, "100", "2024"), std::nullopt},
       {"none", QByteArray(sgml).replace("<LEDGERBAL><BALAMT>10000<DTASOF>20240531</LEDGERBAL>\r\n", ""), std::nullopt},
   };
