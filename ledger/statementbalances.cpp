@@ -167,11 +167,19 @@ BalanceComparison compareBalance(const Book& book, const StatementBalance& balan
   return c;
 }
 
-QList<BalanceComparison> compareBalances(const Book& book, const QString& account) {
+QList<BalanceComparison> compareBalances(const Book& book, const QString& account, QString* problem) {
   QList<BalanceComparison> out;
-  for (const StatementBalance& b : StatementBalances::read(book).balances)
+  const StatementBalances kept = StatementBalances::read(book);
+  if (!kept.ok && problem) *problem = kept.problem;
+  for (const StatementBalance& b : kept.balances)
     if (account.isEmpty() || b.account == account) out << compareBalance(book, b);
   return out;
+}
+
+QStringList balanceCells(const BalanceComparison& c) {
+  const QString difference = !c.book ? QString() : c.agrees() ? QStringLiteral("合っています") : yenText(c.difference());
+  return {c.expected.date.toString(kDateForm), yenText(c.expected.balance),
+          c.book ? yenText(std::llround(*c.book)) : QStringLiteral("読めません"), difference, originText(c.expected.origin)};
 }
 
 QList<BalanceComparison> disagreements(const Book& book, const QString& account) {

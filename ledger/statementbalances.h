@@ -84,7 +84,14 @@ struct BalanceComparison {
 BalanceComparison compareBalance(const Book& book, const StatementBalance& balance);
 
 // Every kept balance of the account (every account when empty) held against the book, in file order.
-QList<BalanceComparison> compareBalances(const Book& book, const QString& account = QString());
+// When the file cannot be read there are none, and `problem` (when given) says why.
+QList<BalanceComparison> compareBalances(const Book& book, const QString& account = QString(),
+                                         QString* problem = nullptr);
+
+// The cells of a kept balance in a list: the day, the statement's balance, the book's ("読めません"
+// when it cannot be read), the difference (book less statement; "合っています" when none), and
+// where it came from (明細, 手入力).
+QStringList balanceCells(const BalanceComparison& c);
 
 // The account's kept balances that the book does not reach (or that cannot be compared), in file
 // order: what a window shows beside the account's balance.

@@ -115,22 +115,16 @@ void ReconcileWindow::showResult(const QString& text, bool wrong) {
 
 void ReconcileWindow::showList() {
   lstBalances->clear();
-  const ledger::StatementBalances kept = ledger::StatementBalances::read(book_);
-  if (!kept.ok) {
-    showResult(kept.problem, true);
+  QString problem;
+  const QList<ledger::BalanceComparison> kept = ledger::compareBalances(book_, account(), &problem);
+  if (!problem.isEmpty()) {
+    showResult(problem, true);
     cmdRemove->setEnabled(false);
     return;
   }
-  for (const ledger::StatementBalance& b : kept.balances) {
-    if (b.account != account()) continue;
-    const ledger::BalanceComparison c = ledger::compareBalance(book_, b);
-    auto* item = new QTreeWidgetItem(lstBalances);
-    item->setText(0, b.date.toString(QStringLiteral("yyyy/MM/dd")));
-    item->setData(0, Qt::UserRole, b.date);
-    item->setText(1, ledger::yenText(b.balance));
-    item->setText(2, c.book ? ledger::yenText(std::llround(*c.book)) : QStringLiteral("読めません"));
-    item->setText(3, !c.book ? QString() : c.agrees() ? QStringLiteral("合っています") : ledger::yenText(c.difference()));
-    item->setText(4, ledger::originText(b.origin));
+  for (const ledger::BalanceComparison& c : kept) {
+    auto* item = new QTreeWidgetItem(lstBalances, ledger::balanceCells(c));
+    item->setData(0, Qt::UserRole, c.expected.date);
     item->setToolTip(0, c.text());
     for (int col : {1, 2, 3}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     if (!c.agrees())

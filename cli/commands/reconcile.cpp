@@ -68,20 +68,19 @@ int runReconcile(const ledger::Book& book, const QCommandLineParser& p, Output& 
   }
 
   if (listing) {
-    const ledger::StatementBalances kept = ledger::StatementBalances::read(book);
-    if (!kept.ok) {
-      say(o.err, kept.problem);
+    QString problem;
+    const QList<ledger::BalanceComparison> kept = ledger::compareBalances(book, account, &problem);
+    if (!problem.isEmpty()) {
+      say(o.err, problem);
       return kFindings;
     }
-    bool allAgree = true, any = false;
-    for (const ledger::StatementBalance& b : kept.balances) {
-      if (!account.isEmpty() && b.account != account) continue;
-      any = true;
-      const ledger::BalanceComparison c = ledger::compareBalance(book, b);
+    bool allAgree = true;
+    for (const ledger::BalanceComparison& c : kept) {
       allAgree = allAgree && c.agrees();
+      const ledger::StatementBalance& b = c.expected;
       say(o.out, QStringLiteral("%1（%2）：%3").arg(accounts.nameOf(b.account), ledger::originText(b.origin), c.text()));
     }
-    if (!any) say(o.out, QStringLiteral("記録された残高はありません"));
+    if (kept.isEmpty()) say(o.out, QStringLiteral("記録された残高はありません"));
     return allAgree ? kOk : kFindings;
   }
 

@@ -77,6 +77,8 @@ TEST_F(StatementBalancesTest, KeptBalancesAreComparedInPlainWords) {
   EXPECT_TRUE(ledger::compareBalances(book, QStringLiteral("00")).isEmpty());
 
   // What a window shows of them.
+  EXPECT_EQ(ledger::balanceCells(all[0]), (QStringList{"2024/05/31", "200,500", "200,500", "合っています", "明細"}));
+  EXPECT_EQ(ledger::balanceCells(all[1]), (QStringList{"2024/05/19", "198,700", "197,500", "-1,200", "手入力"}));
   const QList<ledger::BalanceComparison> wrong = ledger::disagreements(book, QStringLiteral("01"));
   ASSERT_EQ(wrong.size(), 2);
   EXPECT_EQ(ledger::disagreementLine(wrong), QStringLiteral("残高が明細と合わない日が 2 つあります"));
@@ -138,6 +140,9 @@ TEST_F(StatementBalancesTest, WhatCannotBeKeptIsRefusedAndNothingWritten) {
                                               QStringLiteral("残高の記録"), &problem));
   EXPECT_EQ(bytesOf(ledger::kStatementBalancesFile), QByteArray("01,2024/05/31,1,\x82\r\n"));
   EXPECT_FALSE(ledger::StatementBalances::read(book).ok);
+  QString unread;
+  EXPECT_TRUE(ledger::compareBalances(book, QString(), &unread).isEmpty());
+  EXPECT_FALSE(unread.isEmpty());
 }
 
 TEST(StatementBalanceText, BalancesAsUsersWriteThem) {
