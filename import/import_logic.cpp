@@ -376,6 +376,8 @@ bool rememberRules(const ledger::Book& book, const QList<Rule>& rules, QString* 
     return false;
   };
   if (rules.isEmpty()) return true;
+  // The menu and the file are read under the book's writer lock, as the file is written.
+  ledger::Operation op(book, QStringLiteral("取込規則の保存"));
   const ledger::CategoryMenu menu = ledger::CategoryMenu::read(book);
   if (!menu.ok) return fail(menu.error);
   for (const Rule& rule : rules) {
@@ -388,23 +390,17 @@ bool rememberRules(const ledger::Book& book, const QList<Rule>& rules, QString* 
       return fail(QStringLiteral("「%1」の項目 %2 は覚えられる項目ではありません").arg(rule.text).arg(rule.category));
     if (const QString p = ledger::encodingProblem(rule.text, QStringLiteral("覚える文字")); !p.isEmpty()) return fail(p);
   }
-  const ledger::FileLines f = ledger::readLines(book, kRulesFile);
-  if (f.exists && !f.ok) return fail(f.error.isEmpty() ? QStringLiteral("%1 を読めません").arg(kRulesFile) : f.error);
-  QStringList lines = f.lines;
+  QString unread;
+  std::optional<QStringList> lines = ledger::readOptionalLines(book, kRulesFile, &unread);
+  if (!lines) return fail(unread);
   for (const Rule& rule : rules) {
-    const QString text = rule.text + QLatin1Char(',') + QString::number(rule.category);
-    bool replaced = false;
-    for (QString& line : lines) {
-      const auto old = parseRule(line);
-      if (old && old->text == rule.text) {
-        line = text;
-        replaced = true;
-      }
-    }
-    if (!replaced) lines.append(text);
+    lines = ledger::withLineReplaced(*lines, rule.text + QLatin1Char(',') + QString::number(rule.category),
+                                     [&](const QString& line) {
+                                       const auto old = parseRule(line);
+                                       return old && old->text == rule.text;
+                                     });
   }
-  ledger::Operation op(book, QStringLiteral("取込規則の保存"));
-  const ledger::WriteResult w = ledger::writeLines(book, kRulesFile, lines);
+  const ledger::WriteResult w = ledger::writeLines(book, kRulesFile, *lines);
   if (!w) return fail(w.error);
   return true;
 }

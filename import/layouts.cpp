@@ -188,23 +188,17 @@ bool rememberLayout(const ledger::Book& book, const KeptLayout& kept, QString* p
   if (kept.layout.empty()) return fail(QStringLiteral("覚える列も金額の向きもありません"));
   const QString text = layoutLine(kept);
   if (parseLayoutLine(text) != kept) return fail(QStringLiteral("この列の指定は覚えられません"));
-  const ledger::FileLines f = ledger::readLines(book, kLayoutsFile);
-  // A file that does not read is left as it is: writing would lose its lines.
-  if (f.exists && !f.ok) return fail(f.error.isEmpty() ? QStringLiteral("%1 を読めません").arg(kLayoutsFile) : f.error);
-  QStringList lines;
-  bool placed = false;
-  for (const QString& line : f.lines) {
-    const auto old = parseLayoutLine(line);
-    if (old && old->header == kept.header) {
-      if (!placed) lines << text;
-      placed = true;
-      continue;
-    }
-    lines << line;
-  }
-  if (!placed) lines << text;
-  if (f.exists && lines == f.lines) return true;
+  // The file is read under the book's writer lock, as it is written. A file that does not read is
+  // left as it is: writing would lose its lines.
   ledger::Operation op(book, QStringLiteral("取込様式の保存"));
+  QString unread;
+  const std::optional<QStringList> before = ledger::readOptionalLines(book, kLayoutsFile, &unread);
+  if (!before) return fail(unread);
+  const QStringList lines = ledger::withLineReplaced(*before, text, [&](const QString& line) {
+    const auto old = parseLayoutLine(line);
+    return old && old->header == kept.header;
+  });
+  if (lines == *before) return true;
   const ledger::WriteResult w = ledger::writeLines(book, kLayoutsFile, lines);
   if (!w) return fail(w.error);
   return true;

@@ -76,6 +76,27 @@ FileLines readLines(const Book& book, const QString& name);
 // and cannot be read.
 std::optional<QStringList> readOptionalLines(const Book& book, const QString& name, QString* problem);
 
+// The lines of such a file with `line` in place of the first one that `same` picks (any later ones
+// it picks are left out), or added at the end when it picks none; every other line is kept as it
+// is. For the files keyed by part of each line (a rule's text, a layout's header, a balance's
+// account and day).
+template <typename Same>
+QStringList withLineReplaced(const QStringList& lines, const QString& line, Same&& same) {
+  QStringList out;
+  out.reserve(lines.size() + 1);
+  bool placed = false;
+  for (const QString& old : lines) {
+    if (!same(old)) {
+      out << old;
+    } else if (!placed) {
+      out << line;
+      placed = true;
+    }
+  }
+  if (!placed) out << line;
+  return out;
+}
+
 // Replaces the file with `text` encoded as CP932, atomically. The file keeps the letter case of
 // an existing file's name; a new file gets `name` as given. A file that already holds exactly
 // these bytes is left untouched (not even its modification time changes).

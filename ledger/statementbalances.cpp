@@ -99,17 +99,9 @@ bool recordStatementBalance(const Book& book, const StatementBalance& balance, c
   Operation op(book, action);
   const std::optional<QStringList> lines = fileLines(book, problem);
   if (!lines) return false;
-  QStringList out;
-  bool replaced = false;
-  for (const QString& line : *lines) {
-    if (sameDay(parseBalanceLine(line), balance.account, balance.date)) {
-      if (!replaced) out << balanceLine(balance);
-      replaced = true;
-    } else {
-      out << line;
-    }
-  }
-  if (!replaced) out << balanceLine(balance);
+  const QStringList out = withLineReplaced(*lines, balanceLine(balance), [&](const QString& line) {
+    return sameDay(parseBalanceLine(line), balance.account, balance.date);
+  });
   const WriteResult w = writeLines(book, kStatementBalancesFile, out);
   if (!w) return fail(problem, w.error);
   return true;
